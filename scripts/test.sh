@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the game and its tests (warnings as errors), runs every
+# test, then runs the tests again under the address and undefined-behaviour sanitizers, and
+# a short fuzz run of the save decoder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DHANDHOLD_WERROR=ON >/dev/null
+ninja -C build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs")
+
+if [[ ${HANDHOLD_QUICK:-0} != 1 ]]; then
+  cmake -S . -B build-asan -G Ninja -DHANDHOLD_WERROR=ON -DHANDHOLD_SANITIZE=ON \
+    -DHANDHOLD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  ninja -C build-asan -j "$jobs"
+  # Mesa's own leaks are not ours.
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs")
+  if [[ -x scripts/fuzz.sh ]]; then ./scripts/fuzz.sh 30; fi
+fi

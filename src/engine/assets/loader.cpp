@@ -1,0 +1,294 @@
+#include "engine/assets/loader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/core/layers.h"
+#include "engine/core/world.h"
+#include "engine/platform/log.h"
+
+#ifndef HANDHOLD_ASSET_DIR
+#define HANDHOLD_ASSET_DIR "assets"
+#endif
+
+namespace hh {
+
+using Json = nlohmann::json;
+
+struct Template::Impl {
+  std::string label;
+  Json doc;
+};
+
+Template::Template(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Template::~Template() = default;
+const std::string& Template::label() const { return impl_->label; }
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+struct Context {
+  const std::string& file;
+  std::unordered_map<std::string, SceneObject*> ids;
+};
+
+[[noreturn]] void failAt(const Context& ctx, const std::string& where, const std::string& msg) {
+  throw AssetError(ctx.file + ": " + where + ": " + msg);
+}
+
+class JsonReader final : public FieldReader {
+ public:
+  JsonReader(const Json& v, const Context& ctx, std::string where)
+      : v_(v), ctx_(ctx), where_(std::move(where)) {}
+
+  bool isNull() const override { return v_.is_null(); }
+  double number() const override {
+    if (!v_.is_number()) fail("expected a number");
+    return v_.get<double>();
+  }
+  bool boolean() const override {
+    if (!v_.is_boolean()) fail("expected true or false");
+    return v_.get<bool>();
+  }
+  std::string string() const override {
+    if (!v_.is_string()) fail("expected a text");
+    return v_.get<std::string>();
+  }
+  size_t size() const override {
+    if (!v_.is_array()) fail("expected an array");
+    return v_.size();
+  }
+  std::unique_ptr<FieldReader> at(size_t i) const override {
+    if (!v_.is_array() || i >= v_.size()) fail("index " + std::to_string(i) + " out of range");
+    return std::make_unique<JsonReader>(v_[i], ctx_, where_ + "[" + std::to_string(i) + "]");
+  }
+  std::unique_ptr<FieldReader> member(const std::string& name) const override {
+    if (!v_.is_object()) fail("expected an object");
+    auto it = v_.find(name);
+    if (it == v_.end()) return nullptr;
+    return std::make_unique<JsonReader>(*it, ctx_, where_ + "." + name);
+  }
+  SceneObject* object() const override {
+    if (v_.is_null()) return nullptr;
+    if (!v_.is_string()) fail("expected an object id");
+    auto it = ctx_.ids.find(v_.get<std::string>());
+    if (it == ctx_.ids.end()) fail("no object with id '" + v_.get<std::string>() + "'");
+    return it->second;
+  }
+  [[noreturn]] void fail(const std::string& message) const override {
+    failAt(ctx_, where_, message);
+  }
+
+ private:
+  const Json& v_;
+  const Context& ctx_;
+  std::string where_;
+};
+
+struct PendingComponent {
+  Component* component;
+  const ComponentRegistry::Entry* entry;
+  const Json* json;
+  std::string where;
+};
+
+class Builder {
+ public:
+  Builder(World& w, const std::string& file) : world_(w), ctx_{file, {}} {}
+
+  SceneObject& build(const Json& j, Transform* parent, const std::string& where, int depth) {
+    if (depth > kMaxDepth) failAt(ctx_, where, "objects nested too deeply");
+    if (!j.is_object()) failAt(ctx_, where, "expected an object");
+    static const char* known[] = {"id", "name", "tag", "layer", "active", "position",
+                                  "rotation", "scale", "components", "children"};
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      bool ok = false;
+      for (const char* k : known) ok = ok || it.key() == k;
+      if (!ok) failAt(ctx_, where, "unknown key '" + it.key() + "'");
+    }
+    std::string name = text(j, "name", where, "Object");
+    SceneObject& o = world_.createObject(name);
+    created_.push_back(&o);
+    if (parent) o.transform().setParent(parent, false);
+    if (j.contains("id")) {
+      std::string id = text(j, "id", where, "");
+      if (!ctx_.ids.emplace(id, &o).second) failAt(ctx_, where + ".id", "duplicate id '" + id + "'");
+    }
+    o.setTag(text(j, "tag", where, ""));
+    if (auto it = j.find("layer"); it != j.end()) o.setLayer(layer(*it, where + ".layer"));
+    if (auto it = j.find("active"); it != j.end()) {
+      if (!it->is_boolean()) failAt(ctx_, where + ".active", "expected true or false");
+      activeFlags_.emplace_back(&o, it->get<bool>());
+    }
+    Transform& t = o.transform();
+    if (auto it = j.find("position"); it != j.end())
+      t.setLocalPosition(read<Vec3>(*it, where + ".position"));
+    if (auto it = j.find("rotation"); it != j.end())
+      t.setLocalRotation(read<Quat>(*it, where + ".rotation"));
+    if (auto it = j.find("scale"); it != j.end()) t.setLocalScale(read<Vec3>(*it, where + ".scale"));
+    if (auto it = j.find("components"); it != j.end()) {
+      if (!it->is_array()) failAt(ctx_, where + ".components", "expected an array");
+      for (size_t i = 0; i < it->size(); ++i)
+        component(o, (*it)[i], where + ".components[" + std::to_string(i) + "]");
+    }
+    if (auto it = j.find("children"); it != j.end()) {
+      if (!it->is_array()) failAt(ctx_, where + ".children", "expected an array");
+      for (size_t i = 0; i < it->size(); ++i)
+        build((*it)[i], &t, where + ".children[" + std::to_string(i) + "]", depth + 1);
+    }
+    return o;
+  }
+
+  // Fields after every object exists (references may point forward), then activation, then
+  // onCreate in file order.
+  void finish() {
+    for (auto& p : pending_) {
+      for (auto it = p.json->begin(); it != p.json->end(); ++it) {
+        if (it.key() == "type") continue;
+        const ComponentRegistry::Field* f = p.entry->field(it.key());
+        std::string where = p.where + " (" + p.entry->name + ")." + it.key();
+        if (!f) failAt(ctx_, where, "unknown field");
+        f->set(*p.component, JsonReader(*it, ctx_, where));
+      }
+    }
+    for (auto& [o, on] : activeFlags_) o->setActive(on);
+    for (auto& p : pending_) creator_(p.component);
+  }
+
+  void abandon() {
+    for (SceneObject* o : created_)
+      if (!o->transform().parent()) o->destroy();
+  }
+
+  std::function<void(Component*)> creator_;
+
+ private:
+  std::string text(const Json& j, const char* key, const std::string& where, const char* dflt) {
+    auto it = j.find(key);
+    if (it == j.end()) return dflt;
+    if (!it->is_string()) failAt(ctx_, where + "." + key, "expected a text");
+    return it->get<std::string>();
+  }
+
+  int layer(const Json& v, const std::string& where) {
+    if (v.is_string()) {
+      int l = layers::nameToLayer(v.get<std::string>());
+      if (l < 0) failAt(ctx_, where, "unknown layer '" + v.get<std::string>() + "'");
+      return l;
+    }
+    if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() < layers::kCount) return v.get<int>();
+    failAt(ctx_, where, "expected a layer name or a number from 0 to 31");
+  }
+
+  template <class T>
+  T read(const Json& v, const std::string& where) {
+    T out{};
+    readField(JsonReader(v, ctx_, where), out);
+    return out;
+  }
+
+  void component(SceneObject& o, const Json& j, const std::string& where) {
+    if (!j.is_object()) failAt(ctx_, where, "expected an object");
+    auto type = j.find("type");
+    if (type == j.end() || !type->is_string()) failAt(ctx_, where + ".type", "expected a type name");
+    const ComponentRegistry::Entry* e = ComponentRegistry::instance().find(type->get<std::string>());
+    if (!e) failAt(ctx_, where + ".type", "unknown component type '" + type->get<std::string>() + "'");
+    Component& c = o.attach(e->make());
+    pending_.push_back({&c, e, &j, where});
+  }
+
+  World& world_;
+  Context ctx_;
+  std::vector<SceneObject*> created_;
+  std::vector<PendingComponent> pending_;
+  std::vector<std::pair<SceneObject*, bool>> activeFlags_;
+};
+
+std::string& rootDir() {
+  static std::string dir = [] {
+    const char* env = std::getenv("HANDHOLD_ASSETS");
+    return std::string(env && *env ? env : HANDHOLD_ASSET_DIR);
+  }();
+  return dir;
+}
+
+const Json& objectsOf(const Template& t) {
+  const Json& doc = t.impl().doc;
+  return doc["objects"];
+}
+
+void buildAll(World& world, const Template& t, bool singleRoot, SceneObject** rootOut) {
+  const Json& objects = objectsOf(t);
+  if (singleRoot && objects.size() != 1)
+    throw AssetError(t.label() + ": objects: a template holds exactly one root object");
+  Builder b(world, t.label());
+  b.creator_ = [](Component* c) { c->object().createComponent(*c); };
+  try {
+    for (size_t i = 0; i < objects.size(); ++i) {
+      SceneObject& o = b.build(objects[i], nullptr, "objects[" + std::to_string(i) + "]", 0);
+      if (rootOut && i == 0) *rootOut = &o;
+    }
+    b.finish();
+  } catch (...) {
+    b.abandon();
+    throw;
+  }
+}
+
+}  // namespace
+
+namespace assets {
+
+const std::string& root() { return rootDir(); }
+void setRoot(const std::string& dir) { rootDir() = dir; }
+std::string resourceFile(const std::string& resourcePath) { return root() + "/" + resourcePath + ".json"; }
+
+std::shared_ptr<const Template> parseTemplate(const std::string& text, const std::string& label) {
+  auto impl = std::make_unique<Template::Impl>();
+  impl->label = label;
+  try {
+    impl->doc = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    throw AssetError(label + ": not valid JSON: " + e.what());
+  }
+  if (!impl->doc.is_object()) throw AssetError(label + ": expected an object at the top");
+  auto it = impl->doc.find("objects");
+  if (it == impl->doc.end() || !it->is_array())
+    throw AssetError(label + ": objects: expected an array of objects");
+  return std::make_shared<const Template>(std::move(impl));
+}
+
+std::shared_ptr<const Template> loadTemplate(const std::string& resourcePath) {
+  std::string file = resourceFile(resourcePath);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw AssetError(file + ": cannot be opened");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return parseTemplate(ss.str(), file);
+}
+
+SceneObject& instantiate(World& world, const Template& t) {
+  SceneObject* root = nullptr;
+  buildAll(world, t, true, &root);
+  return *root;
+}
+
+void instantiateAll(World& world, const Template& t) { buildAll(world, t, false, nullptr); }
+
+void buildScene(World& world, const std::string& sceneName) {
+  try {
+    auto t = loadTemplate("scenes/" + sceneName);
+    if (t) instantiateAll(world, *t);
+  } catch (const AssetError& e) {
+    log::error(std::string("scene '") + sceneName + "' failed to load: " + e.what());
+  }
+}
+
+}  // namespace assets
+}  // namespace hh

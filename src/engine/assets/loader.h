@@ -1,0 +1,58 @@
+// Scene and template files (JSON) and resource paths.
+//
+// A file holds {"objects": [object, ...]}; an object is
+//   {"id": "hand_l", "name": "LeftHand", "tag": "", "layer": "Player", "active": true,
+//    "position": [x, y, z], "rotation": [ex, ey, ez] (degrees), "scale": [x, y, z],
+//    "components": [{"type": "Grip", "position": 0, ...}], "children": [object, ...]}
+// Every key but "name" may be left out; the component's own defaults then stand. Fields that
+// point at objects or components hold the target object's "id" (or null). A template file
+// holds exactly one root object. The resource path "LevelData/Lv003" is the file
+// <asset root>/LevelData/Lv003.json.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/assets/registry.h"
+
+namespace hh {
+
+class World;
+
+// A parsed file, ready to be copied into a world any number of times.
+class Template {
+ public:
+  struct Impl;
+  explicit Template(std::unique_ptr<Impl> impl);
+  ~Template();
+  const std::string& label() const;  // the file, for messages
+  const Impl& impl() const { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+namespace assets {
+
+// The folder that holds scenes/, LevelData/, ... (build default, or --assets / $HANDHOLD_ASSETS).
+const std::string& root();
+void setRoot(const std::string& dir);
+std::string resourceFile(const std::string& resourcePath);
+
+// nullptr when there is no file at the path; AssetError when the file is malformed.
+std::shared_ptr<const Template> loadTemplate(const std::string& resourcePath);
+// Parses text as a file named label (tests, tools); AssetError when malformed.
+std::shared_ptr<const Template> parseTemplate(const std::string& text, const std::string& label);
+
+// Builds a live copy of a one-root template at its own position and rotation; returns the root.
+// On an error nothing of the copy stays live and AssetError is thrown.
+SceneObject& instantiate(World& world, const Template& t);
+// Builds every root object of a file into the world.
+void instantiateAll(World& world, const Template& t);
+
+// The scene builder the runtime installs: assets/scenes/<name>.json, or an empty scene when
+// there is no file. A malformed file is logged and leaves the scene empty.
+void buildScene(World& world, const std::string& sceneName);
+
+}  // namespace assets
+}  // namespace hh

@@ -1,0 +1,144 @@
+#include "engine/core/object.h"
+
+#include <algorithm>
+
+#include "engine/assets/registry.h"
+#include "engine/core/world.h"
+
+namespace hh {
+
+// ---- Transform ------------------------------------------------------------------------------
+
+Mat4 Transform::localToWorld() const {
+  Mat4 local = Mat4::trs(localPosition_, localRotation_, localScale_);
+  return parent_ ? parent_->localToWorld() * local : local;
+}
+
+Vec3 Transform::position() const {
+  return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::setPosition(Vec3 world) {
+  localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+}
+
+Quat Transform::rotation() const {
+  return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
+}
+
+void Transform::setRotation(Quat world) {
+  localRotation_ = parent_ ? (parent_->rotation().inverse() * world).normalized() : world.normalized();
+}
+
+Vec3 Transform::lossyScale() const {
+  return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+Vec3 Transform::transformPoint(Vec3 local) const {
+  Vec3 p = localPosition_ + localRotation_ * scale(local, localScale_);
+  return parent_ ? parent_->transformPoint(p) : p;
+}
+
+Vec3 Transform::inverseTransformPoint(Vec3 world) const {
+  Vec3 p = parent_ ? parent_->inverseTransformPoint(world) : world;
+  Vec3 r = localRotation_.inverse() * (p - localPosition_);
+  auto safeDiv = [](float a, float s) { return s != 0 ? a / s : 0.0f; };
+  return {safeDiv(r.x, localScale_.x), safeDiv(r.y, localScale_.y), safeDiv(r.z, localScale_.z)};
+}
+
+void Transform::setParent(Transform* parent, bool keepWorld) {
+  if (parent == parent_) return;
+  Vec3 worldPos = position();
+  Quat worldRot = rotation();
+  if (parent_) std::erase(parent_->children_, this);
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  if (keepWorld) {
+    setPosition(worldPos);
+    setRotation(worldRot);
+  }
+}
+
+Transform& Transform::root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return *t;
+}
+
+// ---- Component ------------------------------------------------------------------------------
+
+Transform& Component::transform() const { return object_->transform(); }
+World& Component::world() const { return object_->world(); }
+
+void Component::setEnabled(bool on) {
+  if (on == enabled_) return;
+  bool was = isActiveAndEnabled();
+  enabled_ = on;
+  bool now = isActiveAndEnabled();
+  if (was != now && created_) {
+    World::guarded(now ? "onEnable" : "onDisable", this, [&] { now ? onEnable() : onDisable(); });
+  }
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }
+
+RoutineHandle Component::startRoutine(Routine routine) {
+  return world().scheduler().start(std::move(routine), this, debugName());
+}
+
+std::string Component::debugName() const {
+  const std::string* n = ComponentRegistry::instance().nameOf(typeid(*this));
+  return (n ? *n : std::string(typeid(*this).name())) + " on '" + object_->name() + "'";
+}
+
+// ---- SceneObject ----------------------------------------------------------------------------
+
+SceneObject::SceneObject(World& world, std::string name)
+    : world_(world), name_(std::move(name)), transform_(*this) {}
+
+SceneObject::~SceneObject() = default;
+
+bool SceneObject::activeInHierarchy() const {
+  for (const Transform* t = &transform_; t; t = t->parent_)
+    if (!t->object().active_) return false;
+  return true;
+}
+
+void SceneObject::propagateActive(bool wasActive) {
+  bool now = activeInHierarchy();
+  if (now == wasActive) return;
+  for (auto& c : components_) {
+    if (!c->enabled_ || !c->created_ || c->isDestroyed()) continue;
+    World::guarded(now ? "onEnable" : "onDisable", c.get(),
+                   [&] { now ? c->onEnable() : c->onDisable(); });
+  }
+  for (Transform* ch : transform_.children_)
+    if (ch->object().active_) ch->object().propagateActive(wasActive);
+}
+
+void SceneObject::setActive(bool on) {
+  if (on == active_) return;
+  bool was = activeInHierarchy();
+  active_ = on;
+  propagateActive(was);
+}
+
+void SceneObject::attachComponent(std::unique_ptr<Component> c) {
+  c->object_ = this;
+  Component* raw = c.get();
+  components_.push_back(std::move(c));
+  world_.registerComponent(raw);
+}
+
+void SceneObject::createComponent(Component& c) {
+  if (c.created_) return;
+  c.created_ = true;
+  World::guarded("onCreate", &c, [&] { c.onCreate(); });
+  if (c.isActiveAndEnabled()) World::guarded("onEnable", &c, [&] { c.onEnable(); });
+}
+
+void SceneObject::destroy() { world_.requestDestroy(*this); }
+
+void SceneObject::keepAcrossLoads() { transform_.root().object().keep_ = true; }
+
+}  // namespace hh

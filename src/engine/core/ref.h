@@ -1,0 +1,51 @@
+// Ref<T>: a reference that can tell whether its target still exists. Scene objects and
+// components hand these out so that a stored reference never dangles after a destroy.
+#pragma once
+
+#include <cassert>
+#include <memory>
+
+namespace hh {
+
+// Base of everything a Ref can point at. The token dies with the object.
+class Tracked {
+ public:
+  Tracked() = default;
+  Tracked(const Tracked&) = delete;
+  Tracked& operator=(const Tracked&) = delete;
+  virtual ~Tracked() = default;
+
+  std::weak_ptr<const void> lifeToken() const { return life_; }
+
+ private:
+  std::shared_ptr<const void> life_ = std::make_shared<int>(0);
+};
+
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* target) : ptr_(target), life_(target ? target->lifeToken() : std::weak_ptr<const void>{}) {}
+  template <class U>
+  Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
+
+  // The target, or nullptr when it was never set or has been destroyed.
+  T* get() const { return ptr_ && !life_.expired() ? ptr_ : nullptr; }
+  explicit operator bool() const { return get() != nullptr; }
+  T* operator->() const {
+    T* p = get();
+    assert(p && "Ref used after its target was destroyed");
+    return p;
+  }
+  T& operator*() const { return *operator->(); }
+  void reset() { *this = Ref(); }
+  friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
+  friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
+
+ private:
+  T* ptr_ = nullptr;
+  std::weak_ptr<const void> life_;
+};
+
+}  // namespace hh

@@ -1,0 +1,344 @@
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <unordered_set>
+
+#include "engine/platform/log.h"
+
+namespace hh {
+
+namespace {
+World* gCurrent = nullptr;
+}
+
+// ---- Pointer --------------------------------------------------------------------------------
+
+bool Pointer::wentDown() const {
+  return World::hasCurrent() && World::current().time().inPhysicsStep ? latchedDown_ : down_;
+}
+
+void Pointer::setFrameState(Vec2 position, bool held, bool pressed, bool released) {
+  position_ = position;
+  held_ = held;
+  down_ = pressed;
+  up_ = released;
+  if (pressed) latchedDown_ = true;
+}
+
+// ---- ReportFields ---------------------------------------------------------------------------
+
+std::string ReportFields::quote(const std::string& s) {
+  std::string out = "\"";
+  for (char ch : s) {
+    switch (ch) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      default:
+        if (static_cast<unsigned char>(ch) < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+          out += buf;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+static std::string number(double v) {
+  if (!std::isfinite(v)) return "null";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.9g", v);
+  return buf;
+}
+
+void ReportFields::set(const std::string& key, std::string json) {
+  for (auto& [k, v] : fields_)
+    if (k == key) {
+      v = std::move(json);
+      return;
+    }
+  fields_.emplace_back(key, std::move(json));
+}
+void ReportFields::setString(const std::string& k, const std::string& v) { set(k, quote(v)); }
+void ReportFields::setNumber(const std::string& k, double v) { set(k, number(v)); }
+void ReportFields::setInt(const std::string& k, long long v) { set(k, std::to_string(v)); }
+void ReportFields::setBool(const std::string& k, bool v) { set(k, v ? "true" : "false"); }
+void ReportFields::setVec3(const std::string& k, Vec3 v) {
+  set(k, "[" + number(v.x) + "," + number(v.y) + "," + number(v.z) + "]");
+}
+
+// ---- SceneManager ---------------------------------------------------------------------------
+
+int SceneManager::buildIndexOf(const std::string& name) const {
+  auto it = std::find(buildList_.begin(), buildList_.end(), name);
+  return it == buildList_.end() ? -1 : static_cast<int>(it - buildList_.begin());
+}
+
+void SceneManager::load(const std::string& name) {
+  if (buildIndexOf(name) < 0) {
+    log::error("no scene named '" + name + "' in the build list");
+    return;
+  }
+  pending_ = name;
+}
+
+void SceneManager::load(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(buildList_.size())) {
+    log::error("no scene with build index " + std::to_string(buildIndex));
+    return;
+  }
+  pending_ = buildList_[buildIndex];
+}
+
+// ---- World ----------------------------------------------------------------------------------
+
+World::World() : previous_(gCurrent) { gCurrent = this; }
+
+World::~World() {
+  // Components may still talk to the world while they go; keep it current until the end.
+  World* saved = gCurrent;
+  gCurrent = this;
+  scheduler_.stopAll();
+  while (!objectOrder_.empty()) destroyNow(&objectOrder_.front()->transform().root().object());
+  owned_.clear();
+  systems_.clear();
+  gCurrent = saved == this ? previous_ : saved;
+}
+
+World& World::current() {
+  assert(gCurrent && "no live world");
+  return *gCurrent;
+}
+
+bool World::hasCurrent() { return gCurrent != nullptr; }
+
+SceneObject& World::createObject(std::string name) {
+  owned_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
+  SceneObject& o = *owned_.back();
+  registerObject(&o);
+  return o;
+}
+
+void World::registerObject(SceneObject* o) { objectOrder_.push_back(o); }
+
+void World::registerComponent(Component* c) {
+  components_.push_back(c);
+  pendingStart_.push_back(c);
+}
+
+std::vector<SceneObject*> World::findWithTag(const std::string& tag) const {
+  std::vector<SceneObject*> out;
+  for (SceneObject* o : objectOrder_)
+    if (o->tag() == tag && !o->isDestroyed() && o->activeInHierarchy()) out.push_back(o);
+  return out;
+}
+
+SceneObject* World::findObject(const std::string& name) const {
+  for (SceneObject* o : objectOrder_)
+    if (o->name() == name && !o->isDestroyed() && o->activeInHierarchy()) return o;
+  return nullptr;
+}
+
+void World::destroy(Component& c) {
+  if (c.destroyRequested_) return;
+  c.destroyRequested_ = true;
+  scheduler_.stopOwnedBy(&c);
+  guarded("onDestroyRequested", &c, [&] { c.onDestroyRequested(); });
+  pendingDestroyComponents_.push_back(&c);
+}
+
+void World::requestDestroy(SceneObject& o) {
+  if (o.destroyRequested_) return;
+  o.destroyRequested_ = true;
+  for (auto& c : o.components_) {
+    if (c->destroyRequested_) continue;
+    c->destroyRequested_ = true;
+    scheduler_.stopOwnedBy(c.get());
+    guarded("onDestroyRequested", c.get(), [&] { c->onDestroyRequested(); });
+  }
+  for (Transform* ch : o.transform().children()) requestDestroy(ch->object());
+  pendingDestroyObjects_.push_back(&o);
+}
+
+bool World::guarded(const char* what, const Component* c, const std::function<void()>& fn) {
+  try {
+    fn();
+    return true;
+  } catch (const std::exception& e) {
+    log::error(std::string(what) + " of " + (c ? c->debugName() : std::string("?")) +
+               " failed: " + e.what());
+  } catch (...) {
+    log::error(std::string(what) + " of " + (c ? c->debugName() : std::string("?")) +
+               " failed with an unknown exception");
+  }
+  return false;
+}
+
+void World::beginFrame(float unscaledDelta) {
+  time_.unscaledDeltaTime = unscaledDelta;
+  time_.deltaTime = unscaledDelta * time_.timeScale;
+  time_.unscaledTime += unscaledDelta;
+  time_.time += time_.deltaTime;
+  ++time_.frameCount;
+}
+
+void World::runStarts() {
+  // Index loop: components added by a start callback start in the same pass.
+  for (size_t i = 0; i < pendingStart_.size(); ++i) {
+    Component* c = pendingStart_[i];
+    if (!c || c->started_ || c->destroyRequested_ || !c->created_ || !c->isActiveAndEnabled())
+      continue;
+    c->started_ = true;
+    pendingStart_[i] = nullptr;
+    guarded("onStart", c, [&] { c->onStart(); });
+  }
+  std::erase(pendingStart_, nullptr);
+}
+
+void World::physicsStep() {
+  runStarts();
+  time_.inPhysicsStep = true;
+  // The list may grow during the pass; components added now wait for the next step.
+  size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c->started_ && !c->destroyRequested_ && c->isActiveAndEnabled())
+      guarded("onPhysicsStep", c, [&] { c->onPhysicsStep(); });
+  }
+  for (auto& s : systems_) s->physicsStep(time_.fixedDeltaTime);
+  ++time_.physicsStepCount;
+  scheduler_.afterPhysicsStep();
+  time_.inPhysicsStep = false;
+  pointer_.consumePhysicsEdge();
+}
+
+void World::runPhysicsSteps() {
+  time_.physicsAccumulator += time_.deltaTime;
+  int steps = 0;
+  // The small tolerance keeps 1/60 s frames from drifting a step late after many frames.
+  while (time_.physicsAccumulator + 1e-7 >= time_.fixedDeltaTime &&
+         steps < time_.maxPhysicsStepsPerFrame) {
+    time_.physicsAccumulator -= time_.fixedDeltaTime;
+    physicsStep();
+    ++steps;
+  }
+  if (steps == time_.maxPhysicsStepsPerFrame && time_.physicsAccumulator > time_.fixedDeltaTime)
+    time_.physicsAccumulator = 0;  // a long stall: drop the backlog rather than spiral
+}
+
+void World::runFrameStep() {
+  runStarts();
+  size_t n = components_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = components_[i];
+    if (c->started_ && !c->destroyRequested_ && c->isActiveAndEnabled())
+      guarded("onUpdate", c, [&] { c->onUpdate(); });
+  }
+  scheduler_.frameStep();
+}
+
+void World::destroyNow(SceneObject* root) {
+  // Gather the subtree, children after parents.
+  std::vector<SceneObject*> doomed{root};
+  for (size_t i = 0; i < doomed.size(); ++i)
+    for (Transform* ch : doomed[i]->transform().children()) doomed.push_back(&ch->object());
+  for (SceneObject* o : doomed) {
+    o->destroyRequested_ = true;
+    for (auto& c : o->components_) {
+      if (!c->destroyRequested_) {
+        c->destroyRequested_ = true;
+        scheduler_.stopOwnedBy(c.get());
+        guarded("onDestroyRequested", c.get(), [&] { c->onDestroyRequested(); });
+      }
+    }
+  }
+  for (SceneObject* o : doomed)
+    for (auto& c : o->components_)
+      if (c->created_) guarded("onDestroy", c.get(), [&] { c->onDestroy(); });
+
+  std::unordered_set<const void*> gone;
+  for (SceneObject* o : doomed) {
+    gone.insert(o);
+    for (auto& c : o->components_) gone.insert(c.get());
+  }
+  std::erase_if(components_, [&](Component* c) { return gone.count(c); });
+  std::erase_if(pendingStart_, [&](Component* c) { return c && gone.count(c); });
+  std::erase_if(pendingDestroyComponents_, [&](Component* c) { return gone.count(c); });
+  std::erase_if(objectOrder_, [&](SceneObject* o) { return gone.count(o); });
+  if (Transform* p = root->transform().parent()) std::erase(p->children_, &root->transform());
+  root->transform().parent_ = nullptr;
+  for (SceneObject* o : doomed) o->transform().children_.clear();
+  std::erase_if(owned_, [&](const std::unique_ptr<SceneObject>& o) { return gone.count(o.get()); });
+}
+
+void World::flushDestroyed() {
+  // Destroying may request more destruction (a component's onDestroy): loop until quiet.
+  while (!pendingDestroyComponents_.empty() || !pendingDestroyObjects_.empty()) {
+    auto comps = std::move(pendingDestroyComponents_);
+    pendingDestroyComponents_.clear();
+    for (Component* c : comps) {
+      SceneObject& o = c->object();
+      if (o.destroyRequested_) continue;  // goes with its object below
+      if (c->created_) guarded("onDestroy", c, [&] { c->onDestroy(); });
+      std::erase(components_, c);
+      std::erase(pendingStart_, c);
+      std::erase_if(o.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    }
+    auto objs = std::move(pendingDestroyObjects_);
+    pendingDestroyObjects_.clear();
+    for (SceneObject* o : objs) {
+      // Only subtree roots: descendants go with them.
+      bool alive = std::find(objectOrder_.begin(), objectOrder_.end(), o) != objectOrder_.end();
+      if (!alive) continue;
+      Transform* p = o->transform().parent();
+      if (p && p->object().destroyRequested_) continue;
+      destroyNow(o);
+    }
+  }
+}
+
+void World::unloadScene() {
+  std::vector<SceneObject*> roots;
+  for (SceneObject* o : objectOrder_)
+    if (!o->transform().parent() && !o->keep_) roots.push_back(o);
+  for (SceneObject* o : roots) destroyNow(o);
+  for (auto& s : systems_) s->sceneUnloaded();
+}
+
+void World::loadSceneNow(const std::string& name) {
+  unloadScene();
+  flushDestroyed();
+  scenes_.activeName_ = name;
+  if (scenes_.builder) scenes_.builder(*this, name);
+}
+
+void World::endFrame() {
+  flushDestroyed();
+  if (!scenes_.pending_.empty()) {
+    std::string next = std::move(scenes_.pending_);
+    scenes_.pending_.clear();
+    loadSceneNow(next);
+  }
+}
+
+void World::frame(float unscaledDelta) {
+  beginFrame(unscaledDelta);
+  runPhysicsSteps();
+  runFrameStep();
+  endFrame();
+}
+
+ReportFields World::report() const {
+  ReportFields r;
+  for (Component* c : components_)
+    if (!c->destroyRequested_) c->addReportFields(r);
+  return r;
+}
+
+}  // namespace hh

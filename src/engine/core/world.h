@@ -1,0 +1,225 @@
+// The world: every live scene object, the clocks, the pointer, the routine scheduler, the
+// scene manager and the engine systems (physics, ...). One world is current at a time; game
+// code reaches it through World::current().
+//
+// One frame (World::frame, or the runtime's loop):
+//   1. input (the runtime fills the pointer)
+//   2. physics steps: per-step callbacks, each system's physicsStep, routines after the step
+//   3. start callbacks, per-frame callbacks, frame routines
+//   4. draw (runtime)
+//   5. end of frame: deferred destruction, then a pending scene load
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/routine/scheduler.h"
+
+namespace hh {
+
+struct Time {
+  float deltaTime = 0;          // scaled frame delta
+  float unscaledDeltaTime = 0;  // frame delta before the time scale
+  float timeScale = 1;
+  float fixedDeltaTime = 0.02f;
+  int maxPhysicsStepsPerFrame = 8;
+  double time = 0;              // scaled seconds since start
+  double unscaledTime = 0;
+  long long frameCount = 0;
+  long long physicsStepCount = 0;
+  int targetFrameRate = -1;     // -1: as fast as the display allows
+  bool inPhysicsStep = false;
+  double physicsAccumulator = 0;
+
+  // Real time since the app started, unaffected by the time scale. Headless runs and tests
+  // use the summed unscaled deltas, so it repeats exactly; a window uses the wall clock.
+  double realtimeSinceStartup() const { return realtimeSource ? realtimeSource() : unscaledTime; }
+  std::function<double()> realtimeSource;
+};
+
+// The one pointer: the mouse on desktop, the first active touch on a phone.
+class Pointer {
+ public:
+  // Screen pixels, origin bottom-left.
+  Vec2 position() const { return position_; }
+  bool held() const { return held_; }
+  // Went down this frame. Code that runs per physics step sees a latched edge instead: set
+  // when the press arrives, cleared after the next physics step, so each press counts once.
+  bool wentDown() const;
+  bool wentUp() const { return up_; }
+
+  // Fed once per frame by the runtime (or a test): where the pointer is, whether it is held,
+  // and whether a press or release happened during the frame (a tap can do both).
+  void setFrameState(Vec2 position, bool held, bool pressed, bool released);
+  void consumePhysicsEdge() { latchedDown_ = false; }
+
+  bool multiTouchEnabled = true;
+
+ private:
+  Vec2 position_{};
+  bool held_ = false, down_ = false, up_ = false, latchedDown_ = false;
+};
+
+struct Screen {
+  int width = 540;
+  int height = 1080;
+};
+
+// Extra fields of the closing JSON line of a headless run; values are stored as JSON text.
+class ReportFields {
+ public:
+  void setString(const std::string& key, const std::string& value);
+  void setNumber(const std::string& key, double value);
+  void setInt(const std::string& key, long long value);
+  void setBool(const std::string& key, bool value);
+  void setVec3(const std::string& key, Vec3 v);
+  const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
+  static std::string quote(const std::string& s);
+
+ private:
+  void set(const std::string& key, std::string json);
+  std::vector<std::pair<std::string, std::string>> fields_;
+};
+
+// An engine service stepped by the world (physics, ...).
+class System {
+ public:
+  virtual ~System() = default;
+  // One fixed step: simulate, then raise the physics callbacks.
+  virtual void physicsStep(float /*dt*/) {}
+  // The scene's objects are gone; start afresh.
+  virtual void sceneUnloaded() {}
+};
+
+class SceneManager {
+ public:
+  void setBuildList(std::vector<std::string> names) { buildList_ = std::move(names); }
+  const std::vector<std::string>& buildList() const { return buildList_; }
+  int buildIndexOf(const std::string& name) const;  // -1 when absent
+
+  const std::string& activeName() const { return activeName_; }
+  int activeIndex() const { return buildIndexOf(activeName_); }
+
+  // Takes effect at the end of the frame. Unknown scenes are logged and ignored.
+  void load(const std::string& name);
+  void load(int buildIndex);
+  bool loadPending() const { return !pending_.empty(); }
+
+  // Builds a scene's objects into the world (the runtime sets the asset loader here).
+  std::function<void(World&, const std::string&)> builder;
+
+ private:
+  friend class World;
+  std::vector<std::string> buildList_;
+  std::string activeName_;
+  std::string pending_;
+};
+
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The innermost live world.
+  static World& current();
+  static bool hasCurrent();
+
+  SceneObject& createObject(std::string name = "Object");
+
+  template <class T>
+  T* findFirst() const {
+    for (Component* c : components_)
+      if (auto* t = dynamic_cast<T*>(c); t && !c->isDestroyed() && c->isActiveAndEnabled()) return t;
+    return nullptr;
+  }
+  // Every live component of the type on active objects, in the order of creation.
+  template <class T>
+  std::vector<T*> findAll(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (Component* c : components_)
+      if (auto* t = dynamic_cast<T*>(c);
+          t && !c->isDestroyed() && (includeInactive || c->isActiveAndEnabled()))
+        out.push_back(t);
+    return out;
+  }
+  std::vector<SceneObject*> findWithTag(const std::string& tag) const;
+  SceneObject* findObject(const std::string& name) const;
+  const std::vector<SceneObject*>& objects() const { return objectOrder_; }
+
+  // Deferred: the component is unhooked at once from the physics (onDestroyRequested), and
+  // gone at the end of the frame.
+  void destroy(Component& c);
+
+  Time& time() { return time_; }
+  const Time& time() const { return time_; }
+  Pointer& pointer() { return pointer_; }
+  Screen& screen() { return screen_; }
+  Scheduler& scheduler() { return scheduler_; }
+  SceneManager& scenes() { return scenes_; }
+
+  template <class S>
+  S& addSystem(std::unique_ptr<S> s) {
+    S& ref = *s;
+    systemIndex_[typeid(S)] = s.get();
+    systems_.push_back(std::move(s));
+    return ref;
+  }
+  template <class S>
+  S* system() const {
+    auto it = systemIndex_.find(typeid(S));
+    return it == systemIndex_.end() ? nullptr : static_cast<S*>(it->second);
+  }
+
+  // ---- the frame, in parts (the runtime drives these; World::frame runs them all) ----
+  void beginFrame(float unscaledDelta);
+  void runPhysicsSteps();
+  void runFrameStep();
+  void endFrame();
+  void frame(float unscaledDelta);
+  // One physics step on its own (tests); runs pending start callbacks first.
+  void physicsStep();
+
+  // Loads a scene now (start-up, tests); the old scene's objects go first.
+  void loadSceneNow(const std::string& name);
+
+  // Calls fn, logging what escapes it; true when it returned normally.
+  static bool guarded(const char* what, const Component* c, const std::function<void()>& fn);
+
+  // Fields from every live component plus the world's own, for the closing line.
+  ReportFields report() const;
+
+ private:
+  friend class SceneObject;
+  friend class Component;
+  void registerObject(SceneObject* o);
+  void registerComponent(Component* c);
+  void requestDestroy(SceneObject& o);
+  void runStarts();
+  void flushDestroyed();
+  void unloadScene();
+  void destroyNow(SceneObject* o);
+
+  Time time_;
+  Pointer pointer_;
+  Screen screen_;
+  Scheduler scheduler_;
+  SceneManager scenes_;
+  std::vector<std::unique_ptr<SceneObject>> owned_;  // roots and children alike
+  std::vector<SceneObject*> objectOrder_;
+  std::vector<Component*> components_;               // order of creation
+  std::vector<Component*> pendingStart_;
+  std::vector<SceneObject*> pendingDestroyObjects_;
+  std::vector<Component*> pendingDestroyComponents_;
+  std::vector<std::unique_ptr<System>> systems_;
+  std::unordered_map<std::type_index, System*> systemIndex_;
+  World* previous_ = nullptr;
+};
+
+}  // namespace hh

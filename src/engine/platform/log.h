@@ -1,0 +1,28 @@
+// One-line debug and error logging. Lines go to stderr and are kept for tests and for the
+// headless report's error count.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hh::log {
+
+enum class Level { Debug, Error };
+
+struct Line {
+  Level level;
+  std::string text;
+};
+
+void debug(std::string_view text);
+void error(std::string_view text);
+
+// Lines written since the last clear (bounded; the oldest are dropped past a few thousand).
+const std::vector<Line>& lines();
+int errorCount();  // error lines since the last clear, including dropped ones
+void clear();
+// Turns the stderr echo off or on (tests keep it off to stay readable).
+void setEcho(bool on);
+
+}  // namespace hh::log

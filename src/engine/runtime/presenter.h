@@ -1,0 +1,48 @@
+// What the runtime needs of a window: input, drawing, screenshots. The render layer makes
+// the real one; a headless run has none.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/math.h"
+
+namespace hh {
+
+class World;
+
+// The pointer as the window saw it during one frame.
+struct InputFrame {
+  Vec2 position{};
+  bool held = false;
+  bool pressed = false;   // a press happened during the frame
+  bool released = false;  // a release happened during the frame
+  bool back = false;      // Escape on desktop, the back button on a phone
+  bool quit = false;      // the window was closed
+};
+
+struct WindowOptions {
+  int width = 540;
+  int height = 1080;
+  std::string title = "handhold";
+};
+
+class Presenter {
+ public:
+  virtual ~Presenter() = default;
+  // Drains window events into the frame's input; keeps position and held from earlier frames.
+  virtual void pollInput(World& world, InputFrame& input) = 0;
+  // Draws cameras then canvases, and reads the pixels back when a screenshot is armed.
+  virtual void draw(World& world) = 0;
+  virtual void present() = 0;
+  // Writes a PNG of the last drawn frame; false with a message on failure.
+  virtual bool saveScreenshot(const std::string& path, std::string& error) = 0;
+  // Screen size in pixels (the drawable, which may differ from the window on high-DPI).
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+};
+
+// Opens the game window; throws std::runtime_error when no window or GL context can be made.
+std::unique_ptr<Presenter> createWindowPresenter(const WindowOptions& options);
+
+}  // namespace hh

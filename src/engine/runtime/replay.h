@@ -1,0 +1,48 @@
+// Replays: timed pointer samples in a small JSON file, so that a bug report, a test and a demo
+// are the same file.
+//   {"screen": [540, 1080], "samples": [{"t": 0.50, "x": 270, "y": 400, "down": true}, ...]}
+// t is seconds since the first frame; a sample holds from its time until the next one.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace hh {
+
+struct InputFrame;
+
+struct PointerSample {
+  double t = 0;
+  Vec2 position{};
+  bool down = false;
+};
+
+struct Replay {
+  std::optional<std::pair<int, int>> screen;
+  std::vector<PointerSample> samples;
+
+  // Throws std::runtime_error with a one-line message naming the file.
+  static Replay load(const std::string& file);
+  static Replay parse(const std::string& text, const std::string& label);
+  void save(const std::string& file) const;
+  double duration() const { return samples.empty() ? 0 : samples.back().t; }
+};
+
+// Feeds a replay into per-frame input.
+class ReplayPlayer {
+ public:
+  explicit ReplayPlayer(Replay r) : replay_(std::move(r)) {}
+  // Applies every sample up to time t to the frame's input.
+  void advance(double t, InputFrame& input);
+  bool finished() const { return next_ >= replay_.samples.size(); }
+
+ private:
+  Replay replay_;
+  size_t next_ = 0;
+};
+
+}  // namespace hh

@@ -1,0 +1,271 @@
+#include "engine/runtime/runtime.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/assets/loader.h"
+#include "engine/core/world.h"
+#include "engine/platform/files.h"
+#include "engine/platform/log.h"
+#include "engine/platform/random.h"
+#include "engine/runtime/presenter.h"
+#include "engine/runtime/replay.h"
+
+namespace hh {
+namespace {
+
+constexpr float kHeadlessDelta = 1.0f / 60.0f;
+
+struct Options {
+  std::string scene;
+  bool headless = false;
+  std::optional<long long> frames;
+  std::string replay, record, screenshot, dataDir, assets;
+  std::optional<uint64_t> seed;
+  std::optional<std::pair<int, int>> screen;
+  bool help = false;
+  std::vector<std::pair<const GameSetup::Option*, std::string>> gameOptions;
+};
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+long long parseCount(const std::string& opt, const std::string& v) {
+  long long n = 0;
+  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (ec != std::errc() || p != v.data() + v.size() || n < 0)
+    throw UsageError(opt + " expects a whole number of 0 or more, got '" + v + "'");
+  return n;
+}
+
+std::pair<int, int> parseSize(const std::string& opt, const std::string& v) {
+  auto x = v.find('x');
+  if (x == std::string::npos) throw UsageError(opt + " expects WIDTHxHEIGHT, got '" + v + "'");
+  long long w = parseCount(opt, v.substr(0, x)), h = parseCount(opt, v.substr(x + 1));
+  if (w <= 0 || h <= 0 || w > 16384 || h > 16384)
+    throw UsageError(opt + " expects a size from 1x1 to 16384x16384, got '" + v + "'");
+  return {static_cast<int>(w), static_cast<int>(h)};
+}
+
+Options parseArgs(int argc, char** argv, const GameSetup& setup) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw UsageError(a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--headless") o.headless = true;
+    else if (a == "--scene") o.scene = value();
+    else if (a == "--frames") o.frames = parseCount(a, value());
+    else if (a == "--replay") o.replay = value();
+    else if (a == "--record") o.record = value();
+    else if (a == "--screenshot") o.screenshot = value();
+    else if (a == "--data-dir") o.dataDir = value();
+    else if (a == "--assets") o.assets = value();
+    else if (a == "--seed") o.seed = static_cast<uint64_t>(parseCount(a, value()));
+    else if (a == "--screen") o.screen = parseSize(a, value());
+    else {
+      const GameSetup::Option* match = nullptr;
+      for (const auto& g : setup.options)
+        if (g.name == a) match = &g;
+      if (!match) throw UsageError("unknown option '" + a + "' (see --help)");
+      o.gameOptions.emplace_back(match, value());
+    }
+  }
+  if (!o.scene.empty()) {
+    bool known = false;
+    for (const auto& s : setup.buildList) known = known || s == o.scene;
+    if (!known) {
+      std::string all;
+      for (const auto& s : setup.buildList) all += (all.empty() ? "" : ", ") + s;
+      throw UsageError("no scene named '" + o.scene + "' (scenes: " + all + ")");
+    }
+  }
+  if (o.headless && !o.screenshot.empty())
+    throw UsageError("--screenshot needs a window: drop --headless (use SDL_VIDEODRIVER=offscreen)");
+  return o;
+}
+
+void printHelp(const GameSetup& setup) {
+  std::printf(
+      "usage: handhold [options]\n"
+      "  --scene NAME       start in this scene (");
+  for (size_t i = 0; i < setup.buildList.size(); ++i)
+    std::printf("%s%s", i ? ", " : "", setup.buildList[i].c_str());
+  std::printf(
+      ")\n"
+      "  --headless         no window, no drawing, 1/60 s per frame, as fast as it goes\n"
+      "  --frames N         stop after N frames\n"
+      "  --replay FILE      pointer input from a replay file\n"
+      "  --record FILE      write the pointer input of this run as a replay file\n"
+      "  --screenshot FILE  write a PNG of the last drawn frame\n"
+      "  --screen WxH       screen size in pixels (default 540x1080)\n"
+      "  --data-dir DIR     the app's files directory (saves)\n"
+      "  --assets DIR       the asset folder\n"
+      "  --seed N           seed of the random numbers\n");
+  for (const auto& g : setup.options)
+    std::printf("  %s %-*s%s\n", g.name.c_str(), static_cast<int>(17 - g.name.size()),
+                g.valueName.c_str(), g.help.c_str());
+  std::printf("  --help             this text\n");
+}
+
+void printReport(World& world, const GameSetup& setup) {
+  ReportFields fields = world.report();
+  if (setup.report) setup.report(world, fields);
+  std::string line = "{\"scene\":" + ReportFields::quote(world.scenes().activeName()) +
+                     ",\"frames\":" + std::to_string(world.time().frameCount) +
+                     ",\"errors\":" + std::to_string(log::errorCount());
+  for (const auto& [k, v] : fields.fields()) line += "," + ReportFields::quote(k) + ":" + v;
+  line += "}";
+  std::cout << line << std::endl;
+}
+
+class Recorder {
+ public:
+  void sample(double t, const InputFrame& in) {
+    if (!replay_.samples.empty()) {
+      const PointerSample& last = replay_.samples.back();
+      if (last.down == in.held && last.position == in.position && !in.pressed && !in.released) return;
+    }
+    // A tap inside one frame still shows as a press and a release.
+    if (in.pressed && !in.held) replay_.samples.push_back({t, in.position, true});
+    replay_.samples.push_back({t, in.position, in.held});
+  }
+  Replay& replay() { return replay_; }
+
+ private:
+  Replay replay_;
+};
+
+int run(const Options& o, const GameSetup& setup) {
+  if (!o.dataDir.empty()) files::setFilesDirectoryOverride(o.dataDir);
+  if (!o.assets.empty()) assets::setRoot(o.assets);
+  if (o.seed) random::seed(*o.seed);
+
+  std::optional<ReplayPlayer> player;
+  std::pair<int, int> screen = o.screen.value_or(std::make_pair(540, 1080));
+  if (!o.replay.empty()) {
+    Replay r = Replay::load(o.replay);
+    if (r.screen && !o.screen) screen = *r.screen;
+    player.emplace(std::move(r));
+  }
+
+  if (setup.registerComponents) setup.registerComponents();
+  World world;
+  world.scenes().setBuildList(setup.buildList);
+  world.scenes().builder = assets::buildScene;
+  world.screen() = {screen.first, screen.second};
+
+  std::unique_ptr<Presenter> window;
+  if (!o.headless) {
+    window = createWindowPresenter({screen.first, screen.second, "handhold"});
+    world.screen() = {window->width(), window->height()};
+    auto start = std::chrono::steady_clock::now();
+    world.time().realtimeSource = [start] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+  }
+
+  if (setup.startupHook) World::guarded("start-up hook", nullptr, [&] { setup.startupHook(world); });
+  for (const auto& [opt, value] : o.gameOptions) {
+    try {
+      opt->apply(value);
+    } catch (const std::invalid_argument& e) {
+      throw UsageError(opt->name + ": " + e.what());
+    }
+  }
+  world.loadSceneNow(o.scene.empty() ? setup.buildList.at(0) : o.scene);
+
+  long long maxFrames = o.frames.value_or(-1);
+  if (o.headless && !o.frames) {
+    // Without a frame count a headless run plays its replay and two seconds more, or one second.
+    double seconds = player ? 0 : 1.0;
+    if (!o.replay.empty()) seconds = Replay::load(o.replay).duration() + 2.0;
+    maxFrames = static_cast<long long>(seconds * 60.0 + 0.5);
+  }
+
+  Recorder recorder;
+  InputFrame input;
+  auto last = std::chrono::steady_clock::now();
+  double replayClock = 0;
+  while (maxFrames < 0 || world.time().frameCount < maxFrames) {
+    float dt = kHeadlessDelta;
+    if (window) {
+      auto now = std::chrono::steady_clock::now();
+      dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
+      if (world.time().frameCount == 0) dt = kHeadlessDelta;
+      last = now;
+    }
+    input.pressed = input.released = input.back = false;
+    if (window) {
+      window->pollInput(world, input);
+      world.screen() = {window->width(), window->height()};
+    }
+    if (input.quit) break;
+    world.beginFrame(dt);
+    replayClock = world.time().unscaledTime - world.time().unscaledDeltaTime;
+    if (player) player->advance(replayClock, input);
+    if (!o.record.empty()) recorder.sample(replayClock, input);
+    world.pointer().setFrameState(input.position, input.held, input.pressed, input.released);
+    if (input.back) {
+      bool handled = setup.onBack && setup.onBack(world);
+      if (!handled) break;
+    }
+    world.runPhysicsSteps();
+    world.runFrameStep();
+    if (window) {
+      window->draw(world);
+      window->present();
+    }
+    world.endFrame();
+    if (window && world.time().targetFrameRate > 0) {
+      auto frameEnd = last + std::chrono::duration<double>(1.0 / world.time().targetFrameRate);
+      std::this_thread::sleep_until(frameEnd);
+    }
+  }
+
+  int code = 0;
+  if (!o.screenshot.empty() && window) {
+    std::string error;
+    if (!window->saveScreenshot(o.screenshot, error)) {
+      std::fprintf(stderr, "handhold: %s\n", error.c_str());
+      code = 1;
+    }
+  }
+  if (!o.record.empty()) {
+    recorder.replay().screen = std::make_pair(world.screen().width, world.screen().height);
+    recorder.replay().save(o.record);
+  }
+  printReport(world, setup);
+  return code;
+}
+
+}  // namespace
+
+int runGame(int argc, char** argv, const GameSetup& setup) {
+  try {
+    Options o = parseArgs(argc, argv, setup);
+    if (o.help) {
+      printHelp(setup);
+      return 0;
+    }
+    return run(o, setup);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "handhold: %s\n", e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "handhold: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace hh

@@ -1,0 +1,219 @@
+// The game's persistent key-value store: one file per key under "serialize_data" in the
+// app's files directory, cached in memory, written only when applied.
+//
+//   DataSerializer::SetData("PlayLevel", int32_t{3}, true);      // on disk before it returns
+//   int level = DataSerializer::GetData<int32_t>("PlayLevel", 1);
+//
+// Values are int32, int64, bool, float, double or string, and come back with the type they
+// were stored with. Errors are exceptions: StoreError (and its FormatError, CryptoError,
+// CompressionError) for the store, InvalidCastError for a value asked for as another type,
+// std::invalid_argument for a value that cannot be stored.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "store/crypto_util.h"
+#include "store/gzip_util.h"
+#include "store/value.h"
+#include "store/zip_util.h"
+
+namespace handhold {
+
+class DataSerializer {
+ public:
+  class DataSerializerConfig {
+   public:
+    // Set (even to the empty text) means values are encrypted on write.
+    std::optional<std::string> CryptKey;
+    // None means the IV is derived from the key.
+    std::optional<std::string> CryptIv;
+    bool EnableCompression = false;
+  };
+
+  // Cache states, as seen by the inspector and by tests.
+  enum class EntryState { Absent, Clean, Dirty, RemovalPending };
+
+  class DataSerializerImpl;
+
+  // ---- Store facade: every call goes to the shared instance, made on first use. ----
+  static void SetData(const std::string& key, const Value& data, bool withApply = false);
+  // Any T: the supported ones are stored with their type, the others are refused at run
+  // time with std::invalid_argument("Argument object is not Serializable").
+  template <class T>
+  static void SetData(const std::string& key, const T& data, bool withApply = false);
+  template <class T>
+  static T GetData(const std::string& key);
+  template <class T>
+  static T GetData(const std::string& key, const T& defaultValue);
+  static bool ExistsData(const std::string& key);
+  static void RemoveData(const std::string& key, bool withApply = false);
+  static void ClearAllData();
+  static void Apply();
+  static void Apply(const std::string& key);
+  static void PreLoad(const std::vector<std::string>& keys);
+  static void EnableEncryption(const std::optional<std::string>& key,
+                               const std::optional<std::string>& iv = std::nullopt);
+  static void EnableCompression(bool enable = true);
+  static std::string GetFilePath(const std::string& key);
+  // A separate instance with its own cache and default configuration.
+  static std::unique_ptr<DataSerializerImpl> CreateInstance();
+
+  // ---- Codec: one value to and from the bytes of its key file. ----
+  // Replaces the file through "<filePath>.tmp", flushed to disk before the rename; on failure
+  // logs two error lines, removes the temporary file and rethrows. The old file stays.
+  static void WriteFile(const Value& data, const std::string& filePath, const DataSerializerConfig& config);
+  // The payload without the flag byte; flag receives the flag byte.
+  static std::vector<uint8_t> DataToBytes(const Value& data, const DataSerializerConfig& config, uint8_t& flag);
+  static std::vector<uint8_t> DataToBytes(const Value& data, const DataSerializerConfig& config);
+  // The type's default when there is no file.
+  template <class T>
+  static T ReadFile(const std::string& filePath, const DataSerializerConfig& config);
+  // bytes: a whole file image, flag byte first.
+  template <class T>
+  static T BytesToData(std::span<const uint8_t> bytes, const DataSerializerConfig& config);
+
+  // Decoding without the type conversion (what BytesToData<Value> and ReadFile<Value> do).
+  static Value bytesToValue(std::span<const uint8_t> bytes, const DataSerializerConfig& config);
+  static Value readFileValue(const std::string& filePath, const DataSerializerConfig& config);
+
+  // ---- For tests only. ----
+  struct TestHooks {
+    // Makes every following WriteFile fail after its temporary file is written and before
+    // the rename, as a full disk would; off again with false.
+    static void failWrites(bool on);
+    // Lets the next n writes succeed, then fails every write until failWrites(false).
+    static void failWritesAfter(int n);
+    // Drops the shared instance (cache and configuration) so the next call starts afresh.
+    static void resetInstance();
+    // The shared instance if it has been made, without making it.
+    static DataSerializerImpl* sharedInstance();
+  };
+
+ private:
+  enum class Flags : uint8_t { Crypt = 1, Compress = 2 };
+
+  class CacheData {
+   public:
+    explicit CacheData(Value data, bool saved = false) : Data(std::move(data)), Saved(saved) {}
+    void ChangeData(Value data) {
+      Data = std::move(data);
+      Saved = false;
+      Disabled = false;
+    }
+    Value Data;
+    bool Saved = false;
+    bool Disabled = false;
+  };
+
+  static DataSerializerImpl& instance();
+  static std::string dataDirectory();
+  static std::string savePath();
+
+  static std::unique_ptr<DataSerializerImpl> _instance;
+};
+
+class DataSerializer::DataSerializerImpl {
+ public:
+  // The configuration is shared, not copied: changes to it apply from the next file access.
+  explicit DataSerializerImpl(std::shared_ptr<DataSerializerConfig> config);
+
+  void SetData(const std::string& key, const Value& data, bool withApply = false);
+  template <class T>
+  void SetData(const std::string& key, const T& data, bool withApply = false) {
+    SetData(key, toValue(data), withApply);
+  }
+  template <class T>
+  T GetData(const std::string& key) {
+    const Value* v = lookupValue(key);
+    if (!v) return T{};
+    return detail::valueAs<T>(*v);
+  }
+  template <class T>
+  T GetData(const std::string& key, const T& defaultValue) {
+    if (!ExistsData(key)) return defaultValue;
+    return GetData<T>(key);
+  }
+  bool ExistsData(const std::string& key) const;
+  void RemoveData(const std::string& key, bool withApply = false);
+  void ClearAllData();
+  void EnableEncryption(const std::optional<std::string>& key, const std::optional<std::string>& iv = std::nullopt);
+  void EnableCompression(bool enable = true);
+  void Apply();
+  void Apply(const std::string& key);
+  void PreLoad(const std::vector<std::string>& keys);
+
+  // The key's cache state, without touching the file.
+  EntryState entryState(const std::string& key) const;
+  const DataSerializerConfig& configuration() const { return *config; }
+
+  template <class T>
+  static Value toValue(const T& data);
+
+ private:
+  CacheData* getCacheData(const std::string& key);
+  Value readFile(const std::string& key);
+  // The entry's value, or null for no entry or a pending removal.
+  const Value* lookupValue(const std::string& key);
+  void applyEntry(std::map<std::string, CacheData>::iterator it);
+
+  std::shared_ptr<DataSerializerConfig> config;
+  std::map<std::string, CacheData> cacheDict;
+};
+
+template <class T>
+Value DataSerializer::DataSerializerImpl::toValue(const T& data) {
+  using D = detail::Decayed<T>;
+  if constexpr (std::is_same_v<D, Value>) {
+    return data;
+  } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
+    throw std::invalid_argument("Value cannot be null");
+  } else {
+    using S = detail::StoredTypeOf<T>;
+    if constexpr (std::is_void_v<S>) {
+      throw std::invalid_argument("Argument object is not Serializable");
+    } else if constexpr (std::is_same_v<S, std::string>) {
+      if constexpr (std::is_pointer_v<std::remove_cvref_t<T>>) {
+        if (data == nullptr) throw std::invalid_argument("Value cannot be null");
+      }
+      return Value(std::string(data));
+    } else {
+      return Value(static_cast<S>(data));
+    }
+  }
+}
+
+template <class T>
+void DataSerializer::SetData(const std::string& key, const T& data, bool withApply) {
+  instance().SetData(key, DataSerializerImpl::toValue(data), withApply);
+}
+
+template <class T>
+T DataSerializer::GetData(const std::string& key) {
+  return instance().GetData<T>(key);
+}
+
+template <class T>
+T DataSerializer::GetData(const std::string& key, const T& defaultValue) {
+  return instance().GetData<T>(key, defaultValue);
+}
+
+template <class T>
+T DataSerializer::ReadFile(const std::string& filePath, const DataSerializerConfig& config) {
+  Value v = readFileValue(filePath, config);
+  if (v.isNone()) return T{};
+  return detail::valueAs<T>(v);
+}
+
+template <class T>
+T DataSerializer::BytesToData(std::span<const uint8_t> bytes, const DataSerializerConfig& config) {
+  return detail::valueAs<T>(bytesToValue(bytes, config));
+}
+
+}  // namespace handhold

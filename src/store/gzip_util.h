@@ -1,0 +1,28 @@
+// Gzip for compressed key files (zlib stands in for the phone's Java gzip helper).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace handhold {
+
+class GZipUtilPlugin {
+ public:
+  // A decompressed payload larger than this is refused: a key file holds one small value,
+  // and a tiny damaged or hostile file must not inflate into gigabytes.
+  static constexpr size_t kMaxUncompressed = size_t{64} << 20;
+
+  GZipUtilPlugin() = default;
+
+  // One gzip stream (RFC 1952) of data.
+  static std::vector<uint8_t> Compress(std::span<const uint8_t> data);
+  // The bytes a gzip stream holds; several members in a row are joined. Throws
+  // CompressionError for anything else, a truncated stream, or output past kMaxUncompressed.
+  static std::vector<uint8_t> Uncompress(std::span<const uint8_t> data);
+};
+
+class GZipUtil : public GZipUtilPlugin {};
+
+}  // namespace handhold
