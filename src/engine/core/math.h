@@ -47,6 +47,13 @@ inline Vec3 lerpClamped(Vec3 a, Vec3 b, float t) {
   return a + (b - a) * t;
 }
 
+// A half-line in world space; direction is unit length.
+struct Ray {
+  Vec3 origin;
+  Vec3 direction;
+  Vec3 at(float distance) const { return origin + direction * distance; }
+};
+
 struct Vec4 {
   float x = 0, y = 0, z = 0, w = 0;
   friend bool operator==(Vec4, Vec4) = default;
