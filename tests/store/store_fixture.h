@@ -1,0 +1,65 @@
+// A private files directory per test, and a fresh shared store instance over it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/platform/files.h"
+#include "engine/platform/log.h"
+#include "store/data_serializer.h"
+
+namespace handhold::testing {
+
+inline std::vector<uint8_t> readBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::vector<uint8_t> refFile(const std::string& name) {
+  auto p = std::filesystem::path(HANDHOLD_TEST_DATA "/store") / name;
+  if (!std::filesystem::exists(p)) ADD_FAILURE() << "missing reference file " << p;
+  return readBytes(p);
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/handhold-store-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    hh::files::setFilesDirectoryOverride(root.string());
+    DataSerializer::TestHooks::resetInstance();
+    DataSerializer::TestHooks::failWrites(false);
+    hh::log::setEcho(false);
+    hh::log::clear();
+  }
+  void TearDown() override {
+    DataSerializer::TestHooks::resetInstance();
+    DataSerializer::TestHooks::failWrites(false);
+    hh::files::setFilesDirectoryOverride("");
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  std::filesystem::path saveDir() const { return std::filesystem::canonical(root) / "serialize_data"; }
+  std::vector<std::string> filesInSaveDir() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(saveDir())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::filesystem::path root;
+};
+
+}  // namespace handhold::testing
