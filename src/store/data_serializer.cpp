@@ -156,10 +156,16 @@ Value DataSerializer::bytesToValue(std::span<const uint8_t> bytes, const DataSer
   if (bytes.empty()) throw FormatError("empty key file: no flag byte");
   std::vector<uint8_t> payload(bytes.begin() + 1, bytes.end());
   const uint8_t flag = bytes[0];
-  if ((flag & static_cast<uint8_t>(Flags::Crypt)) && config.CryptKey)
-    payload = CryptoUtil::Decrypt(payload, *config.CryptKey, config.CryptIv);
-  if (flag & static_cast<uint8_t>(Flags::Compress)) payload = GZipUtilPlugin::Uncompress(payload);
-  return nrbf::decode(payload);
+  const bool encrypted = flag & static_cast<uint8_t>(Flags::Crypt);
+  if (encrypted && config.CryptKey) payload = CryptoUtil::Decrypt(payload, *config.CryptKey, config.CryptIv);
+  try {
+    if (flag & static_cast<uint8_t>(Flags::Compress)) payload = GZipUtilPlugin::Uncompress(payload);
+    return nrbf::decode(payload);
+  } catch (const StoreError& e) {
+    // Without a key the ciphertext goes on to the next layer and fails there; say why.
+    if (encrypted && !config.CryptKey) throw CryptoError(std::string("encrypted file and no key configured (") + e.what() + ")");
+    throw;
+  }
 }
 
 Value DataSerializer::readFileValue(const std::string& filePath, const DataSerializerConfig& config) {

@@ -170,7 +170,7 @@ TEST(Codec, OnlyTheFlagBitsDecideHowToRead) {
 
   const Bytes enc = image(Value(15), config("key"));
   EXPECT_EQ(DataSerializer::BytesToData<int32_t>(enc, config("key")), 15);
-  EXPECT_THROW(DataSerializer::BytesToData<int32_t>(enc, Config{}), FormatError);  // no key
+  EXPECT_THROW(DataSerializer::BytesToData<int32_t>(enc, Config{}), CryptoError);  // no key
   EXPECT_THROW(DataSerializer::BytesToData<int32_t>(enc, config("other key")), StoreError);
   EXPECT_THROW(DataSerializer::BytesToData<int32_t>(enc, config("key", "another iv")), StoreError);
 }

@@ -1,0 +1,190 @@
+// handhold-save: reads, writes and explains the store's key files.
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/platform/files.h"
+#include "engine/platform/log.h"
+#include "store/data_serializer.h"
+#include "store/nrbf.h"
+
+using handhold::DataSerializer;
+using handhold::Value;
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: handhold-save [options] COMMAND\n"
+    "commands:\n"
+    "  get KEY                 print the stored value as TYPE VALUE\n"
+    "  set KEY TYPE VALUE      store a value (TYPE: int32 int64 bool float double string)\n"
+    "  rm KEY                  remove a key and its file\n"
+    "  path KEY                print the key's file path\n"
+    "  dump FILE               explain a key file: flag byte, layers, records, value\n"
+    "options:\n"
+    "  --data-dir DIR          the app's files directory (the store uses DIR/serialize_data)\n"
+    "  --key TEXT              cipher key text (files are encrypted on write when given)\n"
+    "  --iv TEXT               cipher IV text (default: derived from the key)\n"
+    "  --gzip                  compress on write\n"
+    "  --help                  this text\n";
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+template <class N>
+N parseNumber(const std::string& text, const std::string& type) {
+  N n{};
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || ptr != text.data() + text.size() || text.empty())
+    throw UsageError("not a valid " + type + ": " + text);
+  return n;
+}
+
+Value parseValue(const std::string& type, const std::string& text) {
+  if (type == "int32") return Value(parseNumber<int32_t>(text, type));
+  if (type == "int64") return Value(parseNumber<int64_t>(text, type));
+  if (type == "float") return Value(parseNumber<float>(text, type));
+  if (type == "double") return Value(parseNumber<double>(text, type));
+  if (type == "string") return Value(text);
+  if (type == "bool") {
+    if (text == "true") return Value(true);
+    if (text == "false") return Value(false);
+    throw UsageError("not a valid bool (true or false): " + text);
+  }
+  throw UsageError("unknown type " + type + " (int32 int64 bool float double string)");
+}
+
+std::string hexBytes(const std::vector<uint8_t>& b, size_t max) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < b.size() && i < max; ++i) {
+    if (i) s += ' ';
+    s += kHex[b[i] >> 4];
+    s += kHex[b[i] & 15];
+  }
+  if (b.size() > max) s += " ...";
+  return s;
+}
+
+int dump(const std::string& file, const DataSerializer::DataSerializerConfig& cfg) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw handhold::StoreError("cannot open " + file);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  if (bytes.empty()) throw handhold::FormatError("empty key file: no flag byte");
+  const uint8_t flag = bytes[0];
+  std::printf("file: %s (%zu bytes)\n", file.c_str(), bytes.size());
+  std::string layers = (flag & 3) == 0 ? "plain" : (flag & 3) == 1 ? "encrypted" : (flag & 3) == 2 ? "compressed" : "compressed, then encrypted";
+  if (flag & ~3) layers += ", other bits ignored";
+  std::printf("flag: %u (%s)\n", flag, layers.c_str());
+  std::vector<uint8_t> payload(bytes.begin() + 1, bytes.end());
+  if (flag & 1) {
+    if (!cfg.CryptKey) throw handhold::CryptoError("the file is encrypted: give --key (and --iv)");
+    std::printf("layer: AES-256-CBC, %zu bytes\n", payload.size());
+    payload = handhold::CryptoUtil::Decrypt(payload, *cfg.CryptKey, cfg.CryptIv);
+  }
+  if (flag & 2) {
+    std::printf("layer: gzip, %zu bytes\n", payload.size());
+    payload = handhold::GZipUtilPlugin::Uncompress(payload);
+  }
+  std::printf("layer: MS-NRBF, %zu bytes: %s\n", payload.size(), hexBytes(payload, 64).c_str());
+  std::vector<handhold::nrbf::Record> records;
+  Value v;
+  try {
+    v = handhold::nrbf::decode(payload, &records);
+  } catch (...) {
+    for (const auto& r : records) std::printf("  @%zu %s\n", r.offset, r.text.c_str());
+    throw;
+  }
+  for (const auto& r : records) std::printf("  @%zu %s\n", r.offset, r.text.c_str());
+  std::printf("value: %s %s\n", v.typeName().c_str(), v.toString().c_str());
+  return 0;
+}
+
+int run(const std::vector<std::string>& args) {
+  std::vector<std::string> pos;
+  std::optional<std::string> dataDir, key, iv;
+  bool gzip = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--data-dir") {
+      dataDir = value();
+    } else if (a == "--key") {
+      key = value();
+    } else if (a == "--iv") {
+      iv = value();
+    } else if (a == "--gzip") {
+      gzip = true;
+    } else if (a.size() > 1 && a[0] == '-' && a.rfind("--", 0) == 0 && a != "--") {
+      throw UsageError("unknown option " + a);
+    } else {
+      pos.push_back(a);
+    }
+  }
+  if (pos.empty()) throw UsageError("no command (try --help)");
+  const std::string& cmd = pos[0];
+  auto want = [&](size_t n) {
+    if (pos.size() != n + 1) throw UsageError(cmd + " takes " + std::to_string(n) + " argument(s)");
+  };
+  if (iv && !key) throw UsageError("--iv needs --key");
+
+  DataSerializer::DataSerializerConfig cfg;
+  cfg.CryptKey = key;
+  cfg.CryptIv = iv;
+  cfg.EnableCompression = gzip;
+
+  if (cmd == "dump") {
+    want(1);
+    return dump(pos[1], cfg);
+  }
+  if (cmd != "get" && cmd != "set" && cmd != "rm" && cmd != "path") throw UsageError("unknown command " + cmd);
+  if (dataDir) hh::files::setFilesDirectoryOverride(*dataDir);
+  if (cmd == "path") {
+    want(1);
+    std::printf("%s\n", DataSerializer::GetFilePath(pos[1]).c_str());
+    return 0;
+  }
+  if (key) DataSerializer::EnableEncryption(key, iv);
+  DataSerializer::EnableCompression(gzip);
+  if (cmd == "get") {
+    want(1);
+    if (!DataSerializer::ExistsData(pos[1])) throw handhold::StoreError("no value stored for " + pos[1]);
+    Value v = DataSerializer::GetData<Value>(pos[1]);
+    std::printf("%s %s\n", v.typeName().c_str(), v.toString().c_str());
+  } else if (cmd == "set") {
+    want(3);
+    DataSerializer::SetData(pos[1], parseValue(pos[2], pos[3]), true);
+  } else {
+    want(1);
+    DataSerializer::RemoveData(pos[1], true);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  hh::log::setEcho(false);  // errors are reported once, below
+  try {
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "handhold-save: %s\n", e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "handhold-save: %s\n", e.what());
+    return 1;
+  }
+}
