@@ -1,0 +1,172 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/core/layers.h"
+#include "support/world_fixture.h"
+
+namespace hh::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+using CoreTest = WorldTest;
+
+TEST_F(CoreTest, LifecycleRunsCreateStartPhysicsUpdateThenDestroyAtEndOfFrame) {
+  auto& j = journal;
+  SceneObject& o = object();
+  o.addComponent<Recorder>(&j, "a");
+  EXPECT_THAT(j, ElementsAre("a:create", "a:enable"));
+  j.clear();
+
+  world.frame(0.02f);
+  EXPECT_THAT(j, ElementsAre("a:start", "a:physics", "a:update"));
+  j.clear();
+
+  world.beginFrame(0.02f);
+  world.runPhysicsSteps();
+  o.destroy();
+  world.runFrameStep();  // destruction is deferred: no update is skipped in this frame...
+  EXPECT_THAT(j, ElementsAre("a:physics"));
+  EXPECT_TRUE(Ref<SceneObject>(&o));
+  world.endFrame();  // ...and the object goes at the end of it
+  EXPECT_THAT(j, ElementsAre("a:physics", "a:destroy"));
+  EXPECT_TRUE(world.objects().empty());
+}
+
+TEST_F(CoreTest, DestroyTakesChildrenAndInvalidatesRefs) {
+  SceneObject& parent = object("parent");
+  SceneObject& child = object("child");
+  child.transform().setParent(&parent.transform());
+  auto& j = journal;
+  child.addComponent<Recorder>(&j, "child");
+  Ref<SceneObject> childRef(&child);
+  Ref<Recorder> recRef(child.getComponent<Recorder>());
+
+  parent.destroy();
+  EXPECT_TRUE(child.isDestroyed());
+  EXPECT_EQ(world.findAll<Recorder>().size(), 0u) << "a doomed component is no longer found";
+  world.endFrame();
+  EXPECT_FALSE(childRef);
+  EXPECT_FALSE(recRef);
+  EXPECT_EQ(j.back(), "child:destroy");
+}
+
+TEST_F(CoreTest, DestroyingAComponentLeavesItsObject) {
+  SceneObject& o = object();
+  auto& j = journal;
+  auto& a = o.addComponent<Recorder>(&j, "a");
+  o.addComponent<Recorder>(&j, "b");
+  frames(1);
+  j.clear();
+  world.destroy(a);
+  EXPECT_EQ(o.getComponent<Recorder>(), o.components()[1].get());
+  frames(1);
+  EXPECT_THAT(j, ElementsAre("b:physics", "b:update", "a:destroy"));
+  EXPECT_EQ(o.components().size(), 1u);
+}
+
+TEST_F(CoreTest, InactiveObjectsGetNoStepsUntilActivated) {
+  auto& j = journal;
+  SceneObject& parent = object("parent");
+  SceneObject& child = object("child");
+  child.transform().setParent(&parent.transform());
+  parent.setActive(false);
+  child.addComponent<Recorder>(&j, "c");
+  EXPECT_FALSE(child.activeInHierarchy());
+  EXPECT_TRUE(child.activeSelf());
+  frames(2);
+  EXPECT_THAT(j, ElementsAre("c:create"));
+  parent.setActive(true);
+  frames(1);
+  EXPECT_THAT(j, ElementsAre("c:create", "c:enable", "c:start", "c:physics", "c:update"));
+}
+
+TEST_F(CoreTest, FindAllFollowsCreationOrderAndSkipsInactive) {
+  std::vector<Recorder*> made;
+  for (int i = 0; i < 4; ++i) made.push_back(&object("o" + std::to_string(i)).addComponent<Recorder>());
+  made[2]->object().setActive(false);
+  EXPECT_THAT(world.findAll<Recorder>(), ElementsAre(made[0], made[1], made[3]));
+  EXPECT_EQ(world.findFirst<Recorder>(), made[0]);
+  EXPECT_EQ(world.findAll<Recorder>(true).size(), 4u);
+
+  made[1]->object().setTag("InitBlock");
+  made[3]->object().setTag("InitBlock");
+  auto tagged = world.findWithTag("InitBlock");
+  ASSERT_EQ(tagged.size(), 2u);
+  EXPECT_EQ(tagged[0], &made[1]->object());
+  EXPECT_EQ(tagged[1], &made[3]->object());
+}
+
+TEST_F(CoreTest, ComponentAddedDuringAFrameStartsBeforeItsFirstStep) {
+  auto& j = journal;
+  struct Spawner : Component {
+    std::vector<std::string>* j;
+    void onUpdate() override {
+      if (world().time().frameCount == 1) object().addComponent<Recorder>(j, "late");
+    }
+  };
+  auto& s = object().addComponent<Spawner>();
+  s.j = &j;
+  frames(2);
+  // Added during frame 1's updates: its first steps come in frame 2, start before them.
+  EXPECT_THAT(j, ElementsAre("late:create", "late:enable", "late:start", "late:physics", "late:update"));
+}
+
+TEST_F(CoreTest, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
+  struct Throws : Component {
+    void onUpdate() override { throw std::runtime_error("boom"); }
+  };
+  auto& j = journal;
+  object("bad").addComponent<Throws>();
+  object("good").addComponent<Recorder>(&j, "good");
+  frames(2);
+  EXPECT_EQ(log::errorCount(), 2);
+  EXPECT_THAT(log::lines().back().text, ::testing::HasSubstr("boom"));
+  EXPECT_EQ(std::count(j.begin(), j.end(), "good:update"), 2);
+}
+
+TEST_F(CoreTest, TransformComposesParentPoseAndKeepsWorldPoseOnReparent) {
+  SceneObject& p = object("p");
+  SceneObject& c = object("c");
+  p.transform().setPosition({1, 2, 3});
+  p.transform().setEulerAngles({0, 90, 0});
+  c.transform().setParent(&p.transform(), false);
+  c.transform().setLocalPosition({0, 0, 1});
+  Vec3 w = c.transform().position();
+  EXPECT_NEAR(w.x, 2, 1e-5);  // local +z turned 90 degrees about y is world +x
+  EXPECT_NEAR(w.y, 2, 1e-5);
+  EXPECT_NEAR(w.z, 3, 1e-5);
+
+  c.transform().setParent(nullptr, true);
+  EXPECT_NEAR(c.transform().position().x, 2, 1e-5);
+  EXPECT_NEAR(c.transform().eulerAngles().y, 90, 1e-3);
+}
+
+TEST(MathTest, EulerAnglesRoundTrip) {
+  const Vec3 cases[] = {{0, 0, 0}, {10, 20, 30}, {0, 0, 285}, {80, 45, 1}, {350, 181, 90}};
+  for (Vec3 e : cases) {
+    Quat q = Quat::euler(e);
+    Quat back = Quat::euler(q.eulerAngles());
+    Vec3 probe{0.3f, -0.5f, 0.8f};
+    Vec3 a = q * probe, b = back * probe;
+    EXPECT_NEAR(a.x, b.x, 1e-4) << e.x << "," << e.y << "," << e.z;
+    EXPECT_NEAR(a.y, b.y, 1e-4);
+    EXPECT_NEAR(a.z, b.z, 1e-4);
+  }
+  // z is applied first: a roll of 90 then a yaw of 90 takes +x to +y, then leaves it there.
+  Vec3 v = Quat::euler({0, 90, 90}) * Vec3{1, 0, 0};
+  EXPECT_NEAR(v.y, 1, 1e-5);
+}
+
+TEST(LayerTest, NamesMapToNumbersAndBits) {
+  EXPECT_EQ(layers::nameToLayer("Player"), layers::kPlayer);
+  EXPECT_EQ(layers::nameToLayer("Touch"), layers::kTouch);
+  EXPECT_EQ(layers::nameToLayer("NoSuchLayer"), -1);
+  EXPECT_EQ(layers::nameToLayer(""), -1);
+  EXPECT_EQ(layers::bit(layers::kTouch), 1u << 9);
+  EXPECT_EQ(layers::bit(-1), 0u);
+  EXPECT_EQ(layers::bit(32), 0u);
+}
+
+}  // namespace
+}  // namespace hh::test

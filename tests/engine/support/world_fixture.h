@@ -1,0 +1,54 @@
+// A headless world you can step, and a component that records what happens to it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/platform/log.h"
+
+namespace hh::test {
+
+class WorldTest : public ::testing::Test {
+ protected:
+  WorldTest() {
+    log::setEcho(false);
+    log::clear();
+  }
+  ~WorldTest() override { log::setEcho(true); }
+
+  // Frames of exactly one physics step each.
+  void frames(int n, float dt = 0.02f) {
+    for (int i = 0; i < n; ++i) world.frame(dt);
+  }
+  SceneObject& object(const std::string& name = "Object") { return world.createObject(name); }
+
+  std::vector<std::string> journal;  // declared before the world, so it outlives it
+  World world;
+};
+
+// Appends "<name>:<event>" to a shared journal for every lifecycle call.
+class Recorder : public Component {
+ public:
+  Recorder() = default;
+  Recorder(std::vector<std::string>* journal, std::string name)
+      : journal_(journal), name_(std::move(name)) {}
+  void onCreate() override { note("create"); }
+  void onStart() override { note("start"); }
+  void onUpdate() override { note("update"); }
+  void onPhysicsStep() override { note("physics"); }
+  void onDestroy() override { note("destroy"); }
+  void onEnable() override { note("enable"); }
+  void onDisable() override { note("disable"); }
+
+ private:
+  void note(const char* e) {
+    if (journal_) journal_->push_back(name_ + ":" + e);
+  }
+  std::vector<std::string>* journal_ = nullptr;
+  std::string name_;
+};
+
+}  // namespace hh::test
