@@ -239,7 +239,7 @@ TEST(Codec, DamagedFilesAreErrorsNotCrashes) {
       {"gzip flag on plain data", with(good, 0, {0x02})},
       {"gzip stream truncated", [] {
          Bytes b = image(Value(std::string(100, 'a')), config(std::nullopt, std::nullopt, true));
-         b.resize(b.size() - 5);
+         b.erase(b.end() - 5, b.end());
          return b;
        }()},
       {"encrypted data not whole blocks", [] {
