@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     handhold::Value v = DataSerializer::BytesToData<handhold::Value>(file, config);
     // Whatever decodes must encode again and decode to the same value.
     uint8_t flag = 0;
-    std::vector<uint8_t> again = DataSerializer::DataToBytes(v, DataSerializer::DataSerializerConfig{}, flag);
+    std::vector<uint8_t> again =
+        DataSerializer::DataToBytes(v, DataSerializer::DataSerializerConfig{}, flag);
     again.insert(again.begin(), flag);
     if (!(DataSerializer::BytesToData<handhold::Value>(again, {}) == v) && v == v) __builtin_trap();
   } catch (const handhold::StoreError&) {

@@ -80,7 +80,10 @@ int dump(const std::string& file, const DataSerializer::DataSerializerConfig& cf
   if (bytes.empty()) throw handhold::FormatError("empty key file: no flag byte");
   const uint8_t flag = bytes[0];
   std::printf("file: %s (%zu bytes)\n", file.c_str(), bytes.size());
-  std::string layers = (flag & 3) == 0 ? "plain" : (flag & 3) == 1 ? "encrypted" : (flag & 3) == 2 ? "compressed" : "compressed, then encrypted";
+  std::string layers = (flag & 3) == 0   ? "plain"
+                       : (flag & 3) == 1 ? "encrypted"
+                       : (flag & 3) == 2 ? "compressed"
+                                         : "compressed, then encrypted";
   if (flag & ~3) layers += ", other bits ignored";
   std::printf("flag: %u (%s)\n", flag, layers.c_str());
   std::vector<uint8_t> payload(bytes.begin() + 1, bytes.end());
@@ -150,7 +153,8 @@ int run(const std::vector<std::string>& args) {
     want(1);
     return dump(pos[1], cfg);
   }
-  if (cmd != "get" && cmd != "set" && cmd != "rm" && cmd != "path") throw UsageError("unknown command " + cmd);
+  if (cmd != "get" && cmd != "set" && cmd != "rm" && cmd != "path")
+    throw UsageError("unknown command " + cmd);
   if (dataDir) hh::files::setFilesDirectoryOverride(*dataDir);
   if (cmd == "path") {
     want(1);
@@ -161,7 +165,8 @@ int run(const std::vector<std::string>& args) {
   DataSerializer::EnableCompression(gzip);
   if (cmd == "get") {
     want(1);
-    if (!DataSerializer::ExistsData(pos[1])) throw handhold::StoreError("no value stored for " + pos[1]);
+    if (!DataSerializer::ExistsData(pos[1]))
+      throw handhold::StoreError("no value stored for " + pos[1]);
     Value v = DataSerializer::GetData<Value>(pos[1]);
     std::printf("%s %s\n", v.typeName().c_str(), v.toString().c_str());
   } else if (cmd == "set") {

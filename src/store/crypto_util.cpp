@@ -21,26 +21,31 @@ void fitBytes(const std::string& fitted, uint8_t* out, size_t n, const char* wha
   for (size_t i = 0; i < n; ++i) {
     auto c = static_cast<unsigned char>(fitted[i]);
     if (c >= 0x80)
-      throw CryptoError(std::string("Specified ") + what + " is not a valid size for this algorithm: " + what +
-                        " text must be ASCII within its first " + std::to_string(n) + " characters");
+      throw CryptoError(
+          std::string("Specified ") + what + " is not a valid size for this algorithm: " + what +
+          " text must be ASCII within its first " + std::to_string(n) + " characters");
     out[i] = c;
   }
 }
 
-std::vector<uint8_t> run(std::span<const uint8_t> data, const uint8_t* key, const uint8_t* iv, bool encrypt) {
+std::vector<uint8_t> run(std::span<const uint8_t> data, const uint8_t* key, const uint8_t* iv,
+                         bool encrypt) {
   std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
   if (!ctx) throw CryptoError("cannot create cipher context");
   if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key, iv, encrypt ? 1 : 0) != 1)
     throw CryptoError("cannot set up AES-256-CBC");
   if (!encrypt && (data.empty() || data.size() % 16 != 0))
-    throw CryptoError("encrypted data length " + std::to_string(data.size()) + " is not a whole number of blocks");
-  if (data.size() > static_cast<size_t>(INT32_MAX - 32)) throw CryptoError("data too long to encrypt");
+    throw CryptoError("encrypted data length " + std::to_string(data.size()) +
+                      " is not a whole number of blocks");
+  if (data.size() > static_cast<size_t>(INT32_MAX - 32))
+    throw CryptoError("data too long to encrypt");
   std::vector<uint8_t> out(data.size() + 16);
   int n1 = 0, n2 = 0;
   if (EVP_CipherUpdate(ctx.get(), out.data(), &n1, data.data(), static_cast<int>(data.size())) != 1)
     throw CryptoError(encrypt ? "encryption failed" : "decryption failed");
   if (EVP_CipherFinal_ex(ctx.get(), out.data() + n1, &n2) != 1)
-    throw CryptoError(encrypt ? "encryption failed" : "Padding is invalid: wrong key or damaged data");
+    throw CryptoError(encrypt ? "encryption failed"
+                              : "Padding is invalid: wrong key or damaged data");
   out.resize(static_cast<size_t>(n1) + static_cast<size_t>(n2));
   return out;
 }
@@ -55,7 +60,8 @@ std::string CryptoUtil::fitText(const std::string& text, size_t n) {
   return s.substr(0, n);
 }
 
-CryptoUtil::Aes CryptoUtil::createAES(const std::string& key, const std::optional<std::string>& iv) {
+CryptoUtil::Aes CryptoUtil::createAES(const std::string& key,
+                                      const std::optional<std::string>& iv) {
   Aes aes;
   std::string k = fitText(key, 32);
   fitBytes(k, aes.key, 32, "key");
@@ -78,14 +84,22 @@ std::vector<uint8_t> CryptoUtil::Decrypt(std::span<const uint8_t> data, const st
 std::string CryptoUtil::Hash(const std::string& srcStr, HashAlgorithm algorithm) {
   const EVP_MD* md = nullptr;
   switch (algorithm) {
-    case HashAlgorithm::MD5: md = EVP_md5(); break;
-    case HashAlgorithm::SHA1: md = EVP_sha1(); break;
-    case HashAlgorithm::SHA256: md = EVP_sha256(); break;
+    case HashAlgorithm::MD5:
+      md = EVP_md5();
+      break;
+    case HashAlgorithm::SHA1:
+      md = EVP_sha1();
+      break;
+    case HashAlgorithm::SHA256:
+      md = EVP_sha256();
+      break;
   }
-  if (!md) throw StoreError("unknown hash algorithm " + std::to_string(static_cast<int>(algorithm)));
+  if (!md)
+    throw StoreError("unknown hash algorithm " + std::to_string(static_cast<int>(algorithm)));
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  if (EVP_Digest(srcStr.data(), srcStr.size(), digest, &len, md, nullptr) != 1) throw StoreError("digest failed");
+  if (EVP_Digest(srcStr.data(), srcStr.size(), digest, &len, md, nullptr) != 1)
+    throw StoreError("digest failed");
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out(len * 2, '0');
   for (unsigned int i = 0; i < len; ++i) {

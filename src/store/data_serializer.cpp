@@ -77,10 +77,11 @@ std::vector<uint8_t> readWhole(const std::string& path) {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0) throwErrno("cannot stat", path);
   if (!S_ISREG(st.st_mode)) throw StoreError("not a regular file: " + path);
-  if (st.st_size > kMaxFileSize) throw FormatError("key file too large (" + std::to_string(st.st_size) + " bytes): " + path);
+  if (st.st_size > kMaxFileSize)
+    throw FormatError("key file too large (" + std::to_string(st.st_size) + " bytes): " + path);
   std::vector<uint8_t> out(static_cast<size_t>(st.st_size));
   size_t done = 0;
   for (;;) {
@@ -100,7 +101,7 @@ std::vector<uint8_t> readWhole(const std::string& path) {
 }
 
 bool fileExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -110,7 +111,8 @@ std::unique_ptr<DataSerializer::DataSerializerImpl> DataSerializer::_instance;
 
 // ---------------------------------------------------------------- codec
 
-std::vector<uint8_t> DataSerializer::DataToBytes(const Value& data, const DataSerializerConfig& config,
+std::vector<uint8_t> DataSerializer::DataToBytes(const Value& data,
+                                                 const DataSerializerConfig& config,
                                                  uint8_t& flag) {
   flag = 0;
   std::vector<uint8_t> bytes = nrbf::encode(data);
@@ -125,12 +127,14 @@ std::vector<uint8_t> DataSerializer::DataToBytes(const Value& data, const DataSe
   return bytes;
 }
 
-std::vector<uint8_t> DataSerializer::DataToBytes(const Value& data, const DataSerializerConfig& config) {
+std::vector<uint8_t> DataSerializer::DataToBytes(const Value& data,
+                                                 const DataSerializerConfig& config) {
   uint8_t flag = 0;
   return DataToBytes(data, config, flag);
 }
 
-void DataSerializer::WriteFile(const Value& data, const std::string& filePath, const DataSerializerConfig& config) {
+void DataSerializer::WriteFile(const Value& data, const std::string& filePath,
+                               const DataSerializerConfig& config) {
   const std::string tmpPath = filePath + ".tmp";
   try {
     uint8_t flag = 0;
@@ -140,9 +144,11 @@ void DataSerializer::WriteFile(const Value& data, const std::string& filePath, c
     image.push_back(flag);
     image.insert(image.end(), payload.begin(), payload.end());
     writeDurably(tmpPath, image);
-    if (gWritesBeforeFailure == 0) throw StoreError("write failure injected for a test: " + tmpPath);
+    if (gWritesBeforeFailure == 0)
+      throw StoreError("write failure injected for a test: " + tmpPath);
     if (gWritesBeforeFailure > 0) --gWritesBeforeFailure;
-    if (::rename(tmpPath.c_str(), filePath.c_str()) != 0) throwErrno("cannot rename " + tmpPath + " to", filePath);
+    if (::rename(tmpPath.c_str(), filePath.c_str()) != 0)
+      throwErrno("cannot rename " + tmpPath + " to", filePath);
     syncDirectoryOf(filePath);
   } catch (const std::exception& e) {
     hh::log::error("Filed to write file : filepath=" + filePath);
@@ -152,32 +158,40 @@ void DataSerializer::WriteFile(const Value& data, const std::string& filePath, c
   }
 }
 
-Value DataSerializer::bytesToValue(std::span<const uint8_t> bytes, const DataSerializerConfig& config) {
+Value DataSerializer::bytesToValue(std::span<const uint8_t> bytes,
+                                   const DataSerializerConfig& config) {
   if (bytes.empty()) throw FormatError("empty key file: no flag byte");
   std::vector<uint8_t> payload(bytes.begin() + 1, bytes.end());
   const uint8_t flag = bytes[0];
   const bool encrypted = flag & static_cast<uint8_t>(Flags::Crypt);
-  if (encrypted && config.CryptKey) payload = CryptoUtil::Decrypt(payload, *config.CryptKey, config.CryptIv);
+  if (encrypted && config.CryptKey)
+    payload = CryptoUtil::Decrypt(payload, *config.CryptKey, config.CryptIv);
   try {
     if (flag & static_cast<uint8_t>(Flags::Compress)) payload = GZipUtilPlugin::Uncompress(payload);
     return nrbf::decode(payload);
   } catch (const StoreError& e) {
     // Without a key the ciphertext goes on to the next layer and fails there; say why.
-    if (encrypted && !config.CryptKey) throw CryptoError(std::string("encrypted file and no key configured (") + e.what() + ")");
+    if (encrypted && !config.CryptKey)
+      throw CryptoError(std::string("encrypted file and no key configured (") + e.what() + ")");
     throw;
   }
 }
 
-Value DataSerializer::readFileValue(const std::string& filePath, const DataSerializerConfig& config) {
+Value DataSerializer::readFileValue(const std::string& filePath,
+                                    const DataSerializerConfig& config) {
   if (!fileExists(filePath)) return Value();
   return bytesToValue(readWhole(filePath), config);
 }
 
 // ---------------------------------------------------------------- facade
 
-std::string DataSerializer::dataDirectory() { return hh::files::filesDirectory(); }
+std::string DataSerializer::dataDirectory() {
+  return hh::files::filesDirectory();
+}
 
-std::string DataSerializer::savePath() { return (fs::path(dataDirectory()) / kSaveDirectory).string(); }
+std::string DataSerializer::savePath() {
+  return (fs::path(dataDirectory()) / kSaveDirectory).string();
+}
 
 std::string DataSerializer::GetFilePath(const std::string& key) {
   return (fs::path(savePath()) / CryptoUtil::Hash(key, CryptoUtil::HashAlgorithm::SHA256)).string();
@@ -204,21 +218,44 @@ std::unique_ptr<DataSerializer::DataSerializerImpl> DataSerializer::CreateInstan
 void DataSerializer::SetData(const std::string& key, const Value& data, bool withApply) {
   instance().SetData(key, data, withApply);
 }
-bool DataSerializer::ExistsData(const std::string& key) { return instance().ExistsData(key); }
-void DataSerializer::RemoveData(const std::string& key, bool withApply) { instance().RemoveData(key, withApply); }
-void DataSerializer::ClearAllData() { instance().ClearAllData(); }
-void DataSerializer::Apply() { instance().Apply(); }
-void DataSerializer::Apply(const std::string& key) { instance().Apply(key); }
-void DataSerializer::PreLoad(const std::vector<std::string>& keys) { instance().PreLoad(keys); }
-void DataSerializer::EnableEncryption(const std::optional<std::string>& key, const std::optional<std::string>& iv) {
+bool DataSerializer::ExistsData(const std::string& key) {
+  return instance().ExistsData(key);
+}
+void DataSerializer::RemoveData(const std::string& key, bool withApply) {
+  instance().RemoveData(key, withApply);
+}
+void DataSerializer::ClearAllData() {
+  instance().ClearAllData();
+}
+void DataSerializer::Apply() {
+  instance().Apply();
+}
+void DataSerializer::Apply(const std::string& key) {
+  instance().Apply(key);
+}
+void DataSerializer::PreLoad(const std::vector<std::string>& keys) {
+  instance().PreLoad(keys);
+}
+void DataSerializer::EnableEncryption(const std::optional<std::string>& key,
+                                      const std::optional<std::string>& iv) {
   instance().EnableEncryption(key, iv);
 }
-void DataSerializer::EnableCompression(bool enable) { instance().EnableCompression(enable); }
+void DataSerializer::EnableCompression(bool enable) {
+  instance().EnableCompression(enable);
+}
 
-void DataSerializer::TestHooks::failWrites(bool on) { gWritesBeforeFailure = on ? 0 : -1; }
-void DataSerializer::TestHooks::failWritesAfter(int n) { gWritesBeforeFailure = n < 0 ? 0 : n; }
-void DataSerializer::TestHooks::resetInstance() { _instance.reset(); }
-DataSerializer::DataSerializerImpl* DataSerializer::TestHooks::sharedInstance() { return _instance.get(); }
+void DataSerializer::TestHooks::failWrites(bool on) {
+  gWritesBeforeFailure = on ? 0 : -1;
+}
+void DataSerializer::TestHooks::failWritesAfter(int n) {
+  gWritesBeforeFailure = n < 0 ? 0 : n;
+}
+void DataSerializer::TestHooks::resetInstance() {
+  _instance.reset();
+}
+DataSerializer::DataSerializerImpl* DataSerializer::TestHooks::sharedInstance() {
+  return _instance.get();
+}
 
 // ---------------------------------------------------------------- instance
 
@@ -227,7 +264,8 @@ DataSerializer::DataSerializerImpl::DataSerializerImpl(std::shared_ptr<DataSeria
   if (!config) throw std::invalid_argument("DataSerializerImpl needs a configuration");
 }
 
-DataSerializer::CacheData* DataSerializer::DataSerializerImpl::getCacheData(const std::string& key) {
+DataSerializer::CacheData* DataSerializer::DataSerializerImpl::getCacheData(
+    const std::string& key) {
   if (auto it = cacheDict.find(key); it != cacheDict.end()) return &it->second;
   if (!ExistsData(key)) return nullptr;  // a miss is not cached
   Value v = readFile(key);
@@ -244,7 +282,8 @@ const Value* DataSerializer::DataSerializerImpl::lookupValue(const std::string& 
   return &entry->Data;
 }
 
-void DataSerializer::DataSerializerImpl::SetData(const std::string& key, const Value& data, bool withApply) {
+void DataSerializer::DataSerializerImpl::SetData(const std::string& key, const Value& data,
+                                                 bool withApply) {
   if (data.isNone()) throw std::invalid_argument("Value cannot be null");
   if (auto it = cacheDict.find(key); it != cacheDict.end())
     it->second.ChangeData(data);
@@ -287,7 +326,9 @@ void DataSerializer::DataSerializerImpl::EnableEncryption(const std::optional<st
   config->CryptIv = iv;
 }
 
-void DataSerializer::DataSerializerImpl::EnableCompression(bool enable) { config->EnableCompression = enable; }
+void DataSerializer::DataSerializerImpl::EnableCompression(bool enable) {
+  config->EnableCompression = enable;
+}
 
 void DataSerializer::DataSerializerImpl::applyEntry(std::map<std::string, CacheData>::iterator it) {
   CacheData& entry = it->second;
@@ -323,7 +364,8 @@ void DataSerializer::DataSerializerImpl::PreLoad(const std::vector<std::string>&
   for (const std::string& key : keys) (void)GetData<Value>(key);
 }
 
-DataSerializer::EntryState DataSerializer::DataSerializerImpl::entryState(const std::string& key) const {
+DataSerializer::EntryState DataSerializer::DataSerializerImpl::entryState(
+    const std::string& key) const {
   auto it = cacheDict.find(key);
   if (it == cacheDict.end()) return EntryState::Absent;
   if (it->second.Disabled) return EntryState::RemovalPending;

@@ -68,9 +68,11 @@ class DataSerializer {
   // ---- Codec: one value to and from the bytes of its key file. ----
   // Replaces the file through "<filePath>.tmp", flushed to disk before the rename; on failure
   // logs two error lines, removes the temporary file and rethrows. The old file stays.
-  static void WriteFile(const Value& data, const std::string& filePath, const DataSerializerConfig& config);
+  static void WriteFile(const Value& data, const std::string& filePath,
+                        const DataSerializerConfig& config);
   // The payload without the flag byte; flag receives the flag byte.
-  static std::vector<uint8_t> DataToBytes(const Value& data, const DataSerializerConfig& config, uint8_t& flag);
+  static std::vector<uint8_t> DataToBytes(const Value& data, const DataSerializerConfig& config,
+                                          uint8_t& flag);
   static std::vector<uint8_t> DataToBytes(const Value& data, const DataSerializerConfig& config);
   // The type's default when there is no file.
   template <class T>
@@ -143,7 +145,8 @@ class DataSerializer::DataSerializerImpl {
   bool ExistsData(const std::string& key) const;
   void RemoveData(const std::string& key, bool withApply = false);
   void ClearAllData();
-  void EnableEncryption(const std::optional<std::string>& key, const std::optional<std::string>& iv = std::nullopt);
+  void EnableEncryption(const std::optional<std::string>& key,
+                        const std::optional<std::string>& iv = std::nullopt);
   void EnableCompression(bool enable = true);
   void Apply();
   void Apply(const std::string& key);

@@ -48,7 +48,8 @@ std::vector<uint8_t> GZipUtilPlugin::Uncompress(std::span<const uint8_t> data) {
     int ret = inflate(&zs, Z_NO_FLUSH);
     size_t produced = sizeof chunk - zs.avail_out;
     if (out.size() + produced > kMaxUncompressed)
-      throw CompressionError("gzip data expands past " + std::to_string(kMaxUncompressed) + " bytes");
+      throw CompressionError("gzip data expands past " + std::to_string(kMaxUncompressed) +
+                             " bytes");
     out.insert(out.end(), chunk, chunk + produced);
     if (ret == Z_STREAM_END) {
       if (zs.avail_in == 0) break;
@@ -57,7 +58,8 @@ std::vector<uint8_t> GZipUtilPlugin::Uncompress(std::span<const uint8_t> data) {
     }
     if (ret == Z_OK) continue;  // progress was made
     if (ret == Z_BUF_ERROR && zs.avail_in == 0) throw CompressionError("truncated gzip stream");
-    throw CompressionError(std::string("damaged gzip stream: ") + (zs.msg ? zs.msg : "inflate failed"));
+    throw CompressionError(std::string("damaged gzip stream: ") +
+                           (zs.msg ? zs.msg : "inflate failed"));
   }
   return out;
 }

@@ -30,8 +30,10 @@ struct Boxed {
   size_t size;
 };
 constexpr Boxed kBoxed[] = {
-    {ValueType::Int32, "System.Int32", kPrimInt32, 4},   {ValueType::Int64, "System.Int64", kPrimInt64, 8},
-    {ValueType::Bool, "System.Boolean", kPrimBoolean, 1}, {ValueType::Float, "System.Single", kPrimSingle, 4},
+    {ValueType::Int32, "System.Int32", kPrimInt32, 4},
+    {ValueType::Int64, "System.Int64", kPrimInt64, 8},
+    {ValueType::Bool, "System.Boolean", kPrimBoolean, 1},
+    {ValueType::Float, "System.Single", kPrimSingle, 4},
     {ValueType::Double, "System.Double", kPrimDouble, 8},
 };
 
@@ -95,8 +97,8 @@ class Reader {
   void need(size_t n, const char* what) const {
     if (n > remaining())
       throw FormatError(std::string("truncated data: ") + what + " needs " + std::to_string(n) +
-                        " bytes at offset " + std::to_string(pos) + ", " + std::to_string(remaining()) +
-                        " remain");
+                        " bytes at offset " + std::to_string(pos) + ", " +
+                        std::to_string(remaining()) + " remain");
   }
   uint8_t byte(const char* what) {
     need(1, what);
@@ -133,7 +135,9 @@ class Reader {
   std::vector<Record>* records;
 };
 
-std::string at(size_t offset) { return " at offset " + std::to_string(offset); }
+std::string at(size_t offset) {
+  return " at offset " + std::to_string(offset);
+}
 
 }  // namespace
 
@@ -164,12 +168,23 @@ std::vector<uint8_t> encode(const Value& value) {
     w.byte(kBinaryTypePrimitive);
     w.byte(box->primitive);
     switch (value.type()) {
-      case ValueType::Int32: w.i32(value.as<int32_t>()); break;
-      case ValueType::Int64: w.u(static_cast<uint64_t>(value.as<int64_t>()), 8); break;
-      case ValueType::Bool: w.byte(value.as<bool>() ? 1 : 0); break;
-      case ValueType::Float: w.u(std::bit_cast<uint32_t>(value.as<float>()), 4); break;
-      case ValueType::Double: w.u(std::bit_cast<uint64_t>(value.as<double>()), 8); break;
-      default: break;
+      case ValueType::Int32:
+        w.i32(value.as<int32_t>());
+        break;
+      case ValueType::Int64:
+        w.u(static_cast<uint64_t>(value.as<int64_t>()), 8);
+        break;
+      case ValueType::Bool:
+        w.byte(value.as<bool>() ? 1 : 0);
+        break;
+      case ValueType::Float:
+        w.u(std::bit_cast<uint32_t>(value.as<float>()), 4);
+        break;
+      case ValueType::Double:
+        w.u(std::bit_cast<uint64_t>(value.as<double>()), 8);
+        break;
+      default:
+        break;
     }
   }
   w.byte(kMessageEnd);
@@ -182,65 +197,84 @@ Value decode(std::span<const uint8_t> bytes, std::vector<Record>* records) {
 
   size_t start = r.pos;
   if (uint8_t t = r.byte("header"); t != kHeader)
-    throw FormatError("expected the serialization header, found record type " + std::to_string(t) + at(start));
+    throw FormatError("expected the serialization header, found record type " + std::to_string(t) +
+                      at(start));
   int32_t rootId = r.i32("header");
   int32_t headerId = r.i32("header");
   int32_t major = r.i32("header");
   int32_t minor = r.i32("header");
   if (major != 1 || minor != 0)
-    throw FormatError("unsupported format version " + std::to_string(major) + "." + std::to_string(minor));
+    throw FormatError("unsupported format version " + std::to_string(major) + "." +
+                      std::to_string(minor));
   if (rootId <= 0) throw FormatError("bad root object id " + std::to_string(rootId));
-  r.note(start, "SerializationHeader rootId=" + std::to_string(rootId) + " headerId=" + std::to_string(headerId) +
-                    " version=1.0");
+  r.note(start, "SerializationHeader rootId=" + std::to_string(rootId) +
+                    " headerId=" + std::to_string(headerId) + " version=1.0");
 
   Value value;
   start = r.pos;
   uint8_t type = r.byte("record type");
   if (type == kBinaryObjectString) {
     int32_t id = r.i32("string record");
-    if (id != rootId) throw FormatError("object id " + std::to_string(id) + " is not the root id" + at(start));
+    if (id != rootId)
+      throw FormatError("object id " + std::to_string(id) + " is not the root id" + at(start));
     std::string s = r.lps("string value");
     if (!validUtf8(s)) throw FormatError("string value is not valid UTF-8" + at(start));
-    r.note(start, "BinaryObjectString id=" + std::to_string(id) + " length=" + std::to_string(s.size()));
+    r.note(start,
+           "BinaryObjectString id=" + std::to_string(id) + " length=" + std::to_string(s.size()));
     value = Value(std::move(s));
   } else if (type == kSystemClassWithMembersAndTypes) {
     int32_t id = r.i32("class record");
-    if (id != rootId) throw FormatError("object id " + std::to_string(id) + " is not the root id" + at(start));
+    if (id != rootId)
+      throw FormatError("object id " + std::to_string(id) + " is not the root id" + at(start));
     std::string name = r.lps("class name");
     const Boxed* box = nullptr;
     for (const Boxed& b : kBoxed)
       if (name == b.className) box = &b;
     if (!box) throw FormatError("unsupported class \"" + name.substr(0, 64) + "\"" + at(start));
     int32_t members = r.i32("member count");
-    if (members != 1) throw FormatError("class " + name + " with " + std::to_string(members) + " members" + at(start));
+    if (members != 1)
+      throw FormatError("class " + name + " with " + std::to_string(members) + " members" +
+                        at(start));
     if (std::string member = r.lps("member name"); member != kMemberName)
-      throw FormatError("class " + name + " with unexpected member \"" + member.substr(0, 64) + "\"" + at(start));
+      throw FormatError("class " + name + " with unexpected member \"" + member.substr(0, 64) +
+                        "\"" + at(start));
     uint8_t binaryType = r.byte("member type");
     uint8_t primitive = r.byte("member type");
     if (binaryType != kBinaryTypePrimitive || primitive != box->primitive)
-      throw FormatError("class " + name + " with unexpected member type " + std::to_string(binaryType) + "/" +
-                        std::to_string(primitive) + at(start));
+      throw FormatError("class " + name + " with unexpected member type " +
+                        std::to_string(binaryType) + "/" + std::to_string(primitive) + at(start));
     uint64_t raw = r.u(box->size, "member value");
     switch (box->type) {
-      case ValueType::Int32: value = Value(static_cast<int32_t>(static_cast<uint32_t>(raw))); break;
-      case ValueType::Int64: value = Value(static_cast<int64_t>(raw)); break;
+      case ValueType::Int32:
+        value = Value(static_cast<int32_t>(static_cast<uint32_t>(raw)));
+        break;
+      case ValueType::Int64:
+        value = Value(static_cast<int64_t>(raw));
+        break;
       case ValueType::Bool:
         if (raw > 1) throw FormatError("bad boolean byte " + std::to_string(raw) + at(start));
         value = Value(raw == 1);
         break;
-      case ValueType::Float: value = Value(std::bit_cast<float>(static_cast<uint32_t>(raw))); break;
-      case ValueType::Double: value = Value(std::bit_cast<double>(raw)); break;
-      default: break;
+      case ValueType::Float:
+        value = Value(std::bit_cast<float>(static_cast<uint32_t>(raw)));
+        break;
+      case ValueType::Double:
+        value = Value(std::bit_cast<double>(raw));
+        break;
+      default:
+        break;
     }
     r.note(start, "SystemClassWithMembersAndTypes id=" + std::to_string(id) + " class=" + name +
-                      " members=[m_value: Primitive " + std::to_string(primitive) + "] value=" + value.toString());
+                      " members=[m_value: Primitive " + std::to_string(primitive) +
+                      "] value=" + value.toString());
   } else {
     throw FormatError("unsupported record type " + std::to_string(type) + at(start));
   }
 
   start = r.pos;
   if (uint8_t t = r.byte("message end"); t != kMessageEnd)
-    throw FormatError("expected the message end, found record type " + std::to_string(t) + at(start));
+    throw FormatError("expected the message end, found record type " + std::to_string(t) +
+                      at(start));
   r.note(start, "MessageEnd");
   if (r.remaining() != 0)
     throw FormatError(std::to_string(r.remaining()) + " bytes after the message end" + at(r.pos));

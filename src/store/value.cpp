@@ -6,13 +6,20 @@ namespace handhold {
 
 std::string Value::typeNameOf(ValueType t) {
   switch (t) {
-    case ValueType::None: return "none";
-    case ValueType::Int32: return "int32";
-    case ValueType::Int64: return "int64";
-    case ValueType::Bool: return "bool";
-    case ValueType::Float: return "float";
-    case ValueType::Double: return "double";
-    case ValueType::String: return "string";
+    case ValueType::None:
+      return "none";
+    case ValueType::Int32:
+      return "int32";
+    case ValueType::Int64:
+      return "int64";
+    case ValueType::Bool:
+      return "bool";
+    case ValueType::Float:
+      return "float";
+    case ValueType::Double:
+      return "double";
+    case ValueType::String:
+      return "string";
   }
   return "none";
 }
@@ -30,10 +37,14 @@ std::string Value::toString() const {
   return std::visit(
       [](const auto& x) -> std::string {
         using X = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<X, std::monostate>) return "none";
-        else if constexpr (std::is_same_v<X, bool>) return x ? "true" : "false";
-        else if constexpr (std::is_same_v<X, std::string>) return x;
-        else return digits(x);
+        if constexpr (std::is_same_v<X, std::monostate>)
+          return "none";
+        else if constexpr (std::is_same_v<X, bool>)
+          return x ? "true" : "false";
+        else if constexpr (std::is_same_v<X, std::string>)
+          return x;
+        else
+          return digits(x);
       },
       v_);
 }

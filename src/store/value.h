@@ -75,12 +75,18 @@ class Value {
  private:
   template <class T>
   static std::string typeNameOf() {
-    if constexpr (std::is_same_v<T, int32_t>) return typeNameOf(ValueType::Int32);
-    else if constexpr (std::is_same_v<T, int64_t>) return typeNameOf(ValueType::Int64);
-    else if constexpr (std::is_same_v<T, bool>) return typeNameOf(ValueType::Bool);
-    else if constexpr (std::is_same_v<T, float>) return typeNameOf(ValueType::Float);
-    else if constexpr (std::is_same_v<T, double>) return typeNameOf(ValueType::Double);
-    else if constexpr (std::is_same_v<T, std::string>) return typeNameOf(ValueType::String);
+    if constexpr (std::is_same_v<T, int32_t>)
+      return typeNameOf(ValueType::Int32);
+    else if constexpr (std::is_same_v<T, int64_t>)
+      return typeNameOf(ValueType::Int64);
+    else if constexpr (std::is_same_v<T, bool>)
+      return typeNameOf(ValueType::Bool);
+    else if constexpr (std::is_same_v<T, float>)
+      return typeNameOf(ValueType::Float);
+    else if constexpr (std::is_same_v<T, double>)
+      return typeNameOf(ValueType::Double);
+    else if constexpr (std::is_same_v<T, std::string>)
+      return typeNameOf(ValueType::String);
     else {
       static_assert(sizeof(T) == 0, "not a stored type");
       return {};
@@ -100,13 +106,15 @@ template <class T, class D = Decayed<T>>
 using StoredTypeOf = std::conditional_t<
     std::is_same_v<D, bool>, bool,
     std::conditional_t<
-        std::is_integral_v<D> && std::is_signed_v<D> && sizeof(D) == 4 && !std::is_same_v<D, wchar_t>,
+        std::is_integral_v<D> && std::is_signed_v<D> && sizeof(D) == 4 &&
+            !std::is_same_v<D, wchar_t>,
         int32_t,
         std::conditional_t<
             std::is_integral_v<D> && std::is_signed_v<D> && sizeof(D) == 8, int64_t,
             std::conditional_t<
                 std::is_same_v<D, float> || std::is_same_v<D, double>, D,
-                std::conditional_t<std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view> ||
+                std::conditional_t<std::is_same_v<D, std::string> ||
+                                       std::is_same_v<D, std::string_view> ||
                                        std::is_same_v<D, const char*> || std::is_same_v<D, char*>,
                                    std::string, void>>>>>;
 
@@ -117,8 +125,9 @@ T valueAs(const Value& v) {
     return v;
   } else {
     using S = StoredTypeOf<T>;
-    static_assert(!std::is_void_v<S> && !std::is_same_v<T, std::string_view> && !std::is_pointer_v<T>,
-                  "GetData<T>: T must be int32, int64, bool, float, double, std::string or Value");
+    static_assert(
+        !std::is_void_v<S> && !std::is_same_v<T, std::string_view> && !std::is_pointer_v<T>,
+        "GetData<T>: T must be int32, int64, bool, float, double, std::string or Value");
     return static_cast<T>(v.as<S>());
   }
 }

@@ -12,8 +12,8 @@ class ZipUtil {
  public:
   static void Unzip(const std::string& zipFilePath, const std::string& location);
   static void Zip(const std::string& zipFileName, const std::vector<std::string>& files);
-  static std::optional<std::vector<std::string>> ZipDirectoryContents(const std::string& zipFileName,
-                                                                      const std::string& directoryPath);
+  static std::optional<std::vector<std::string>> ZipDirectoryContents(
+      const std::string& zipFileName, const std::string& directoryPath);
 };
 
 }  // namespace handhold

@@ -27,10 +27,12 @@ Bytes cat(std::initializer_list<Bytes> parts) {
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
-Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes text(std::string_view s) {
+  return Bytes(s.begin(), s.end());
+}
 
-Config config(std::optional<std::string> key = std::nullopt, std::optional<std::string> iv = std::nullopt,
-              bool compress = false) {
+Config config(std::optional<std::string> key = std::nullopt,
+              std::optional<std::string> iv = std::nullopt, bool compress = false) {
   Config c;
   c.CryptKey = std::move(key);
   c.CryptIv = std::move(iv);
@@ -48,13 +50,21 @@ Bytes image(const Value& v, const Config& c) {
 // The record layout of a boxed int32, written out from the format's record definitions.
 TEST(Codec, StoredIntegerHasTheDocumentedBytes) {
   const Bytes expected = cat({
-      {0x00}, le32(1), le32(-1), le32(1), le32(0),  // header: root id 1, header id -1, version 1.0
-      {0x04}, le32(1),                              // system class with members and types, id 1
-      {12}, text("System.Int32"), le32(1),          // class name, one member
-      {7}, text("m_value"),                         // member name
-      {0x00, 0x08},                                 // primitive, Int32
-      le32(5),                                      // the value
-      {0x0B},                                       // message end
+      {0x00},
+      le32(1),
+      le32(-1),
+      le32(1),
+      le32(0),  // header: root id 1, header id -1, version 1.0
+      {0x04},
+      le32(1),  // system class with members and types, id 1
+      {12},
+      text("System.Int32"),
+      le32(1),  // class name, one member
+      {7},
+      text("m_value"),  // member name
+      {0x00, 0x08},     // primitive, Int32
+      le32(5),          // the value
+      {0x0B},           // message end
   });
   uint8_t flag = 0xEE;
   EXPECT_EQ(DataSerializer::DataToBytes(Value(5), Config{}, flag), expected);
@@ -97,7 +107,8 @@ const RefCase kRefCases[] = {
     {"int32_7_gzip.bin", Value(7), {}, {}, true},
     {"string_gzip.bin", Value("compressed climbing"), {}, {}, true},
     {"int32_9_aes_keyonly.bin", Value(9), "short key", {}, false},
-    {"int32_9_aes_keyiv.bin", Value(9), "a key longer than thirty-two characters", "iv text", false},
+    {"int32_9_aes_keyiv.bin", Value(9), "a key longer than thirty-two characters", "iv text",
+     false},
     {"int32_9_aes_emptykey.bin", Value(9), "", {}, false},
     {"int64_gzip_aes.bin", Value(int64_t{42}), "k", "0123456789abcdefXYZ", true},
 };
@@ -179,12 +190,14 @@ TEST(Codec, WrongTypeIsAnInvalidCast) {
   const Bytes file = image(Value(5), Config{});
   EXPECT_THROW(DataSerializer::BytesToData<std::string>(file, Config{}), InvalidCastError);
   EXPECT_THROW(DataSerializer::BytesToData<int64_t>(file, Config{}), InvalidCastError);
-  EXPECT_THROW(DataSerializer::BytesToData<bool>(image(Value(1.5f), Config{}), Config{}), InvalidCastError);
+  EXPECT_THROW(DataSerializer::BytesToData<bool>(image(Value(1.5f), Config{}), Config{}),
+               InvalidCastError);
 }
 
 TEST(Codec, ValuesRoundTripWithTheirType) {
-  const Value values[] = {Value(0), Value(INT32_MAX), Value(int64_t{-7}), Value(true), Value(-1.25f),
-                          Value(1e300), Value("a\0b"), Value(std::string(128, 'q'))};
+  const Value values[] = {
+      Value(0),      Value(INT32_MAX), Value(int64_t{-7}), Value(true),
+      Value(-1.25f), Value(1e300),     Value("a\0b"),      Value(std::string(128, 'q'))};
   for (const Config& cfg : {Config{}, config("k", std::nullopt, true)}) {
     for (const Value& v : values) {
       SCOPED_TRACE(v.typeName() + " " + v.toString());
@@ -237,12 +250,14 @@ TEST(Codec, DamagedFilesAreErrorsNotCrashes) {
       {"string length of six groups", with(goodStr, 23, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
       {"class name longer than the file", with(good, 23, {0xFE, 0xFF, 0xFF, 0x7F})},
       {"gzip flag on plain data", with(good, 0, {0x02})},
-      {"gzip stream truncated", [] {
+      {"gzip stream truncated",
+       [] {
          Bytes b = image(Value(std::string(100, 'a')), config(std::nullopt, std::nullopt, true));
          b.erase(b.end() - 5, b.end());
          return b;
        }()},
-      {"encrypted data not whole blocks", [] {
+      {"encrypted data not whole blocks",
+       [] {
          Bytes b = image(Value(1), config("k"));
          b.pop_back();
          return b;
@@ -251,7 +266,8 @@ TEST(Codec, DamagedFilesAreErrorsNotCrashes) {
   };
   // Every cut of a valid file is an error too.
   for (const Bytes& whole : {good, goodStr})
-    for (size_t n = 0; n < whole.size(); ++n) cases.push_back({"cut", Bytes(whole.begin(), whole.begin() + n)});
+    for (size_t n = 0; n < whole.size(); ++n)
+      cases.push_back({"cut", Bytes(whole.begin(), whole.begin() + n)});
 
   const Config key = config("k");
   for (const Case& c : cases) {
@@ -313,11 +329,13 @@ TEST(Crypto, HashGivesLowerCaseHex) {
   const Case cases[] = {
       {CryptoUtil::HashAlgorithm::MD5, "900150983cd24fb0d6963f7d28e17f72"},
       {CryptoUtil::HashAlgorithm::SHA1, "a9993e364706816aba3e25717850c26c9cd0d89d"},
-      {CryptoUtil::HashAlgorithm::SHA256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {CryptoUtil::HashAlgorithm::SHA256,
+       "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
   };
   for (const Case& c : cases) EXPECT_EQ(CryptoUtil::Hash("abc", c.algorithm), c.digest);
   // UTF-8 bytes C3 BC, digested by md5sum.
-  EXPECT_EQ(CryptoUtil::Hash("\u00fc", CryptoUtil::HashAlgorithm::MD5), "c03410a5204b21cd8229ff754688d743");
+  EXPECT_EQ(CryptoUtil::Hash("\u00fc", CryptoUtil::HashAlgorithm::MD5),
+            "c03410a5204b21cd8229ff754688d743");
   EXPECT_THROW(CryptoUtil::Hash("abc", static_cast<CryptoUtil::HashAlgorithm>(3)), StoreError);
 }
 

@@ -16,7 +16,9 @@ using DS = DataSerializer;
 
 // The text stored with value v: its length and letter both follow v, so a torn or mixed
 // file cannot pass for a whole one.
-std::string textFor(int32_t v) { return std::string(2000 + v % 97, static_cast<char>('a' + v % 26)); }
+std::string textFor(int32_t v) {
+  return std::string(2000 + v % 97, static_cast<char>('a' + v % 26));
+}
 
 [[noreturn]] void writeForever(int32_t from) {
   try {
@@ -54,7 +56,8 @@ TEST_F(Crash, KilledWriterLeavesOldOrNewValues) {
     int32_t level = -1;
     std::string name;
     ASSERT_NO_THROW(level = reader->GetData<int32_t>("PlayLevel", 0)) << "round " << rounds;
-    ASSERT_NO_THROW(name = reader->GetData<std::string>("Name", std::string())) << "round " << rounds;
+    ASSERT_NO_THROW(name = reader->GetData<std::string>("Name", std::string()))
+        << "round " << rounds;
     // Values only grow, and a new writer starts past the last one seen.
     ASSERT_GE(level, last) << "round " << rounds;
     if (level > last) ++advanced;
@@ -62,7 +65,8 @@ TEST_F(Crash, KilledWriterLeavesOldOrNewValues) {
     if (!name.empty()) {
       // Name is written before PlayLevel in each pass: it holds level's text or the next one.
       const bool matches = name == textFor(level) || name == textFor(level + 1);
-      ASSERT_TRUE(matches) << "round " << rounds << ": name of length " << name.size() << " for level " << level;
+      ASSERT_TRUE(matches) << "round " << rounds << ": name of length " << name.size()
+                           << " for level " << level;
     }
   }
   RecordProperty("rounds", rounds);

@@ -42,8 +42,8 @@ TEST_F(SaveTool, SetThenGetEachType) {
     const char* printed;
   };
   const Case cases[] = {
-      {"int32", "-5", "int32 -5"},      {"int64", "9000000000", "int64 9000000000"},
-      {"bool", "true", "bool true"},    {"float", "0.1", "float 0.1"},
+      {"int32", "-5", "int32 -5"},          {"int64", "9000000000", "int64 9000000000"},
+      {"bool", "true", "bool true"},        {"float", "0.1", "float 0.1"},
       {"double", "1e300", "double 1e+300"}, {"string", "'two words'", "string two words"},
   };
   for (const Case& c : cases) {
@@ -64,16 +64,16 @@ TEST_F(SaveTool, SetThenGetEachType) {
 TEST_F(SaveTool, FailuresExitNonZeroWithOneLine) {
   ASSERT_EQ(run("--key secret set K int32 1").code, 0);
   const char* bad[] = {
-      "get K",                       // encrypted, no key
-      "--key other get K",           // wrong key
-      "get Missing",                 // nothing stored
-      "set K int32 99999999999",     // out of range
-      "set K bool yes",              //
-      "set K short 1",               // unknown type
-      "frobnicate",                  //
-      "get",                         // missing argument
-      "--nonsense get K",            //
-      "dump /nonexistent/file",      //
+      "get K",                    // encrypted, no key
+      "--key other get K",        // wrong key
+      "get Missing",              // nothing stored
+      "set K int32 99999999999",  // out of range
+      "set K bool yes",           //
+      "set K short 1",            // unknown type
+      "frobnicate",               //
+      "get",                      // missing argument
+      "--nonsense get K",         //
+      "dump /nonexistent/file",   //
   };
   for (const char* args : bad) {
     SCOPED_TRACE(args);
@@ -93,7 +93,8 @@ TEST_F(SaveTool, PathRmAndDump) {
   Result dump = run("dump '" + file + "'");
   EXPECT_EQ(dump.code, 0);
   EXPECT_THAT(dump.out, ::testing::HasSubstr("flag: 0 (plain)"));
-  EXPECT_THAT(dump.out, ::testing::HasSubstr("SystemClassWithMembersAndTypes id=1 class=System.Int32"));
+  EXPECT_THAT(dump.out,
+              ::testing::HasSubstr("SystemClassWithMembersAndTypes id=1 class=System.Int32"));
   EXPECT_THAT(dump.out, ::testing::HasSubstr("MessageEnd"));
   EXPECT_THAT(dump.out, ::testing::EndsWith("value: int32 3\n"));
 

@@ -23,7 +23,8 @@ inline std::vector<uint8_t> readBytes(const std::filesystem::path& p) {
 
 inline void writeBytes(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::vector<uint8_t> refFile(const std::string& name) {
@@ -51,10 +52,13 @@ class StoreTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
   }
-  std::filesystem::path saveDir() const { return std::filesystem::canonical(root) / "serialize_data"; }
+  std::filesystem::path saveDir() const {
+    return std::filesystem::canonical(root) / "serialize_data";
+  }
   std::vector<std::string> filesInSaveDir() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(saveDir())) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(saveDir()))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }

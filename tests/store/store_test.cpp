@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 using DS = DataSerializer;
 using State = DS::EntryState;
 
-State state(const std::string& key) { return DS::TestHooks::sharedInstance()->entryState(key); }
+State state(const std::string& key) {
+  return DS::TestHooks::sharedInstance()->entryState(key);
+}
 
 // What the key's file holds, read apart from the store under test.
 std::optional<int32_t> onDisk(const std::string& key) {
@@ -42,8 +44,9 @@ TEST_F(Store, FreshInstallReadsTheDefaultAndWritesNothing) {
 
 TEST_F(Store, KeyFileIsTheDigestOfTheKeyInsideSerializeData) {
   // sha256sum of the UTF-8 bytes of "CurrentLevel".
-  EXPECT_EQ(DS::GetFilePath("CurrentLevel"),
-            (saveDir() / "a814c30ef171fdb2b14afb53e19795cdadc8cb2606d57a8dfe50d2fe3a7d3a6e").string());
+  EXPECT_EQ(
+      DS::GetFilePath("CurrentLevel"),
+      (saveDir() / "a814c30ef171fdb2b14afb53e19795cdadc8cb2606d57a8dfe50d2fe3a7d3a6e").string());
   DS::SetData("CurrentLevel", 2, true);
   DS::SetData("currentlevel", 3, true);
   EXPECT_EQ(filesInSaveDir().size(), 2u);
@@ -85,12 +88,9 @@ TEST_F(Store, EntryTransitions) {
       {"removal pending, file 1", [&] { DS::SetData(k, 1, true), DS::RemoveData(k); }},
   };
   std::map<std::string, std::function<void()>> events = {
-      {"GetData", [&] { (void)DS::GetData<int>(k); }},
-      {"PreLoad", [&] { DS::PreLoad({k}); }},
-      {"SetData 9", [&] { DS::SetData(k, 9); }},
-      {"RemoveData", [&] { DS::RemoveData(k); }},
-      {"Apply(key)", [&] { DS::Apply(k); }},
-      {"Apply()", [] { DS::Apply(); }},
+      {"GetData", [&] { (void)DS::GetData<int>(k); }}, {"PreLoad", [&] { DS::PreLoad({k}); }},
+      {"SetData 9", [&] { DS::SetData(k, 9); }},       {"RemoveData", [&] { DS::RemoveData(k); }},
+      {"Apply(key)", [&] { DS::Apply(k); }},           {"Apply()", [] { DS::Apply(); }},
       {"ClearAllData", [] { DS::ClearAllData(); }},
   };
   struct Row {
@@ -206,10 +206,12 @@ TEST_F(Store, RealFileSystemFailuresAreLoggedAndCleanedUp) {
     Value value;
   };
   const Case cases[] = {
-      {"target is a directory", [&] {
+      {"target is a directory",
+       [&] {
          fs::create_directories(saveDir() / "taken" / "x");
          return (saveDir() / "taken").string();
-       }, Value(1)},
+       },
+       Value(1)},
       {"value cannot be encoded", [&] { return (saveDir() / "bad").string(); }, Value("\xC0\x80")},
       {"directory missing", [&] { return (root / "nowhere" / "f").string(); }, Value(1)},
   };
@@ -267,8 +269,12 @@ TEST_F(Store, UnsupportedValuesAreRefusedAndChangeNothing) {
     return std::string("accepted");
   };
   EXPECT_EQ(refused([] { DS::SetData("k", uint32_t{1}); }), "Argument object is not Serializable");
-  EXPECT_EQ(refused([] { DS::SetData("k", std::vector<int>{1}); }), "Argument object is not Serializable");
-  EXPECT_EQ(refused([] { DS::SetData("k", Point{1, 2}, true); }), "Argument object is not Serializable");
+  EXPECT_EQ(refused([] { DS::SetData("k", std::vector<int>{1}); }),
+            "Argument object is not Serializable");
+  EXPECT_EQ(refused([] {
+              DS::SetData("k", Point{1, 2}, true);
+            }),
+            "Argument object is not Serializable");
   EXPECT_EQ(refused([] { DS::SetData("k", 'c'); }), "Argument object is not Serializable");
   EXPECT_NE(refused([] { DS::SetData("k", Value(), true); }), "accepted");
   EXPECT_NE(refused([] { DS::SetData("k", nullptr); }), "accepted");
@@ -304,7 +310,8 @@ TEST_F(Store, EachTypeKeepsItsTypeThroughCacheAndFile) {
 TEST_F(Store, DamagedFileFailsEveryLookupUntilReplaced) {
   const std::string path = DS::GetFilePath("k");
   fs::create_directories(saveDir());
-  for (const std::vector<uint8_t>& bad : {std::vector<uint8_t>{}, std::vector<uint8_t>{0}, {0, 0, 1, 2}}) {
+  for (const std::vector<uint8_t>& bad :
+       {std::vector<uint8_t>{}, std::vector<uint8_t>{0}, {0, 0, 1, 2}}) {
     writeBytes(path, bad);
     DS::TestHooks::resetInstance();
     hh::log::clear();
