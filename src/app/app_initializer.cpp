@@ -1,0 +1,16 @@
+#include "app/app_initializer.h"
+
+#include "engine/core/world.h"
+#include "engine/platform/publisher_sdk.h"
+
+namespace handhold {
+
+void AppInitializer::Initialize() {
+  hh::World& world = hh::World::current();
+  world.time().targetFrameRate = 60;
+  // One finger plays the game: the first active touch is the pointer.
+  world.pointer().multiTouchEnabled = false;
+  hh::publisher_sdk::init();
+}
+
+}  // namespace handhold
