@@ -14,8 +14,10 @@
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/runtime/presenter.h"
 #include "engine/runtime/replay.h"
+#include "engine/ui/ui_system.h"
 
 namespace hh {
 namespace {
@@ -159,6 +161,8 @@ int run(const Options& o, const GameSetup& setup) {
     player.emplace(std::move(r));
   }
 
+  registerRenderComponents();
+  registerUiComponents();
   if (setup.registerComponents) setup.registerComponents();
   World world;
   world.scenes().setBuildList(setup.buildList);
@@ -221,6 +225,7 @@ int run(const Options& o, const GameSetup& setup) {
       if (!handled) break;
     }
     world.runPhysicsSteps();
+    ui::processPointer(world);  // clicks land before the per-frame callbacks
     world.runFrameStep();
     if (window) {
       window->draw(world);

@@ -1,0 +1,61 @@
+// Materials: a colour, an optional texture, a shading model and named properties.
+//
+// A material file assets/materials/NAME.json holds
+//   {"shader": "lit" | "unlit" | "circle_mask", "color": [r, g, b, a],
+//    "vectors": {"_CircleCenter": [x, y, z, w]}, "floats": {"_Radius": 150}}
+// where every key may be left out. Loading by name hands out one shared material per name, so
+// a change to it shows on everything that uses it (clone() for a private copy).
+//
+// The "circle_mask" shader darkens its whole rectangle with `color` except a soft circle.
+// _CircleCenter.xy is the circle's centre in screen pixels with y measured from the TOP of the
+// screen (x, screenHeight - y for a bottom-left point); _Radius is the clear radius in pixels
+// and _Softness the width of the soft edge in pixels (defaults 140 and 40).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/render/texture.h"
+
+namespace hh {
+
+class FieldReader;
+
+class Material {
+ public:
+  enum class Shader { Lit, Unlit, CircleMask };
+
+  Material() = default;
+  explicit Material(Shader s, Color c = {}) : shader(s), color(c) {}
+  static std::shared_ptr<Material> create(Shader s = Shader::Lit, Color c = {});
+  // Cached by name; throws AssetError naming the file and the key when it is missing or bad.
+  static std::shared_ptr<Material> load(const std::string& name);
+  // Drops the cache (tests that edit material files).
+  static void clearCache();
+  std::shared_ptr<Material> clone() const;
+
+  std::string name;
+  Shader shader = Shader::Lit;
+  Color color{1, 1, 1, 1};
+  std::shared_ptr<Texture> texture;  // none: white
+
+  void setVector(const std::string& property, Vec4 v) { vectors_[property] = v; }
+  // (0, 0, 0, 0) when not set.
+  Vec4 getVector(const std::string& property) const;
+  bool hasVector(const std::string& property) const { return vectors_.count(property) != 0; }
+  void setFloat(const std::string& property, float v) { floats_[property] = v; }
+  float getFloat(const std::string& property, float fallback = 0) const;
+
+  bool transparent() const { return color.a < 0.999f || shader == Shader::CircleMask; }
+
+ private:
+  std::map<std::string, Vec4> vectors_;
+  std::map<std::string, float> floats_;
+};
+
+// A material's name in a scene file (the file assets/materials/NAME.json), or null.
+void readField(const FieldReader& r, std::shared_ptr<Material>& v);
+
+}  // namespace hh

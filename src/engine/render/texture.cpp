@@ -1,0 +1,76 @@
+#include "engine/render/texture.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace hh {
+
+namespace {
+uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+}  // namespace
+
+Texture::Texture(int w, int h) : width_(w), height_(h), pixels_(static_cast<size_t>(w) * h * 4, 255) {}
+
+std::shared_ptr<Texture> Texture::create(int width, int height) {
+  if (width < 1 || height < 1 || width > 8192 || height > 8192)
+    throw std::invalid_argument("texture size " + std::to_string(width) + "x" + std::to_string(height) +
+                                " is outside 1..8192");
+  return std::shared_ptr<Texture>(new Texture(width, height));
+}
+
+void Texture::setPixel(int x, int y, Color c) {
+  if (!readable_) throw std::logic_error("texture is no longer readable");
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
+  p[0] = toByte(c.r), p[1] = toByte(c.g), p[2] = toByte(c.b), p[3] = toByte(c.a);
+}
+
+Color Texture::getPixel(int x, int y) const {
+  if (!readable_) throw std::logic_error("texture is no longer readable");
+  x = std::clamp(x, 0, width_ - 1);
+  y = std::clamp(y, 0, height_ - 1);
+  const uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
+  return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+void Texture::setPixels(const std::vector<uint8_t>& rgba) {
+  if (!readable_) throw std::logic_error("texture is no longer readable");
+  if (rgba.size() != pixels_.size())
+    throw std::invalid_argument("expected " + std::to_string(pixels_.size()) + " bytes of pixels");
+  pixels_ = rgba;
+}
+
+void Texture::apply(bool updateMipmaps, bool makeNoLongerReadable) {
+  if (destroyed_) return;
+  if (!readable_) throw std::logic_error("texture is no longer readable");
+  mipmaps_ = updateMipmaps;
+  if (makeNoLongerReadable) {
+    applied_ = std::move(pixels_);
+    pixels_.clear();
+    readable_ = false;
+    releaseAfterUpload_ = true;
+  } else {
+    applied_ = pixels_;
+  }
+  ++version_;
+}
+
+void Texture::uploaded() {
+  // A readable texture keeps its pixels in pixels_; the upload copy is no longer needed.
+  applied_.clear();
+  applied_.shrink_to_fit();
+  releaseAfterUpload_ = false;
+}
+
+void Texture::destroy() {
+  destroyed_ = true;
+  readable_ = false;
+  pixels_.clear();
+  pixels_.shrink_to_fit();
+  applied_.clear();
+  applied_.shrink_to_fit();
+  gpu.reset();
+}
+
+}  // namespace hh

@@ -1,0 +1,70 @@
+// Run-time textures: RGBA8 pixels kept on the CPU, uploaded to the GPU when next drawn.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace hh {
+
+class FieldReader;
+
+// What the renderer keeps on the GPU for a texture or mesh; freed with its owner.
+class GpuResource {
+ public:
+  virtual ~GpuResource() = default;
+};
+
+class Texture {
+ public:
+  enum class Filter { Bilinear, Point };
+
+  // Opaque white until set; throws std::invalid_argument for a size outside 1..8192.
+  static std::shared_ptr<Texture> create(int width, int height);
+  // Shared and cached by name: a built-in shape ("white", "circle", "ring", "heart", "arrow";
+  // white on transparent, to be tinted) or the file assets/textures/NAME.png. Throws AssetError
+  // when there is neither.
+  static std::shared_ptr<Texture> load(const std::string& name);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Filter filter = Filter::Bilinear;
+
+  // x from the left, y from the bottom. Throws std::logic_error once the readable copy is gone.
+  void setPixel(int x, int y, Color c);
+  Color getPixel(int x, int y) const;
+  void setPixels(const std::vector<uint8_t>& rgba);  // width*height*4 bytes, bottom row first
+  // Hands the pixels to the GPU at the next draw. With makeNoLongerReadable the CPU copy is
+  // dropped once uploaded, and set/getPixel throw from now on.
+  void apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
+  bool isReadable() const { return readable_; }
+
+  // Frees the pixels and the GPU copy; a destroyed texture draws as white.
+  void destroy();
+  bool destroyed() const { return destroyed_; }
+
+  // ---- for the renderer ----
+  // Bumped by apply(); the GPU copy is refreshed when it differs from the uploaded one.
+  uint64_t version() const { return version_; }
+  bool wantsMipmaps() const { return mipmaps_; }
+  // The pixels of the last apply() (empty after destroy, or once uploaded when not readable).
+  const std::vector<uint8_t>& uploadPixels() const { return applied_; }
+  void uploaded();  // the renderer took uploadPixels()
+  std::unique_ptr<GpuResource> gpu;
+  uint64_t gpuVersion = 0;
+
+ private:
+  Texture(int w, int h);
+  int width_, height_;
+  std::vector<uint8_t> pixels_, applied_;
+  uint64_t version_ = 0;
+  bool readable_ = true, releaseAfterUpload_ = false, mipmaps_ = false, destroyed_ = false;
+};
+
+// A texture's name in a scene file (see Texture::load), or null.
+void readField(const FieldReader& r, std::shared_ptr<Texture>& v);
+
+}  // namespace hh

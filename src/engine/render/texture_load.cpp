@@ -1,0 +1,100 @@
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+#include "engine/assets/loader.h"
+#include "engine/assets/registry.h"
+#include "engine/render/texture.h"
+#include "stb_image.h"
+
+namespace hh {
+
+namespace {
+
+// Coverage of a shape given as inside(x, y) on [-1, 1]^2 (y up), 4x4 samples per pixel.
+std::shared_ptr<Texture> shape(int size, const std::function<bool(float, float)>& inside) {
+  auto t = Texture::create(size, size);
+  std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4, 255);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      int hits = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+          float u = (x + (sx + 0.5f) / 4) / size * 2 - 1, v = (y + (sy + 0.5f) / 4) / size * 2 - 1;
+          hits += inside(u, v);
+        }
+      px[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<uint8_t>(hits * 255 / 16);
+    }
+  t->setPixels(px);
+  t->apply(true, false);
+  return t;
+}
+
+std::shared_ptr<Texture> builtin(const std::string& name) {
+  if (name == "white") {
+    auto t = Texture::create(1, 1);
+    t->apply(false, false);
+    return t;
+  }
+  if (name == "circle") return shape(128, [](float x, float y) { return x * x + y * y <= 0.98f; });
+  if (name == "ring")
+    return shape(128, [](float x, float y) {
+      float r = x * x + y * y;
+      return r <= 0.98f && r >= 0.6f;
+    });
+  if (name == "heart")
+    return shape(128, [](float x, float y) {
+      // (x^2 + y^2 - 1)^3 - x^2 y^3 <= 0, fitted into the square.
+      x *= 1.2f, y = y * 1.25f + 0.15f;
+      float a = x * x + y * y - 1;
+      return a * a * a - x * x * y * y * y <= 0;
+    });
+  if (name == "arrow")
+    return shape(128, [](float x, float y) {
+      // Points up: a shaft from the bottom and a head over the top 40%.
+      if (y < 0.2f) return std::fabs(x) <= 0.22f && y >= -0.98f;
+      return y <= 0.98f && std::fabs(x) <= (0.98f - y) / 0.78f * 0.9f;
+    });
+  return nullptr;
+}
+
+std::unordered_map<std::string, std::shared_ptr<Texture>>& cache() {
+  static std::unordered_map<std::string, std::shared_ptr<Texture>> c;
+  return c;
+}
+
+}  // namespace
+
+std::shared_ptr<Texture> Texture::load(const std::string& name) {
+  if (auto it = cache().find(name); it != cache().end() && !it->second->destroyed()) return it->second;
+  std::shared_ptr<Texture> t = builtin(name);
+  if (!t) {
+    if (name.empty() || name.find("..") != std::string::npos) throw AssetError("bad texture name '" + name + "'");
+    std::string file = assets::root() + "/textures/" + name + ".png";
+    int w = 0, h = 0, n = 0;
+    stbi_set_flip_vertically_on_load(1);  // our rows run bottom first
+    unsigned char* data = stbi_load(file.c_str(), &w, &h, &n, 4);
+    if (!data) throw AssetError(file + ": no texture named '" + name + "' (" + stbi_failure_reason() + ")");
+    t = Texture::create(w, h);
+    t->setPixels(std::vector<uint8_t>(data, data + static_cast<size_t>(w) * h * 4));
+    stbi_image_free(data);
+    t->apply(true, false);
+  }
+  cache()[name] = t;
+  return t;
+}
+
+void readField(const FieldReader& r, std::shared_ptr<Texture>& v) {
+  if (r.isNull()) {
+    v.reset();
+    return;
+  }
+  std::string name = r.string();
+  try {
+    v = Texture::load(name);
+  } catch (const AssetError& e) {
+    r.fail(e.what());
+  }
+}
+
+}  // namespace hh

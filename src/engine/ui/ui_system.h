@@ -1,0 +1,38 @@
+// The frame's UI pointer processing, hit tests and drawing order; all of it works headless.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace hh {
+
+class World;
+class Canvas;
+class Graphic;
+
+namespace ui {
+
+// Canvases that draw, in drawing order (sortingOrder, then creation).
+std::vector<Canvas*> canvasesInDrawOrder(World& world);
+// The graphics of a canvas in drawing order (depth first through the hierarchy), leaving out
+// those under a nested canvas, which draws on its own.
+std::vector<Graphic*> graphicsInDrawOrder(Canvas& canvas);
+
+// The graphic that takes a press at the point: on the canvases that have an enabled
+// GraphicRaycaster, the highest-sorting canvas with a raycast-target graphic under the point
+// wins, and within it the graphic drawn last. nullptr when nothing is hit.
+Graphic* raycast(World& world, Vec2 screenPixels);
+
+// Delivers the frame's pointer press, release and click to event triggers. Runs at most once
+// per frame (later calls in the same frame do nothing); the runtime calls it before the
+// per-frame callbacks, and a GraphicRaycaster's per-frame call covers worlds stepped by hand.
+void processPointer(World& world);
+
+}  // namespace ui
+
+// Registers Canvas, CanvasScaler, GraphicRaycaster, RectTransform, Image, Text, EventTrigger and
+// Animator with the asset loader.
+void registerUiComponents();
+
+}  // namespace hh

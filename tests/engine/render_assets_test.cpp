@@ -1,0 +1,198 @@
+// Meshes, materials and textures, and their fields in scene files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/assets/loader.h"
+#include "engine/core/world.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/texture.h"
+
+namespace hh {
+namespace {
+
+TEST(MeshTest, PrimitivesFaceOutwardAndHaveUnitNormals) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<Mesh> mesh;
+  };
+  const Case cases[] = {{"box", Mesh::box({2, 1, 3})}, {"sphere", Mesh::sphere()}, {"capsule", Mesh::capsule()}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const Mesh& m = *k.mesh;
+    ASSERT_FALSE(m.triangles().empty());
+    ASSERT_EQ(m.normals().size(), m.vertices().size());
+    for (size_t i = 0; i < m.triangles().size(); i += 3) {
+      Vec3 a = m.vertices()[m.triangles()[i]], b = m.vertices()[m.triangles()[i + 1]],
+           c = m.vertices()[m.triangles()[i + 2]];
+      Vec3 n = cross(b - a, c - a);
+      ASSERT_GT(n.length(), 0) << "degenerate triangle " << i / 3;
+      // A convex shape centred on the origin: the face normal points away from the centre.
+      ASSERT_GT(dot(n, (a + b + c) / 3), 0) << "triangle " << i / 3 << " faces inwards";
+    }
+    for (size_t i = 0; i < m.normals().size(); ++i) {
+      EXPECT_NEAR(m.normals()[i].length(), 1, 1e-4);
+      EXPECT_GT(dot(m.normals()[i], m.vertices()[i]), 0);
+    }
+  }
+}
+
+TEST(MeshTest, QuadFacesMinusZ) {
+  auto q = Mesh::quad();
+  for (Vec3 n : q->normals()) EXPECT_EQ(n, (Vec3{0, 0, -1}));
+  const auto& t = q->triangles();
+  const auto& v = q->vertices();
+  EXPECT_LT(cross(v[t[1]] - v[t[0]], v[t[2]] - v[t[0]]).z, 0);
+}
+
+TEST(MeshTest, ComputesNormalsFromTriangles) {
+  Mesh m;
+  // A tent along x: two triangles face up and forwards (-z), two up and backwards.
+  m.setVertices({{0, 0, 0}, {0, 1, 1}, {1, 1, 1}, {0, 0, 2}, {1, 0, 2}, {1, 0, 0}});
+  m.setTriangles({0, 1, 2, 0, 2, 5, 1, 3, 4, 1, 4, 2});
+  EXPECT_NEAR(m.normals()[0].y, std::sqrt(0.5f), 1e-5);
+  EXPECT_NEAR(m.normals()[0].z, -std::sqrt(0.5f), 1e-5);
+  // The ridge vertex: one triangle of the front face and two of the back, all of equal area.
+  EXPECT_NEAR(m.normals()[1].y, 3 / std::sqrt(10.0f), 1e-5);
+  EXPECT_NEAR(m.normals()[1].z, 1 / std::sqrt(10.0f), 1e-5);
+  EXPECT_EQ(m.boundsMax(), (Vec3{1, 1, 2}));
+}
+
+TEST(MeshTest, RejectsBadTriangleLists) {
+  Mesh m;
+  m.setVertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  EXPECT_THROW(m.setTriangles({0, 1}), std::invalid_argument);
+  EXPECT_THROW(m.setTriangles({0, 1, 3}), std::invalid_argument);
+  EXPECT_THROW(m.setTriangles({0, -1, 2}), std::invalid_argument);
+  uint64_t before = m.version();
+  m.setTriangles({0, 1, 2});
+  EXPECT_GT(m.version(), before);
+  // Shrinking the vertices drops the triangles that no longer fit.
+  m.setVertices({{0, 0, 0}, {1, 0, 0}});
+  EXPECT_TRUE(m.triangles().empty());
+}
+
+TEST(TextureTest, PixelsAndReadableCopy) {
+  auto t = Texture::create(2, 1);
+  EXPECT_EQ(t->getPixel(1, 0), (Color{1, 1, 1, 1}));
+  t->setPixel(1, 0, {1, 0, 0, 0.5f});
+  Color c = t->getPixel(1, 0);
+  EXPECT_NEAR(c.a, 128 / 255.0f, 1e-6);
+  EXPECT_EQ(c.g, 0);
+  t->apply(true, true);
+  EXPECT_FALSE(t->isReadable());
+  EXPECT_THROW(t->getPixel(0, 0), std::logic_error);
+  EXPECT_THROW(t->setPixel(0, 0, {}), std::logic_error);
+  // The renderer still gets the pixels of the apply.
+  ASSERT_EQ(t->uploadPixels().size(), 8u);
+  EXPECT_EQ(t->uploadPixels()[4], 255);
+  EXPECT_EQ(t->uploadPixels()[5], 0);
+  t->destroy();
+  EXPECT_TRUE(t->destroyed());
+  EXPECT_TRUE(t->uploadPixels().empty());
+  EXPECT_THROW(Texture::create(0, 1), std::invalid_argument);
+}
+
+TEST(TextureTest, BuiltInShapesAreCachedAndShaped) {
+  auto circle = Texture::load("circle");
+  EXPECT_EQ(circle, Texture::load("circle"));
+  EXPECT_EQ(circle->getPixel(64, 64).a, 1);
+  EXPECT_EQ(circle->getPixel(0, 0).a, 0);
+  auto arrow = Texture::load("arrow");
+  // Points up: wide near the top, narrow shaft at the bottom.
+  EXPECT_EQ(arrow->getPixel(30, 90).a, 1);
+  EXPECT_EQ(arrow->getPixel(30, 20).a, 0);
+  EXPECT_EQ(arrow->getPixel(64, 20).a, 1);
+  EXPECT_THROW(Texture::load("no-such-texture"), AssetError);
+}
+
+class MaterialFileTest : public ::testing::Test {
+ protected:
+  MaterialFileTest() {
+    dir = std::filesystem::temp_directory_path() / ("hh_material_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "materials");
+    saved = assets::root();
+    assets::setRoot(dir.string());
+    Material::clearCache();
+    registerRenderComponents();
+  }
+  ~MaterialFileTest() override {
+    assets::setRoot(saved);
+    Material::clearCache();
+    std::filesystem::remove_all(dir);
+  }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / "materials" / (name + ".json")) << text;
+  }
+  std::filesystem::path dir;
+  std::string saved;
+};
+
+TEST_F(MaterialFileTest, LoadsShaderColourAndNamedProperties) {
+  write("mask", R"({"shader": "circle_mask", "color": [0, 0, 0, 0.7],
+                    "vectors": {"_CircleCenter": [100, 200]}, "floats": {"_Radius": 90}})");
+  auto m = Material::load("mask");
+  EXPECT_EQ(m->shader, Material::Shader::CircleMask);
+  EXPECT_FLOAT_EQ(m->color.a, 0.7f);
+  EXPECT_EQ(m->getVector("_CircleCenter"), (Vec4{100, 200, 0, 0}));
+  EXPECT_EQ(m->getFloat("_Radius"), 90);
+  EXPECT_EQ(m->getVector("_Other"), Vec4{});
+  // One shared material per name; a clone is independent.
+  EXPECT_EQ(Material::load("mask"), m);
+  auto copy = m->clone();
+  copy->setVector("_CircleCenter", {1, 2, 3, 4});
+  EXPECT_EQ(m->getVector("_CircleCenter"), (Vec4{100, 200, 0, 0}));
+}
+
+TEST_F(MaterialFileTest, BadFilesNameTheFileAndTheKey) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"({"shader": "glass"})", "shader"},
+      {R"({"colour": [1, 1, 1]})", "colour: unknown key"},
+      {R"({"color": [1, "x", 1]})", "color"},
+      {R"({"vectors": {"_A": [1, 2, 3, 4, 5]}})", "vectors._A"},
+      {R"({"shader": )", "not valid JSON"},
+  };
+  int i = 0;
+  for (const Case& k : cases) {
+    std::string name = "bad" + std::to_string(i++);
+    write(name, k.text);
+    try {
+      Material::load(name);
+      ADD_FAILURE() << k.text << " loaded";
+    } catch (const AssetError& e) {
+      EXPECT_NE(std::string(e.what()).find(name + ".json"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(k.expected), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(Material::load("missing"), AssetError);
+}
+
+TEST_F(MaterialFileTest, SceneFilesNameMeshesAndMaterials) {
+  write("rock", R"({"shader": "lit", "color": [0.5, 0.4, 0.3]})");
+  World world;
+  auto t = assets::parseTemplate(R"({"objects": [{"name": "Hold", "components": [
+      {"type": "MeshRenderer", "mesh": "sphere", "material": "rock"}]}]})", "hold.json");
+  assets::instantiateAll(world, *t);
+  auto* r = world.findFirst<MeshRenderer>();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->mesh, Mesh::primitive("sphere"));
+  EXPECT_EQ(r->material(), Material::load("rock"));
+  auto bad = assets::parseTemplate(R"({"objects": [{"name": "X", "components": [
+      {"type": "MeshRenderer", "mesh": "torus"}]}]})", "bad.json");
+  try {
+    assets::instantiateAll(world, *bad);
+    ADD_FAILURE() << "unknown mesh accepted";
+  } catch (const AssetError& e) {
+    EXPECT_NE(std::string(e.what()).find("torus"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace hh
