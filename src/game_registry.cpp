@@ -1,8 +1,16 @@
 #include "game_registry.h"
 
+#include "app/register.h"
+
 namespace handhold {
 
-void registerGameComponents() {}
+void registerGameComponents() {
+  // Each subsystem registers its own scene components; called once per process.
+  static bool done = false;
+  if (done) return;
+  done = true;
+  registerAppComponents();
+}
 
 const std::vector<std::string>& buildList() {
   static const std::vector<std::string> scenes{"Title", "GripPlay", "JumpPlay"};

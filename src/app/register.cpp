@@ -1,0 +1,16 @@
+#include "app/register.h"
+
+#include "app/canvas_adjuster.h"
+#include "app/title_menu.h"
+#include "engine/assets/registry.h"
+#include "engine/ui/event_trigger.h"
+
+namespace handhold {
+
+void registerAppComponents() {
+  auto& r = hh::ComponentRegistry::instance();
+  r.add<CanvasAdjuster>("CanvasAdjuster");
+  r.add<TitleMenu>("TitleMenu").field("gripButton", &TitleMenu::gripButton).field("jumpButton", &TitleMenu::jumpButton);
+}
+
+}  // namespace handhold

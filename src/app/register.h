@@ -1,0 +1,8 @@
+#pragma once
+
+namespace handhold {
+
+// Start-up and title components for scene files.
+void registerAppComponents();
+
+}  // namespace handhold
