@@ -46,21 +46,17 @@ void Texture::apply(bool updateMipmaps, bool makeNoLongerReadable) {
   if (!readable_) throw std::logic_error("texture is no longer readable");
   mipmaps_ = updateMipmaps;
   if (makeNoLongerReadable) {
+    // Only the GPU needs them now; they go once uploaded.
     applied_ = std::move(pixels_);
     pixels_.clear();
     readable_ = false;
-    releaseAfterUpload_ = true;
-  } else {
-    applied_ = pixels_;
   }
   ++version_;
 }
 
 void Texture::uploaded() {
-  // A readable texture keeps its pixels in pixels_; the upload copy is no longer needed.
   applied_.clear();
   applied_.shrink_to_fit();
-  releaseAfterUpload_ = false;
 }
 
 void Texture::destroy() {

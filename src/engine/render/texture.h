@@ -50,8 +50,8 @@ class Texture {
   // Bumped by apply(); the GPU copy is refreshed when it differs from the uploaded one.
   uint64_t version() const { return version_; }
   bool wantsMipmaps() const { return mipmaps_; }
-  // The pixels of the last apply() (empty after destroy, or once uploaded when not readable).
-  const std::vector<uint8_t>& uploadPixels() const { return applied_; }
+  // The pixels to upload (empty after destroy, or once uploaded when no longer readable).
+  const std::vector<uint8_t>& uploadPixels() const { return readable_ ? pixels_ : applied_; }
   void uploaded();  // the renderer took uploadPixels()
   std::unique_ptr<GpuResource> gpu;
   uint64_t gpuVersion = 0;
@@ -61,7 +61,7 @@ class Texture {
   int width_, height_;
   std::vector<uint8_t> pixels_, applied_;
   uint64_t version_ = 0;
-  bool readable_ = true, releaseAfterUpload_ = false, mipmaps_ = false, destroyed_ = false;
+  bool readable_ = true, mipmaps_ = false, destroyed_ = false;
 };
 
 // A texture's name in a scene file (see Texture::load), or null.

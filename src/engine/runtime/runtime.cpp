@@ -15,6 +15,7 @@
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/window.h"
 #include "engine/runtime/presenter.h"
 #include "engine/runtime/replay.h"
 #include "engine/ui/ui_system.h"
@@ -173,6 +174,7 @@ int run(const Options& o, const GameSetup& setup) {
   if (!o.headless) {
     window = createWindowPresenter({screen.first, screen.second, "handhold"});
     world.screen() = {window->width(), window->height()};
+    if (!o.screenshot.empty()) keepFramesForScreenshot(*window);
     auto start = std::chrono::steady_clock::now();
     world.time().realtimeSource = [start] {
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

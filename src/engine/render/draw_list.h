@@ -1,0 +1,75 @@
+// One frame's drawing, built on the CPU from the world without touching GL: camera passes
+// with mesh batches (one instanced draw per mesh and material), then the canvases' quads in
+// screen pixels, batched by texture and material. The GL renderer only replays it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/camera.h"
+
+namespace hh {
+
+class World;
+class Mesh;
+class Material;
+class Texture;
+
+namespace render {
+
+class FontCache;
+
+struct Instance {
+  float model[16];   // column-major
+  float normal[9];   // inverse transpose of the upper 3x3, column-major
+};
+
+struct MeshBatch {
+  const Mesh* mesh = nullptr;
+  const Material* material = nullptr;
+  uint32_t firstInstance = 0, instanceCount = 0;
+  bool transparent = false;
+};
+
+struct CameraPass {
+  Mat4 view, projection;
+  Camera::Clear clear = Camera::Clear::SolidColor;
+  Color background;
+  uint32_t firstBatch = 0, batchCount = 0;
+};
+
+struct UiVertex {
+  float x, y;  // screen pixels, bottom-left origin
+  float u, v;
+  uint8_t r, g, b, a;
+};
+
+struct UiBatch {
+  const Texture* texture = nullptr;    // nullptr: white
+  const Material* material = nullptr;  // a circle mask, or nullptr for the plain UI shader
+  uint32_t firstIndex = 0, indexCount = 0;
+};
+
+struct DrawList {
+  int width = 0, height = 0;
+  Vec3 lightDirection{0, 0, 1};  // the way the light travels, unit length
+  Color lightColor{1, 1, 1, 1};
+  Color ambient;
+  std::vector<CameraPass> passes;
+  std::vector<MeshBatch> batches;
+  std::vector<Instance> instances;
+  std::vector<UiVertex> uiVertices;
+  std::vector<uint32_t> uiIndices;
+  std::vector<UiBatch> uiBatches;
+
+  void clear();
+  // The draws the list makes: one per mesh batch and one per UI batch (clears aside).
+  int drawCalls() const { return static_cast<int>(batches.size() + uiBatches.size()); }
+};
+
+// Fills the list for the world's current state and screen size. Text needs the font cache.
+void buildDrawList(World& world, FontCache& fonts, DrawList& out);
+
+}  // namespace render
+}  // namespace hh

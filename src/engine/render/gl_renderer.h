@@ -1,0 +1,31 @@
+// Replays a DrawList with OpenGL ES 3.0 on the current context. Internal to the render layer.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/draw_list.h"
+
+namespace hh::render {
+
+class GlRenderer {
+ public:
+  // Needs a current ES 3.0 context; throws std::runtime_error when the shaders do not build.
+  GlRenderer();
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  // Draws into the bound framebuffer of the given size; returns the draw calls made.
+  int draw(const DrawList& list, int width, int height);
+  // The bound framebuffer's pixels, RGBA, bottom row first.
+  void readPixels(int width, int height, std::vector<unsigned char>& out);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace hh::render

@@ -1,0 +1,198 @@
+#include "engine/render/window.h"
+
+#include <GLES3/gl3.h>
+#include <SDL.h>
+
+#include <chrono>
+#include <set>
+#include <stdexcept>
+
+#include "engine/core/world.h"
+#include "engine/platform/log.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/font.h"
+#include "engine/render/gl_renderer.h"
+#include "stb_image_write.h"
+
+namespace hh {
+
+namespace {
+
+class WindowPresenter final : public Presenter {
+ public:
+  explicit WindowPresenter(const WindowOptions& o) {
+    // Mouse clicks arrive as touches, so one code path serves both; touches' synthetic mouse
+    // events are dropped below.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    // EGL on X11 as on phones, so the GLES library we link talks to the context SDL makes.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+      throw std::runtime_error(std::string("no video: ") + SDL_GetError());
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) fail("no window");
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) fail("no OpenGL ES 3.0 context");
+    // Adaptive vsync, else vsync; without either the runtime's frame pacing holds the rate.
+    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    updateSize();
+    try {
+      renderer_ = std::make_unique<render::GlRenderer>();
+    } catch (const std::exception& e) {
+      fail(e.what());
+    }
+    if (!fonts_.available()) log::error("text will not show: " + fonts_.error());
+  }
+
+  ~WindowPresenter() override {
+    renderer_.reset();
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+
+  void pollInput(World& world, InputFrame& in) override {
+    bool multi = world.pointer().multiTouchEnabled;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: in.quit = true; break;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+            updateSize();
+          break;
+        case SDL_KEYDOWN:
+          if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.back = true;
+          break;
+        case SDL_FINGERDOWN: {
+          Finger f{e.tfinger.touchId, e.tfinger.fingerId};
+          if (!multi && !fingers_.empty()) break;  // only the first active touch counts
+          if (fingers_.empty()) in.pressed = true;
+          fingers_.insert(f);
+          in.held = true;
+          in.position = fingerPixels(e.tfinger.x, e.tfinger.y);
+          break;
+        }
+        case SDL_FINGERMOTION:
+          if (fingers_.count({e.tfinger.touchId, e.tfinger.fingerId}))
+            in.position = fingerPixels(e.tfinger.x, e.tfinger.y);
+          break;
+        case SDL_FINGERUP:
+          if (fingers_.erase({e.tfinger.touchId, e.tfinger.fingerId})) {
+            in.position = fingerPixels(e.tfinger.x, e.tfinger.y);
+            if (fingers_.empty()) {
+              in.held = false;
+              in.released = true;
+            }
+          }
+          break;
+        case SDL_MOUSEMOTION:
+          // Hover only; presses come as touches. Touch-made mouse events are dropped.
+          if (e.motion.which != SDL_TOUCH_MOUSEID && fingers_.empty()) in.position = mousePixels(e.motion.x, e.motion.y);
+          break;
+        default: break;
+      }
+    }
+  }
+
+  void draw(World& world) override {
+    updateSize();
+    world.screen() = {width_, height_};
+    render::buildDrawList(world, fonts_, list_);
+    stats_.drawCalls = renderer_->draw(list_, width_, height_);
+    stats_.meshes = static_cast<int>(list_.instances.size());
+    stats_.uiQuads = static_cast<int>(list_.uiIndices.size() / 6);
+    if (keepFrames_) {
+      renderer_->readPixels(width_, height_, frame_);
+      frameW_ = width_, frameH_ = height_;
+    }
+  }
+
+  void present() override { SDL_GL_SwapWindow(window_); }
+
+  bool saveScreenshot(const std::string& path, std::string& error) override {
+    if (frame_.empty()) {
+      error = keepFrames_ ? "no frame was drawn" : "screenshots were not switched on before drawing";
+      return false;
+    }
+    // GL rows run bottom first; PNG rows top first.
+    stbi_flip_vertically_on_write(1);
+    if (!stbi_write_png(path.c_str(), frameW_, frameH_, 4, frame_.data(), frameW_ * 4)) {
+      error = "cannot write " + path;
+      return false;
+    }
+    return true;
+  }
+
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+
+  bool keepFrames_ = false;
+  FrameStats stats_;
+
+ private:
+  struct Finger {
+    SDL_TouchID touch;
+    SDL_FingerID finger;
+    friend bool operator<(const Finger& a, const Finger& b) {
+      return a.touch != b.touch ? a.touch < b.touch : a.finger < b.finger;
+    }
+  };
+
+  [[noreturn]] void fail(const std::string& what) {
+    std::string msg = what + ": " + SDL_GetError();
+    renderer_.reset();
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    context_ = nullptr, window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    throw std::runtime_error(msg);
+  }
+
+  void updateSize() {
+    SDL_GL_GetDrawableSize(window_, &width_, &height_);
+    SDL_GetWindowSize(window_, &windowW_, &windowH_);
+    if (width_ <= 0 || height_ <= 0) width_ = windowW_, height_ = windowH_;
+  }
+  // SDL's finger coordinates are 0..1 from the top-left; ours are pixels from the bottom-left.
+  Vec2 fingerPixels(float x, float y) const { return {x * width_, (1 - y) * height_}; }
+  Vec2 mousePixels(int x, int y) const {
+    float sx = windowW_ > 0 ? static_cast<float>(width_) / windowW_ : 1.0f;
+    float sy = windowH_ > 0 ? static_cast<float>(height_) / windowH_ : 1.0f;
+    return {(x + 0.5f) * sx, height_ - (y + 0.5f) * sy};
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  std::unique_ptr<render::GlRenderer> renderer_;
+  render::FontCache fonts_;
+  render::DrawList list_;
+  int width_ = 0, height_ = 0, windowW_ = 0, windowH_ = 0;
+  std::set<Finger> fingers_;
+  std::vector<unsigned char> frame_;
+  int frameW_ = 0, frameH_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Presenter> createWindowPresenter(const WindowOptions& options) {
+  return std::make_unique<WindowPresenter>(options);
+}
+
+void keepFramesForScreenshot(Presenter& presenter) {
+  if (auto* w = dynamic_cast<WindowPresenter*>(&presenter)) w->keepFrames_ = true;
+}
+
+FrameStats lastFrameStats(const Presenter& presenter) {
+  if (auto* w = dynamic_cast<const WindowPresenter*>(&presenter)) return w->stats_;
+  return {};
+}
+
+}  // namespace hh
