@@ -77,7 +77,7 @@ void registerUiComponents() {
          readField(r, t);
          i.setTexture(std::move(t));
        })
-      .setter("type", [](Image& i, const FieldReader& r) {
+      .setter("imageType", [](Image& i, const FieldReader& r) {
         Image::Type t{};
         readName(r, t, kTypes);
         i.setType(t);

@@ -1,0 +1,191 @@
+// Draws the example scene through the real window (SDL's offscreen driver unless a display is
+// chosen), writes screenshots and probes their pixels.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "engine/assets/loader.h"
+#include "engine/core/world.h"
+#include "engine/platform/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/window.h"
+#include "engine/ui/ui.h"
+
+namespace hh {
+namespace {
+
+struct Pixels {
+  int w = 0, h = 0;
+  std::vector<unsigned char> rgba;
+  // x, y in pixels from the bottom-left, as the engine counts them.
+  Color at(Vec2 p) const {
+    int x = static_cast<int>(p.x), y = h - 1 - static_cast<int>(p.y);
+    const unsigned char* c = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+    return {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f};
+  }
+};
+
+void expectColor(Color got, Color want, float tol, const char* what) {
+  EXPECT_NEAR(got.r, want.r, tol) << what;
+  EXPECT_NEAR(got.g, want.g, tol) << what;
+  EXPECT_NEAR(got.b, want.b, tol) << what;
+}
+
+class ScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    log::setEcho(false);
+    registerRenderComponents();
+    registerUiComponents();
+    try {
+      window = createWindowPresenter({540, 1080, "handhold test"});
+    } catch (const std::exception& e) {
+      GTEST_SKIP() << "no window or GL ES 3.0 context can be made here: " << e.what();
+    }
+    keepFramesForScreenshot(*window);
+    world = std::make_unique<World>();
+    world->screen() = {window->width(), window->height()};
+    // HANDHOLD_KEEP_SCREENSHOTS=DIR keeps the pictures for a look.
+    const char* keep = std::getenv("HANDHOLD_KEEP_SCREENSHOTS");
+    keepFiles = keep != nullptr;
+    dir = keep ? std::filesystem::path(keep)
+               : std::filesystem::temp_directory_path() / ("hh_shot_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override {
+    world.reset();
+    window.reset();
+    if (!keepFiles && !dir.empty()) std::filesystem::remove_all(dir);
+    log::setEcho(true);
+  }
+
+  Pixels shot(const std::string& name) {
+    world->frame(1.0f / 60);
+    window->draw(*world);
+    std::string path = (dir / name).string(), error;
+    EXPECT_TRUE(window->saveScreenshot(path, error)) << error;
+    Pixels p;
+    int n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &p.w, &p.h, &n, 4);
+    EXPECT_NE(data, nullptr) << path;
+    if (data) {
+      p.rgba.assign(data, data + static_cast<size_t>(p.w) * p.h * 4);
+      stbi_image_free(data);
+    }
+    window->present();
+    return p;
+  }
+
+  std::unique_ptr<Presenter> window;
+  std::unique_ptr<World> world;
+  std::filesystem::path dir;
+  bool keepFiles = false;
+};
+
+TEST_F(ScreenshotTest, ExampleSceneDrawsMeshesImagesTextAndTheMaskWhereExpected) {
+  auto t = assets::loadTemplate("scenes/examples/render_demo");
+  ASSERT_TRUE(t);
+  assets::instantiateAll(*world, *t);
+  SceneObject* maskCanvas = world->findObject("TutorialCanvas");
+  ASSERT_TRUE(maskCanvas);
+  maskCanvas->getComponent<Canvas>()->setEnabled(false);
+  const float W = static_cast<float>(window->width()), H = static_cast<float>(window->height());
+
+  Pixels plain = shot("plain.png");
+  ASSERT_EQ(plain.w, window->width());
+  ASSERT_EQ(plain.h, window->height());
+  EXPECT_EQ(lastFrameStats(*window).drawCalls, 4);  // box, sphere, the two plain images, the label
+
+  Camera* cam = Camera::main();
+  ASSERT_TRUE(cam);
+  Vec3 box = cam->worldToScreenPoint(world->findObject("RedBox")->transform().position());
+  Vec3 sphere = cam->worldToScreenPoint(world->findObject("GreenSphere")->transform().position());
+  expectColor(plain.at({box.x, box.y}), {1, 0, 0, 1}, 0.02f, "unlit red box at its projected centre");
+  Color green = plain.at({sphere.x, sphere.y});
+  EXPECT_GT(green.g, 0.3f);
+  EXPECT_GT(green.g, green.r * 2);
+  expectColor(plain.at({sphere.x + 150, sphere.y}), {0.2f, 0.3f, 0.5f, 1}, 0.02f, "background beside the sphere");
+  // The panel is 300 x 200 units 40 units in from the lower-left on a 1080-wide reference.
+  float s = W / 1080;
+  expectColor(plain.at({40 * s + 5, 40 * s + 5}), {0, 0, 1, 1}, 0.02f, "panel's lower-left corner");
+  expectColor(plain.at({340 * s - 5, 240 * s - 5}), {0, 0, 1, 1}, 0.02f, "panel's upper-right corner");
+  expectColor(plain.at({340 * s + 5, 240 * s + 5}), {0.2f, 0.3f, 0.5f, 1}, 0.02f, "just outside the panel");
+  // The gauge is filled from the left to half its 800 units.
+  float gy = 440 * s, left = W / 2 - 400 * s;
+  expectColor(plain.at({left + 100 * s, gy}), {1, 0.9f, 0, 1}, 0.02f, "filled part of the gauge");
+  expectColor(plain.at({left + 700 * s, gy}), {0.2f, 0.3f, 0.5f, 1}, 0.02f, "empty part of the gauge");
+  // Some of the label's pixels are white text, and only inside its rectangle.
+  int white = 0, whiteOutside = 0;
+  for (int y = 0; y < plain.h; ++y)
+    for (int x = 0; x < plain.w; x += 2) {
+      Color c = plain.at({static_cast<float>(x), static_cast<float>(y)});
+      if (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f) ++(y > H - 220 * s && y < H - 60 * s ? white : whiteOutside);
+    }
+  EXPECT_GT(white, 200);
+  EXPECT_EQ(whiteOutside, 0);
+
+  // The tutorial's rule: the finger at a bottom-left point, the mask centre at (x, height - y).
+  maskCanvas->getComponent<Canvas>()->setEnabled(true);
+  auto* finger = world->findObject("Finger")->getComponent<RectTransform>();
+  finger->setPosition(Vec3{box.x, box.y, 0});
+  auto mask = world->findObject("Mask")->getComponent<Image>()->material();
+  mask->setVector("_CircleCenter", {box.x, H - box.y, 0, 0});
+  Pixels masked = shot("masked.png");
+  EXPECT_EQ(lastFrameStats(*window).drawCalls, 6);  // and the mask, and the finger's circle texture
+
+  // Inside the circle (but off the finger) the scene shows as it was.
+  Vec2 inside{box.x + 70, box.y};
+  expectColor(masked.at(inside), plain.at(inside), 0.02f, "inside the circle");
+  // The finger's white circle tints the box pixel towards white.
+  Color onFinger = masked.at({box.x, box.y});
+  EXPECT_GT(onFinger.g, 0.6f);
+  // Outside, the 75% black darkens everything, including the mirrored point a wrong y origin
+  // would have cleared.
+  for (Vec2 p : {Vec2{box.x, H - box.y}, Vec2{sphere.x, sphere.y}, Vec2{40 * s + 5, 40 * s + 5}}) {
+    Color a = plain.at(p), b = masked.at(p);
+    EXPECT_NEAR(b.r, a.r * 0.25f, 0.02f) << p.x << "," << p.y;
+    EXPECT_NEAR(b.g, a.g * 0.25f, 0.02f) << p.x << "," << p.y;
+    EXPECT_NEAR(b.b, a.b * 0.25f, 0.02f) << p.x << "," << p.y;
+  }
+  // The soft edge lies between the radius minus the softness and the radius (130, 30).
+  Color edge = masked.at({box.x, box.y + 115});
+  Color edgePlain = plain.at({box.x, box.y + 115});
+  float lum = edge.r + edge.g + edge.b, lumPlain = edgePlain.r + edgePlain.g + edgePlain.b;
+  EXPECT_LT(lum, lumPlain - 0.02f);
+  EXPECT_GT(lum, lumPlain * 0.25f + 0.02f);
+}
+
+TEST_F(ScreenshotTest, RadialFillAndRotationFollowTheRectangle) {
+  SceneObject& c = world->createObject("Canvas");
+  c.addComponent<Canvas>();
+  SceneObject& o = world->createObject("Arrow");
+  o.transform().setParent(&c.transform(), false);
+  Image& img = o.addComponent<Image>();
+  img.setColor({1, 0, 0, 1});
+  img.setType(Image::Type::Filled);
+  img.setFillMethod(Image::FillMethod::Radial360);
+  img.setFillOrigin(2);  // from the top
+  img.setFillAmount(0.25f);
+  RectTransform& rt = img.rectTransform();
+  rt.sizeDelta = {200, 200};
+  rt.setPosition(Vec3{270, 540, 0});
+  Pixels p = shot("radial.png");
+  // Clockwise from 12 o'clock through a quarter: the upper-right quadrant only.
+  expectColor(p.at({320, 590}), {1, 0, 0, 1}, 0.02f, "upper right");
+  expectColor(p.at({220, 590}), {0, 0, 0, 1}, 0.02f, "upper left");
+  expectColor(p.at({320, 490}), {0, 0, 0, 1}, 0.02f, "lower right");
+  // A quarter turn counter-clockwise moves the filled quadrant to the upper left.
+  rt.setEulerAngles({0, 0, 90});
+  p = shot("radial_turned.png");
+  expectColor(p.at({220, 590}), {1, 0, 0, 1}, 0.02f, "turned: upper left");
+  expectColor(p.at({320, 590}), {0, 0, 0, 1}, 0.02f, "turned: upper right");
+}
+
+}  // namespace
+}  // namespace hh
