@@ -6,7 +6,11 @@
 
 // Every a * b + c must round twice, as written; a fused multiply-add would round once and
 // drift from the single-precision formulas on targets that have one.
+#if defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#else
 #pragma GCC optimize("fp-contract=off")
+#endif
 
 namespace {
 

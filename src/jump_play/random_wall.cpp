@@ -5,7 +5,11 @@
 #include "engine/platform/random.h"
 
 // i + getRandVal(e) must round the product and the sum apart, on every target.
+#if defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#else
 #pragma GCC optimize("fp-contract=off")
+#endif
 
 namespace handhold {
 
