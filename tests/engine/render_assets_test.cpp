@@ -1,5 +1,6 @@
 // Meshes, materials and textures, and their fields in scene files.
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
 
 #include <filesystem>
 #include <fstream>
@@ -172,6 +173,18 @@ TEST_F(MaterialFileTest, BadFilesNameTheFileAndTheKey) {
     }
   }
   EXPECT_THROW(Material::load("missing"), AssetError);
+}
+
+TEST_F(MaterialFileTest, PngTexturesLoadWithTheBottomRowFirst) {
+  std::filesystem::create_directories(dir / "textures");
+  // A 1 x 2 file: red on top, blue below (PNG rows run top first).
+  const unsigned char px[8] = {255, 0, 0, 255, 0, 0, 255, 255};
+  ASSERT_TRUE(stbi_write_png((dir / "textures" / "two.png").c_str(), 1, 2, 4, px, 4));
+  auto t = Texture::load("two");
+  ASSERT_EQ(t->height(), 2);
+  EXPECT_EQ(t->getPixel(0, 0), (Color{0, 0, 1, 1}));
+  EXPECT_EQ(t->getPixel(0, 1), (Color{1, 0, 0, 1}));
+  EXPECT_EQ(t->version(), 1u);  // applied, ready for the GPU
 }
 
 TEST_F(MaterialFileTest, SceneFilesNameMeshesAndMaterials) {

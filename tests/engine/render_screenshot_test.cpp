@@ -72,6 +72,7 @@ class ScreenshotTest : public ::testing::Test {
     EXPECT_TRUE(window->saveScreenshot(path, error)) << error;
     Pixels p;
     int n = 0;
+    stbi_set_flip_vertically_on_load(0);  // rows as in the file, top first
     unsigned char* data = stbi_load(path.c_str(), &p.w, &p.h, &n, 4);
     EXPECT_NE(data, nullptr) << path;
     if (data) {
