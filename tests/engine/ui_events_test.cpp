@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/loader.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "engine/ui/ui.h"
@@ -103,6 +104,20 @@ TEST_F(UiEventsTest, TopmostCanvasUnderThePointerTakesTheHit) {
   EXPECT_EQ(hit({250, 250}), "LowTop");
   EXPECT_EQ(hit({350, 350}), "LowBig");  // the full-screen image now covers the panel
   EXPECT_EQ(hit({600, 600}), "none");
+}
+
+TEST_F(UiEventsTest, ACanvasSwitchedOffInItsFileTakesNoHitsUntilEnabled) {
+  registerUiComponents();
+  auto t = assets::parseTemplate(R"({"objects": [{"name": "Overlay",
+      "components": [{"type": "Canvas", "sortingOrder": 5, "enabled": false}, {"type": "GraphicRaycaster"}],
+      "children": [{"name": "Cover", "components": [{"type": "Image", "raycastTarget": true},
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}]}]}]})",
+                                 "overlay.json");
+  assets::instantiateAll(world, *t);
+  EXPECT_EQ(hit({10, 10}), "none");
+  world.findObject("Overlay")->getComponent<Canvas>()->setEnabled(true);
+  EXPECT_EQ(hit({10, 10}), "Cover");
+  EXPECT_EQ(hit({530, 1070}), "Cover");
 }
 
 TEST_F(UiEventsTest, AClickIsAPressAndAReleaseOnTheSameTrigger) {

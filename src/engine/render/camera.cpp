@@ -7,8 +7,8 @@
 namespace hh {
 
 namespace {
-Vec2 screenSize() {
-  const Screen& s = World::current().screen();
+Vec2 screenSize(const Camera& c) {
+  const Screen& s = c.world().screen();
   return {static_cast<float>(std::max(s.width, 1)), static_cast<float>(std::max(s.height, 1))};
 }
 }  // namespace
@@ -29,7 +29,7 @@ std::vector<Camera*> Camera::allActive() {
 }
 
 float Camera::aspect() const {
-  Vec2 s = screenSize();
+  Vec2 s = screenSize(*this);
   return s.x / s.y;
 }
 
@@ -44,7 +44,7 @@ Mat4 Camera::viewMatrix() const {
 Mat4 Camera::projectionMatrix() const { return Mat4::perspective(fieldOfView, aspect(), nearClip, farClip); }
 
 Vec3 Camera::worldToScreenPoint(Vec3 world) const {
-  Vec2 size = screenSize();
+  Vec2 size = screenSize(*this);
   Vec3 local = transform().rotation().inverse() * (world - transform().position());
   float t = std::tan(fieldOfView * kDegToRad * 0.5f);
   float z = local.z;
@@ -56,7 +56,7 @@ Vec3 Camera::worldToScreenPoint(Vec3 world) const {
 }
 
 Vec3 Camera::screenToWorldPoint(Vec3 screen) const {
-  Vec2 size = screenSize();
+  Vec2 size = screenSize(*this);
   float t = std::tan(fieldOfView * kDegToRad * 0.5f);
   float nx = screen.x / size.x * 2 - 1, ny = screen.y / size.y * 2 - 1;
   Vec3 local{nx * t * aspect() * screen.z, ny * t * screen.z, screen.z};

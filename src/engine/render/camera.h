@@ -1,6 +1,6 @@
 // Cameras. A camera looks along its object's forward (+z) with +y up, so at rotation 0 the
 // screen's right is world +x and its top world +y. Screen points are pixels from the
-// bottom-left corner of World::current().screen(), which a headless run also sets.
+// bottom-left corner of the world's screen(), which a headless run also sets.
 #pragma once
 
 #include <vector>

@@ -31,8 +31,15 @@ const std::pair<const char*, Text::Alignment> kAligns[] = {
     {"lowerLeft", Text::Alignment::LowerLeft},     {"lowerCenter", Text::Alignment::LowerCenter},
     {"lowerRight", Text::Alignment::LowerRight}};
 
+// "enabled": false in a file leaves the component off from the start.
+template <class T>
+void enabledField(ComponentRegistry::Builder<T>& b) {
+  b.setter("enabled", [](T& c, const FieldReader& r) { c.setEnabled(r.boolean()); });
+}
+
 template <class T>
 void graphicFields(ComponentRegistry::Builder<T>& b) {
+  enabledField(b);
   b.setter("color", [](T& g, const FieldReader& r) {
      Color c;
      readField(r, c);
@@ -50,7 +57,9 @@ void graphicFields(ComponentRegistry::Builder<T>& b) {
 
 void registerUiComponents() {
   auto& reg = ComponentRegistry::instance();
-  reg.add<Canvas>("Canvas").field("sortingOrder", &Canvas::sortingOrder);
+  auto canvas = reg.add<Canvas>("Canvas");
+  canvas.field("sortingOrder", &Canvas::sortingOrder);
+  enabledField(canvas);
   reg.add<CanvasScaler>("CanvasScaler")
       .field("referenceResolution", &CanvasScaler::referenceResolution)
       .field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
@@ -115,8 +124,9 @@ void registerUiComponents() {
       });
 
   reg.add<EventTrigger>("EventTrigger");
-  reg.add<Animator>("Animator")
-      .field("speed", &Animator::speed)
+  auto animator = reg.add<Animator>("Animator");
+  enabledField(animator);
+  animator.field("speed", &Animator::speed)
       .field("period", &Animator::period)
       .field("amplitude", &Animator::amplitude);
 }
