@@ -28,7 +28,8 @@ void buildScene(World& world) {
   cam.addComponent<Camera>();
   world.createObject("Light").addComponent<Light>();
   std::shared_ptr<Material> mats[4];
-  for (int i = 0; i < 4; ++i) mats[i] = Material::create(Material::Shader::Lit, {0.2f * i, 0.5f, 0.7f, 1});
+  for (int i = 0; i < 4; ++i)
+    mats[i] = Material::create(Material::Shader::Lit, {0.2f * i, 0.5f, 0.7f, 1});
   std::shared_ptr<Mesh> meshes[3] = {Mesh::box(), Mesh::sphere(), Mesh::capsule()};
   for (int g = 0; g < 40; ++g) {
     SceneObject& root = world.createObject("Group");
@@ -77,7 +78,8 @@ void buildScene(World& world) {
     t.rectTransform().anchoredPosition = {0, -300.0f - 90 * i};
   }
   SceneObject& overlay = makeCanvas(10);
-  for (int i = 0; i < 5; ++i) child(overlay, "Overlay").addComponent<Image>().setColor({0, 0, 0, 0.3f});
+  for (int i = 0; i < 5; ++i)
+    child(overlay, "Overlay").addComponent<Image>().setColor({0, 0, 0, 0.3f});
   world.frame(1.0f / 60);
 }
 

@@ -20,7 +20,8 @@ TEST(MeshTest, PrimitivesFaceOutwardAndHaveUnitNormals) {
     const char* name;
     std::shared_ptr<Mesh> mesh;
   };
-  const Case cases[] = {{"box", Mesh::box({2, 1, 3})}, {"sphere", Mesh::sphere()}, {"capsule", Mesh::capsule()}};
+  const Case cases[] = {
+      {"box", Mesh::box({2, 1, 3})}, {"sphere", Mesh::sphere()}, {"capsule", Mesh::capsule()}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const Mesh& m = *k.mesh;
@@ -113,7 +114,8 @@ TEST(TextureTest, BuiltInShapesAreCachedAndShaped) {
 class MaterialFileTest : public ::testing::Test {
  protected:
   MaterialFileTest() {
-    dir = std::filesystem::temp_directory_path() / ("hh_material_test_" + std::to_string(::getpid()));
+    dir =
+        std::filesystem::temp_directory_path() / ("hh_material_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "materials");
     saved = assets::root();
     assets::setRoot(dir.string());
@@ -191,14 +193,16 @@ TEST_F(MaterialFileTest, SceneFilesNameMeshesAndMaterials) {
   write("rock", R"({"shader": "lit", "color": [0.5, 0.4, 0.3]})");
   World world;
   auto t = assets::parseTemplate(R"({"objects": [{"name": "Hold", "components": [
-      {"type": "MeshRenderer", "mesh": "sphere", "material": "rock"}]}]})", "hold.json");
+      {"type": "MeshRenderer", "mesh": "sphere", "material": "rock"}]}]})",
+                                 "hold.json");
   assets::instantiateAll(world, *t);
   auto* r = world.findFirst<MeshRenderer>();
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->mesh, Mesh::primitive("sphere"));
   EXPECT_EQ(r->material(), Material::load("rock"));
   auto bad = assets::parseTemplate(R"({"objects": [{"name": "X", "components": [
-      {"type": "MeshRenderer", "mesh": "torus"}]}]})", "bad.json");
+      {"type": "MeshRenderer", "mesh": "torus"}]}]})",
+                                   "bad.json");
   try {
     assets::instantiateAll(world, *bad);
     ADD_FAILURE() << "unknown mesh accepted";

@@ -56,8 +56,8 @@ TEST_F(CameraTest, RoundTripsThroughTheScreenForManyPoses) {
       {1920, 1080, {1, 6, -3}, {60, 0, 0}, 60, {1.2f, 0.5f, 1}},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::Message() << k.w << "x" << k.h << " camera at " << k.pos.x << "," << k.pos.y << ","
-                                      << k.pos.z);
+    SCOPED_TRACE(::testing::Message() << k.w << "x" << k.h << " camera at " << k.pos.x << ","
+                                      << k.pos.y << "," << k.pos.z);
     world.screen() = {k.w, k.h};
     Camera& c = camera(k.pos, k.euler, k.fov);
     Vec3 s = c.worldToScreenPoint(k.point);

@@ -117,7 +117,8 @@ TEST_F(WindowInputTest, MouseHoverMovesThePointerAndEscapeIsBack) {
   EXPECT_FALSE(f.pressed || f.held);
   // The window's top-left point, in drawable pixels (which high-DPI may make larger), from the
   // bottom-left: the centre of that point's pixel block at the top.
-  float sx = static_cast<float>(window->width()) / ww, sy = static_cast<float>(window->height()) / wh;
+  float sx = static_cast<float>(window->width()) / ww,
+        sy = static_cast<float>(window->height()) / wh;
   EXPECT_NEAR(f.position.x, 0.5f * sx, 1e-3);
   EXPECT_NEAR(f.position.y, window->height() - 0.5f * sy, 1e-3);
   SDL_Event quit{};

@@ -107,26 +107,32 @@ TEST_F(ScreenshotTest, ExampleSceneDrawsMeshesImagesTextAndTheMaskWhereExpected)
   ASSERT_TRUE(cam);
   Vec3 box = cam->worldToScreenPoint(world->findObject("RedBox")->transform().position());
   Vec3 sphere = cam->worldToScreenPoint(world->findObject("GreenSphere")->transform().position());
-  expectColor(plain.at({box.x, box.y}), {1, 0, 0, 1}, 0.02f, "unlit red box at its projected centre");
+  expectColor(plain.at({box.x, box.y}), {1, 0, 0, 1}, 0.02f,
+              "unlit red box at its projected centre");
   Color green = plain.at({sphere.x, sphere.y});
   EXPECT_GT(green.g, 0.3f);
   EXPECT_GT(green.g, green.r * 2);
-  expectColor(plain.at({sphere.x + 150, sphere.y}), {0.2f, 0.3f, 0.5f, 1}, 0.02f, "background beside the sphere");
+  expectColor(plain.at({sphere.x + 150, sphere.y}), {0.2f, 0.3f, 0.5f, 1}, 0.02f,
+              "background beside the sphere");
   // The panel is 300 x 200 units 40 units in from the lower-left on a 1080-wide reference.
   float s = W / 1080;
   expectColor(plain.at({40 * s + 5, 40 * s + 5}), {0, 0, 1, 1}, 0.02f, "panel's lower-left corner");
-  expectColor(plain.at({340 * s - 5, 240 * s - 5}), {0, 0, 1, 1}, 0.02f, "panel's upper-right corner");
-  expectColor(plain.at({340 * s + 5, 240 * s + 5}), {0.2f, 0.3f, 0.5f, 1}, 0.02f, "just outside the panel");
+  expectColor(plain.at({340 * s - 5, 240 * s - 5}), {0, 0, 1, 1}, 0.02f,
+              "panel's upper-right corner");
+  expectColor(plain.at({340 * s + 5, 240 * s + 5}), {0.2f, 0.3f, 0.5f, 1}, 0.02f,
+              "just outside the panel");
   // The gauge is filled from the left to half its 800 units.
   float gy = 440 * s, left = W / 2 - 400 * s;
   expectColor(plain.at({left + 100 * s, gy}), {1, 0.9f, 0, 1}, 0.02f, "filled part of the gauge");
-  expectColor(plain.at({left + 700 * s, gy}), {0.2f, 0.3f, 0.5f, 1}, 0.02f, "empty part of the gauge");
+  expectColor(plain.at({left + 700 * s, gy}), {0.2f, 0.3f, 0.5f, 1}, 0.02f,
+              "empty part of the gauge");
   // Some of the label's pixels are white text, and only inside its rectangle.
   int white = 0, whiteOutside = 0;
   for (int y = 0; y < plain.h; ++y)
     for (int x = 0; x < plain.w; x += 2) {
       Color c = plain.at({static_cast<float>(x), static_cast<float>(y)});
-      if (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f) ++(y > H - 220 * s && y < H - 60 * s ? white : whiteOutside);
+      if (c.r > 0.9f && c.g > 0.9f && c.b > 0.9f)
+        ++(y > H - 220 * s && y < H - 60 * s ? white : whiteOutside);
     }
   EXPECT_GT(white, 200);
   EXPECT_EQ(whiteOutside, 0);

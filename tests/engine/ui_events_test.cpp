@@ -47,8 +47,11 @@ class UiEventsTest : public ::testing::Test {
     for (EventType type : {EventType::PointerDown, EventType::PointerUp, EventType::PointerClick}) {
       auto e = std::make_shared<EventTrigger::Entry>();
       e->eventID = type;
-      const char* label = type == EventType::PointerDown ? "down" : type == EventType::PointerUp ? "up" : "click";
-      e->callback.push_back([this, name, label](const PointerEventData&) { journal.push_back(name + ":" + label); });
+      const char* label = type == EventType::PointerDown ? "down"
+                          : type == EventType::PointerUp ? "up"
+                                                         : "click";
+      e->callback.push_back(
+          [this, name, label](const PointerEventData&) { journal.push_back(name + ":" + label); });
       t.triggers.push_back(e);
     }
     return t;
@@ -82,8 +85,8 @@ TEST_F(UiEventsTest, TopmostCanvasUnderThePointerTakesTheHit) {
     const char* expected;
   };
   const Case cases[] = {
-      {{50, 50}, "LowBig"},     {{150, 150}, "LowTop"},     {{250, 250}, "HighPanel"},
-      {{350, 350}, "HighPanel"}, {{450, 450}, "LowBig"},    {{399, 201}, "HighPanel"},
+      {{50, 50}, "LowBig"},      {{150, 150}, "LowTop"}, {{250, 250}, "HighPanel"},
+      {{350, 350}, "HighPanel"}, {{450, 450}, "LowBig"}, {{399, 201}, "HighPanel"},
   };
   for (const Case& k : cases) EXPECT_EQ(hit(k.p), k.expected) << k.p.x << "," << k.p.y;
 
@@ -177,7 +180,8 @@ TEST_F(UiEventsTest, OneEntrySharedByTwoTriggersServesBoth) {
   auto entry = std::make_shared<EventTrigger::Entry>();
   entry->eventID = EventType::PointerClick;
   std::vector<std::string> clicked;
-  entry->callback.push_back([&](const PointerEventData& d) { clicked.push_back(d.pointerPress->name()); });
+  entry->callback.push_back(
+      [&](const PointerEventData& d) { clicked.push_back(d.pointerPress->name()); });
   next.object().addComponent<EventTrigger>().triggers.push_back(entry);
   retry.object().addComponent<EventTrigger>().triggers.push_back(entry);
   tap({50, 50}, {50, 50});

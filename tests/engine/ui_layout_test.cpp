@@ -40,9 +40,9 @@ struct ScreenCase {
 };
 // Width ratio w/1080, height ratio h/1920, blended in log space.
 const ScreenCase kScreens[] = {
-    {1080, 2160, 0, 1.0f},     {1080, 2160, 1, 1.125f},     {1080, 2160, 0.5f, 1.0606602f},
-    {1080, 1920, 0, 1.0f},     {1080, 1920, 1, 1.0f},       {720, 1440, 0, 0.6666667f},
-    {720, 1440, 1, 0.75f},     {540, 1080, 0.5f, 0.5303301f}, {1440, 2560, 1, 1.3333333f},
+    {1080, 2160, 0, 1.0f},       {1080, 2160, 1, 1.125f},       {1080, 2160, 0.5f, 1.0606602f},
+    {1080, 1920, 0, 1.0f},       {1080, 1920, 1, 1.0f},         {720, 1440, 0, 0.6666667f},
+    {720, 1440, 1, 0.75f},       {540, 1080, 0.5f, 0.5303301f}, {1440, 2560, 1, 1.3333333f},
     {1920, 1080, 0, 1.7777778f}, {1920, 1080, 1, 0.5625f},
 };
 
@@ -102,7 +102,9 @@ TEST_F(UiLayoutTest, OffsetSettersMoveOneEdgeAndKeepTheOther) {
   struct Case {
     Vec2 pivot, offMin, offMax;
   };
-  const Case cases[] = {{{0.5f, 0.5f}, {10, 20}, {-30, -40}}, {{0, 1}, {5, 0}, {0, -5}}, {{1, 0.25f}, {-50, 7}, {60, 90}}};
+  const Case cases[] = {{{0.5f, 0.5f}, {10, 20}, {-30, -40}},
+                        {{0, 1}, {5, 0}, {0, -5}},
+                        {{1, 0.25f}, {-50, 7}, {60, 90}}};
   world.screen() = {1000, 2000};
   Canvas& c = canvas({1000, 2000}, 0);
   for (const Case& k : cases) {
@@ -166,11 +168,13 @@ TEST_F(UiLayoutTest, EulerAnglesTurnAndForeshortenTheRectangle) {
 TEST_F(UiLayoutTest, SceneFileOffsetsWaitForThePivot) {
   registerUiComponents();
   world.screen() = {800, 600};
-  // Keys are read in name order, so offsetMin arrives before pivot; the result must not depend on it.
-  auto t = assets::parseTemplate(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+  // Keys are read in name order, so offsetMin arrives before pivot; the result must not depend on
+  // it.
+  auto t =
+      assets::parseTemplate(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
       "children": [{"name": "Panel", "components": [{"type": "RectTransform", "anchorMin": [0, 0],
         "anchorMax": [1, 1], "pivot": [0, 1], "offsetMin": [10, 20], "offsetMax": [-30, -40]}]}]}]})",
-                                 "panel.json");
+                            "panel.json");
   assets::instantiateAll(world, *t);
   auto* r = world.findObject("Panel")->getComponent<RectTransform>();
   auto cs = r->screenCorners();

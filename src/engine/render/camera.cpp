@@ -24,7 +24,8 @@ Camera* Camera::main() {
 std::vector<Camera*> Camera::allActive() {
   if (!World::hasCurrent()) return {};
   auto all = World::current().findAll<Camera>();
-  std::stable_sort(all.begin(), all.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  std::stable_sort(all.begin(), all.end(),
+                   [](Camera* a, Camera* b) { return a->depth < b->depth; });
   return all;
 }
 
@@ -41,7 +42,9 @@ Mat4 Camera::viewMatrix() const {
   return flip * inv;
 }
 
-Mat4 Camera::projectionMatrix() const { return Mat4::perspective(fieldOfView, aspect(), nearClip, farClip); }
+Mat4 Camera::projectionMatrix() const {
+  return Mat4::perspective(fieldOfView, aspect(), nearClip, farClip);
+}
 
 Vec3 Camera::worldToScreenPoint(Vec3 world) const {
   Vec2 size = screenSize(*this);

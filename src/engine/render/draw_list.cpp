@@ -27,10 +27,11 @@ Instance makeInstance(const Mat4& m) {
   std::copy(m.m, m.m + 16, in.model);
   // Inverse transpose of the 3x3 by cofactors; the scale cancels in the shader's normalize.
   auto at = [&](int r, int c) { return m.m[c * 4 + r]; };
-  float a = at(0, 0), b = at(0, 1), c = at(0, 2), d = at(1, 0), e = at(1, 1), f = at(1, 2), g = at(2, 0),
-        h = at(2, 1), i = at(2, 2);
-  float cof[9] = {e * i - f * h, -(d * i - f * g), d * h - e * g, -(b * i - c * h), a * i - c * g,
-                  -(a * h - b * g), b * f - c * e, -(a * f - c * d), a * e - b * d};
+  float a = at(0, 0), b = at(0, 1), c = at(0, 2), d = at(1, 0), e = at(1, 1), f = at(1, 2),
+        g = at(2, 0), h = at(2, 1), i = at(2, 2);
+  float cof[9] = {e * i - f * h,    -(d * i - f * g), d * h - e * g,
+                  -(b * i - c * h), a * i - c * g,    -(a * h - b * g),
+                  b * f - c * e,    -(a * f - c * d), a * e - b * d};
   // cof[r*3+c] is the cofactor of (r, c); the inverse transpose is cofactors / det, column-major.
   for (int col = 0; col < 3; ++col)
     for (int row = 0; row < 3; ++row) in.normal[col * 3 + row] = cof[row * 3 + col];
@@ -60,7 +61,8 @@ void buildPasses(World& world, DrawList& out) {
     pass.background = cam->backgroundColor;
     pass.firstBatch = static_cast<uint32_t>(out.batches.size());
     Vec3 eye = cam->transform().position(), fwd = cam->transform().rotation() * Vec3{0, 0, 1};
-    for (Item& it : items) it.depth = dot(Vec3{it.model.m[12], it.model.m[13], it.model.m[14]} - eye, fwd);
+    for (Item& it : items)
+      it.depth = dot(Vec3{it.model.m[12], it.model.m[13], it.model.m[14]} - eye, fwd);
     // Opaque grouped by material and mesh; transparent after, far to near.
     std::vector<const Item*> order;
     order.reserve(items.size());
@@ -75,7 +77,8 @@ void buildPasses(World& world, DrawList& out) {
       if (it->depth < cam->nearClip * 0.5f - 50.0f) continue;  // well behind the camera
       MeshBatch* last = out.batches.size() > pass.firstBatch ? &out.batches.back() : nullptr;
       if (!last || last->mesh != it->mesh || last->material != it->material) {
-        out.batches.push_back({it->mesh, it->material, static_cast<uint32_t>(out.instances.size()), 0, it->transparent});
+        out.batches.push_back({it->mesh, it->material, static_cast<uint32_t>(out.instances.size()),
+                               0, it->transparent});
         last = &out.batches.back();
       }
       out.instances.push_back(makeInstance(it->model));
@@ -86,7 +89,9 @@ void buildPasses(World& world, DrawList& out) {
   }
 }
 
-uint8_t byte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t byte(float v) {
+  return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 class UiBuilder {
  public:
@@ -121,7 +126,9 @@ class UiBuilder {
   DrawList& out_;
 };
 
-Color tint(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color tint(Color a, Color b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 // The part of the square [-1, 1]^2 swept from the start angle by the fill, as a fan.
 void radialFill(UiBuilder& ui, const Affine2& m, const Rect& r, const Image& img, Color c) {
@@ -160,7 +167,8 @@ void drawImage(UiBuilder& ui, Image& img) {
   const Material* mat = img.material().get();
   Color c = mat ? tint(img.color(), mat->color) : img.color();
   if (c.a <= 0) return;
-  const Texture* tex = img.texture() ? img.texture().get() : (mat && mat->texture ? mat->texture.get() : nullptr);
+  const Texture* tex =
+      img.texture() ? img.texture().get() : (mat && mat->texture ? mat->texture.get() : nullptr);
   ui.use(tex, mat && mat->shader == Material::Shader::CircleMask ? mat : nullptr);
   Vec2 p0 = r.min(), p1 = r.max();
   if (img.type() != Image::Type::Filled) {
@@ -171,13 +179,17 @@ void drawImage(UiBuilder& ui, Image& img) {
   switch (img.fillMethod()) {
     case Image::FillMethod::Horizontal:
       if (f <= 0) return;
-      if (img.fillOrigin() == 1) ui.quad(m, {p1.x - r.width * f, p0.y}, p1, {1 - f, 0}, {1, 1}, c);
-      else ui.quad(m, p0, {p0.x + r.width * f, p1.y}, {0, 0}, {f, 1}, c);
+      if (img.fillOrigin() == 1)
+        ui.quad(m, {p1.x - r.width * f, p0.y}, p1, {1 - f, 0}, {1, 1}, c);
+      else
+        ui.quad(m, p0, {p0.x + r.width * f, p1.y}, {0, 0}, {f, 1}, c);
       return;
     case Image::FillMethod::Vertical:
       if (f <= 0) return;
-      if (img.fillOrigin() == 1) ui.quad(m, {p0.x, p1.y - r.height * f}, p1, {0, 1 - f}, {1, 1}, c);
-      else ui.quad(m, p0, {p1.x, p0.y + r.height * f}, {0, 0}, {1, f}, c);
+      if (img.fillOrigin() == 1)
+        ui.quad(m, {p0.x, p1.y - r.height * f}, p1, {0, 1 - f}, {1, 1}, c);
+      else
+        ui.quad(m, p0, {p1.x, p0.y + r.height * f}, {0, 0}, {1, f}, c);
       return;
     case Image::FillMethod::Radial360:
       radialFill(ui, m, r, img, c);
@@ -206,7 +218,8 @@ void drawText(UiBuilder& ui, Text& text, FontCache& fonts) {
     }
     size_t j = i;
     float w = 0;
-    while (j < cps.size() && cps[j] != '\n' && cps[j] != ' ') w += atlas->glyph(cps[j++]).advance * k;
+    while (j < cps.size() && cps[j] != '\n' && cps[j] != ' ')
+      w += atlas->glyph(cps[j++]).advance * k;
     float space = atlas->glyph(' ').advance * k;
     float need = widths.back() > 0 ? widths.back() + space + w : w;
     if (widths.back() > 0 && need > r.width + 0.01f) {
@@ -229,12 +242,15 @@ void drawText(UiBuilder& ui, Text& text, FontCache& fonts) {
   ui.use(atlas->texture.get(), nullptr);
   Color c = text.color();
   for (size_t l = 0; l < lines.size(); ++l) {
-    float x = col == 0 ? r.x : col == 1 ? r.x + (r.width - widths[l]) * 0.5f : r.x + r.width - widths[l];
+    float x = col == 0   ? r.x
+              : col == 1 ? r.x + (r.width - widths[l]) * 0.5f
+                         : r.x + r.width - widths[l];
     float base = top - l * lineH - atlas->ascent * k;
     for (unsigned cp : lines[l]) {
       const Glyph& g = atlas->glyph(cp);
       if (g.x1 > g.x0)
-        ui.quad(m, {x + g.x0 * k, base + g.y0 * k}, {x + g.x1 * k, base + g.y1 * k}, {g.u0, g.v0}, {g.u1, g.v1}, c);
+        ui.quad(m, {x + g.x0 * k, base + g.y0 * k}, {x + g.x1 * k, base + g.y1 * k}, {g.u0, g.v0},
+                {g.u1, g.v1}, c);
       x += g.advance * k;
     }
   }
@@ -261,8 +277,10 @@ void buildDrawList(World& world, FontCache& fonts, DrawList& out) {
   UiBuilder ui(out);
   for (Canvas* canvas : ui::canvasesInDrawOrder(world))
     for (Graphic* g : ui::graphicsInDrawOrder(*canvas)) {
-      if (auto* img = dynamic_cast<Image*>(g)) drawImage(ui, *img);
-      else if (auto* text = dynamic_cast<Text*>(g)) drawText(ui, *text, fonts);
+      if (auto* img = dynamic_cast<Image*>(g))
+        drawImage(ui, *img);
+      else if (auto* text = dynamic_cast<Text*>(g))
+        drawText(ui, *text, fonts);
     }
   std::erase_if(out.uiBatches, [](const UiBatch& b) { return b.indexCount == 0; });
 }

@@ -21,8 +21,8 @@ namespace render {
 class FontCache;
 
 struct Instance {
-  float model[16];   // column-major
-  float normal[9];   // inverse transpose of the upper 3x3, column-major
+  float model[16];  // column-major
+  float normal[9];  // inverse transpose of the upper 3x3, column-major
 };
 
 struct MeshBatch {

@@ -57,7 +57,8 @@ const FontAtlas* FontCache::atlas(int pixelSize) {
     stbtt_pack_context pc;
     if (!stbtt_PackBegin(&pc, bitmap.data(), side, side, 0, 1, nullptr)) return nullptr;
     stbtt_PackSetOversampling(&pc, pixelSize < 40 ? 2 : 1, 1);
-    int ok = stbtt_PackFontRange(&pc, ttf_.data(), 0, static_cast<float>(pixelSize), kFirst, kCount, packed.data());
+    int ok = stbtt_PackFontRange(&pc, ttf_.data(), 0, static_cast<float>(pixelSize), kFirst, kCount,
+                                 packed.data());
     stbtt_PackEnd(&pc);
     if (ok) break;
     if (side >= 4096) return nullptr;
@@ -73,7 +74,8 @@ const FontAtlas* FontCache::atlas(int pixelSize) {
   std::vector<uint8_t> rgba(static_cast<size_t>(side) * side * 4, 255);
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x)
-      rgba[(static_cast<size_t>(side - 1 - y) * side + x) * 4 + 3] = bitmap[static_cast<size_t>(y) * side + x];
+      rgba[(static_cast<size_t>(side - 1 - y) * side + x) * 4 + 3] =
+          bitmap[static_cast<size_t>(y) * side + x];
   a->texture = Texture::create(side, side);
   a->texture->setPixels(rgba);
   a->texture->apply(false, false);

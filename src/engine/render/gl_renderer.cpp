@@ -192,7 +192,8 @@ struct GlRenderer::Impl {
       glBindTexture(GL_TEXTURE_2D, gpu->id);
       if (px.size() == static_cast<size_t>(tex->width()) * tex->height() * 4) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, px.data());
         bool mips = tex->wantsMipmaps() && tex->width() > 1;
         if (mips) glGenerateMipmap(GL_TEXTURE_2D);
         bool point = tex->filter == Texture::Filter::Point;
@@ -232,7 +233,8 @@ struct GlRenderer::Impl {
     glBindVertexArray(gpu->vao);
     glGenBuffers(1, &gpu->vbo);
     glBindBuffer(GL_ARRAY_BUFFER, gpu->vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                 GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
     glEnableVertexAttribArray(1);
@@ -242,8 +244,8 @@ struct GlRenderer::Impl {
     glGenBuffers(1, &gpu->ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->ibo);
     std::vector<GLuint> idx(m->triangles().begin(), m->triangles().end());
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(GLuint)), idx.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(GLuint)),
+                 idx.data(), GL_STATIC_DRAW);
     gpu->indexCount = static_cast<GLsizei>(idx.size());
     for (GLuint a = 3; a <= 9; ++a) {
       glEnableVertexAttribArray(a);
@@ -300,9 +302,11 @@ GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
   glBindBuffer(GL_ARRAY_BUFFER, r.uiVbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.uiIbo);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, x)));
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                        reinterpret_cast<void*>(offsetof(UiVertex, x)));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, u)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                        reinterpret_cast<void*>(offsetof(UiVertex, u)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
                         reinterpret_cast<void*>(offsetof(UiVertex, r)));
@@ -338,7 +342,8 @@ int GlRenderer::draw(const DrawList& list, int width, int height) {
     glBindBuffer(GL_ARRAY_BUFFER, r.instanceVbo);
     size_t bytes = list.instances.size() * sizeof(Instance);
     if (bytes > r.instanceCapacity) r.instanceCapacity = bytes * 2;
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.instanceCapacity), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.instanceCapacity), nullptr,
+                 GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), list.instances.data());
   }
   glUseProgram(r.mesh.id);
@@ -396,12 +401,15 @@ int GlRenderer::draw(const DrawList& list, int width, int height) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glBindVertexArray(r.uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, r.uiVbo);
-    size_t vb = list.uiVertices.size() * sizeof(UiVertex), ib = list.uiIndices.size() * sizeof(uint32_t);
+    size_t vb = list.uiVertices.size() * sizeof(UiVertex),
+           ib = list.uiIndices.size() * sizeof(uint32_t);
     if (vb > r.uiVertexCapacity) r.uiVertexCapacity = vb * 2;
     if (ib > r.uiIndexCapacity) r.uiIndexCapacity = ib * 2;
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.uiVertexCapacity), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.uiVertexCapacity), nullptr,
+                 GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vb), list.uiVertices.data());
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.uiIndexCapacity), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.uiIndexCapacity), nullptr,
+                 GL_STREAM_DRAW);
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ib), list.uiIndices.data());
     const UiProgram* current = nullptr;
     for (const UiBatch& b : list.uiBatches) {
@@ -419,8 +427,9 @@ int GlRenderer::draw(const DrawList& list, int width, int height) {
         glUniform1f(prog->softness, b.material->getFloat("_Softness", 40));
       }
       glBindTexture(GL_TEXTURE_2D, r.texture(b.texture));
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
+      glDrawElements(
+          GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
+          reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
       ++calls;
     }
     glBindVertexArray(0);

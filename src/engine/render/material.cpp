@@ -39,12 +39,17 @@ std::shared_ptr<Material> parse(const std::string& name, const std::string& file
     const nlohmann::json& v = *it;
     if (k == "shader") {
       std::string s = v.is_string() ? v.get<std::string>() : "";
-      if (s == "lit") m->shader = Material::Shader::Lit;
-      else if (s == "unlit") m->shader = Material::Shader::Unlit;
-      else if (s == "circle_mask") m->shader = Material::Shader::CircleMask;
-      else throw fail(k, "expected \"lit\", \"unlit\" or \"circle_mask\"");
+      if (s == "lit")
+        m->shader = Material::Shader::Lit;
+      else if (s == "unlit")
+        m->shader = Material::Shader::Unlit;
+      else if (s == "circle_mask")
+        m->shader = Material::Shader::CircleMask;
+      else
+        throw fail(k, "expected \"lit\", \"unlit\" or \"circle_mask\"");
     } else if (k == "color") {
-      if (!v.is_array() || v.size() < 3 || v.size() > 4) throw fail(k, "expected [r, g, b] or [r, g, b, a]");
+      if (!v.is_array() || v.size() < 3 || v.size() > 4)
+        throw fail(k, "expected [r, g, b] or [r, g, b, a]");
       for (auto& e : v)
         if (!e.is_number()) throw fail(k, "expected numbers");
       m->color = {component(v, 0, 1), component(v, 1, 1), component(v, 2, 1), component(v, 3, 1)};
@@ -56,10 +61,12 @@ std::shared_ptr<Material> parse(const std::string& name, const std::string& file
           if (!e.is_number()) throw fail(k + "." + p.key(), "expected a number");
           m->setFloat(p.key(), e.get<float>());
         } else {
-          if (!e.is_array() || e.empty() || e.size() > 4) throw fail(k + "." + p.key(), "expected 1 to 4 numbers");
+          if (!e.is_array() || e.empty() || e.size() > 4)
+            throw fail(k + "." + p.key(), "expected 1 to 4 numbers");
           for (auto& c : e)
             if (!c.is_number()) throw fail(k + "." + p.key(), "expected numbers");
-          m->setVector(p.key(), {component(e, 0, 0), component(e, 1, 0), component(e, 2, 0), component(e, 3, 0)});
+          m->setVector(p.key(), {component(e, 0, 0), component(e, 1, 0), component(e, 2, 0),
+                                 component(e, 3, 0)});
         }
       }
     } else {
@@ -71,7 +78,9 @@ std::shared_ptr<Material> parse(const std::string& name, const std::string& file
 
 }  // namespace
 
-std::shared_ptr<Material> Material::create(Shader s, Color c) { return std::make_shared<Material>(s, c); }
+std::shared_ptr<Material> Material::create(Shader s, Color c) {
+  return std::make_shared<Material>(s, c);
+}
 
 std::shared_ptr<Material> Material::load(const std::string& name) {
   if (auto it = cache().find(name); it != cache().end()) return it->second;
@@ -82,9 +91,13 @@ std::shared_ptr<Material> Material::load(const std::string& name) {
   return m;
 }
 
-void Material::clearCache() { cache().clear(); }
+void Material::clearCache() {
+  cache().clear();
+}
 
-std::shared_ptr<Material> Material::clone() const { return std::make_shared<Material>(*this); }
+std::shared_ptr<Material> Material::clone() const {
+  return std::make_shared<Material>(*this);
+}
 
 Vec4 Material::getVector(const std::string& property) const {
   auto it = vectors_.find(property);

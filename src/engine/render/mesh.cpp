@@ -17,8 +17,10 @@ void Mesh::changed() {
   }
   boundsMin_ = boundsMax_ = vertices_[0];
   for (Vec3 v : vertices_) {
-    boundsMin_ = {std::min(boundsMin_.x, v.x), std::min(boundsMin_.y, v.y), std::min(boundsMin_.z, v.z)};
-    boundsMax_ = {std::max(boundsMax_.x, v.x), std::max(boundsMax_.y, v.y), std::max(boundsMax_.z, v.z)};
+    boundsMin_ = {std::min(boundsMin_.x, v.x), std::min(boundsMin_.y, v.y),
+                  std::min(boundsMin_.z, v.z)};
+    boundsMax_ = {std::max(boundsMax_.x, v.x), std::max(boundsMax_.y, v.y),
+                  std::max(boundsMax_.z, v.z)};
   }
 }
 
@@ -36,7 +38,8 @@ void Mesh::setVertices(std::vector<Vec3> v) {
 
 void Mesh::setTriangles(std::vector<int> t) {
   if (t.size() % 3 != 0)
-    throw std::invalid_argument("triangle index count " + std::to_string(t.size()) + " is not a multiple of 3");
+    throw std::invalid_argument("triangle index count " + std::to_string(t.size()) +
+                                " is not a multiple of 3");
   for (int i : t)
     if (i < 0 || i >= static_cast<int>(vertices_.size()))
       throw std::invalid_argument("triangle index " + std::to_string(i) + " outside " +
@@ -78,7 +81,8 @@ void Mesh::clear() {
 namespace {
 
 // Normals straight from the surface rather than averaged, so edges stay sharp and spheres smooth.
-std::shared_ptr<Mesh> make(std::vector<Vec3> v, std::vector<Vec3> n, std::vector<Vec2> uv, std::vector<int> t) {
+std::shared_ptr<Mesh> make(std::vector<Vec3> v, std::vector<Vec3> n, std::vector<Vec2> uv,
+                           std::vector<int> t) {
   auto m = std::make_shared<Mesh>();
   m->setVertices(std::move(v));
   m->setTriangles(std::move(t));
@@ -95,7 +99,9 @@ std::shared_ptr<Mesh> Mesh::box(Vec3 s) {
   std::vector<Vec2> uv;
   std::vector<int> t;
   // Each face: an outward normal and two in-plane axes (right, up) as seen from outside.
-  struct Face { Vec3 n, r, u; };
+  struct Face {
+    Vec3 n, r, u;
+  };
   const Face faces[] = {
       {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
       {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
@@ -153,7 +159,8 @@ std::shared_ptr<Mesh> Mesh::capsule(float radius, float height, int segments) {
   // Rings from the top pole to the bottom pole; the two hemispheres sit at +/- half.
   std::vector<std::pair<float, float>> rings;  // (phi, y offset)
   for (int r = 0; r <= capRings; ++r) rings.push_back({1.5707963f * r / capRings, half});
-  for (int r = 0; r <= capRings; ++r) rings.push_back({1.5707963f + 1.5707963f * r / capRings, -half});
+  for (int r = 0; r <= capRings; ++r)
+    rings.push_back({1.5707963f + 1.5707963f * r / capRings, -half});
   int row = segments + 1;
   for (size_t r = 0; r < rings.size(); ++r) {
     auto [phi, off] = rings[r];
@@ -177,7 +184,8 @@ std::shared_ptr<Mesh> Mesh::capsule(float radius, float height, int segments) {
 
 std::shared_ptr<Mesh> Mesh::quad(Vec2 s) {
   float x = s.x * 0.5f, y = s.y * 0.5f;
-  return make({{-x, -y, 0}, {x, -y, 0}, {x, y, 0}, {-x, y, 0}}, std::vector<Vec3>(4, Vec3{0, 0, -1}), {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+  return make({{-x, -y, 0}, {x, -y, 0}, {x, y, 0}, {-x, y, 0}},
+              std::vector<Vec3>(4, Vec3{0, 0, -1}), {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
               {0, 3, 2, 0, 2, 1});
 }
 
@@ -186,11 +194,16 @@ std::shared_ptr<Mesh> Mesh::primitive(const std::string& name) {
   std::string key = name == "cube" ? "box" : name;
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   std::shared_ptr<Mesh> m;
-  if (key == "box") m = box();
-  else if (key == "sphere") m = sphere();
-  else if (key == "capsule") m = capsule();
-  else if (key == "quad") m = quad();
-  else return nullptr;
+  if (key == "box")
+    m = box();
+  else if (key == "sphere")
+    m = sphere();
+  else if (key == "capsule")
+    m = capsule();
+  else if (key == "quad")
+    m = quad();
+  else
+    return nullptr;
   cache[key] = m;
   return m;
 }

@@ -19,10 +19,14 @@ void registerRenderComponents() {
       .field("backgroundColor", &Camera::backgroundColor)
       .setter("clearFlags", [](Camera& c, const FieldReader& r) {
         std::string s = r.string();
-        if (s == "solidColor") c.clearFlags = Camera::Clear::SolidColor;
-        else if (s == "depthOnly") c.clearFlags = Camera::Clear::DepthOnly;
-        else if (s == "nothing") c.clearFlags = Camera::Clear::Nothing;
-        else r.fail("expected \"solidColor\", \"depthOnly\" or \"nothing\"");
+        if (s == "solidColor")
+          c.clearFlags = Camera::Clear::SolidColor;
+        else if (s == "depthOnly")
+          c.clearFlags = Camera::Clear::DepthOnly;
+        else if (s == "nothing")
+          c.clearFlags = Camera::Clear::Nothing;
+        else
+          r.fail("expected \"solidColor\", \"depthOnly\" or \"nothing\"");
       });
   reg.add<MeshRenderer>("MeshRenderer")
       .field("mesh", &MeshRenderer::mesh)

@@ -7,15 +7,18 @@
 namespace hh {
 
 namespace {
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t toByte(float v) {
+  return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 }  // namespace
 
-Texture::Texture(int w, int h) : width_(w), height_(h), pixels_(static_cast<size_t>(w) * h * 4, 255) {}
+Texture::Texture(int w, int h)
+    : width_(w), height_(h), pixels_(static_cast<size_t>(w) * h * 4, 255) {}
 
 std::shared_ptr<Texture> Texture::create(int width, int height) {
   if (width < 1 || height < 1 || width > 8192 || height > 8192)
-    throw std::invalid_argument("texture size " + std::to_string(width) + "x" + std::to_string(height) +
-                                " is outside 1..8192");
+    throw std::invalid_argument("texture size " + std::to_string(width) + "x" +
+                                std::to_string(height) + " is outside 1..8192");
   return std::shared_ptr<Texture>(new Texture(width, height));
 }
 

@@ -66,16 +66,19 @@ std::unordered_map<std::string, std::shared_ptr<Texture>>& cache() {
 }  // namespace
 
 std::shared_ptr<Texture> Texture::load(const std::string& name) {
-  if (auto it = cache().find(name); it != cache().end() && !it->second->destroyed()) return it->second;
+  if (auto it = cache().find(name); it != cache().end() && !it->second->destroyed())
+    return it->second;
   std::shared_ptr<Texture> t = builtin(name);
   if (!t) {
-    if (name.empty() || name.find("..") != std::string::npos) throw AssetError("bad texture name '" + name + "'");
+    if (name.empty() || name.find("..") != std::string::npos)
+      throw AssetError("bad texture name '" + name + "'");
     std::string file = assets::root() + "/textures/" + name + ".png";
     int w = 0, h = 0, n = 0;
     stbi_set_flip_vertically_on_load(1);  // our rows run bottom first; the flag is global
     unsigned char* data = stbi_load(file.c_str(), &w, &h, &n, 4);
     stbi_set_flip_vertically_on_load(0);
-    if (!data) throw AssetError(file + ": no texture named '" + name + "' (" + stbi_failure_reason() + ")");
+    if (!data)
+      throw AssetError(file + ": no texture named '" + name + "' (" + stbi_failure_reason() + ")");
     t = Texture::create(w, h);
     t->setPixels(std::vector<uint8_t>(data, data + static_cast<size_t>(w) * h * 4));
     stbi_image_free(data);

@@ -37,7 +37,8 @@ class WindowPresenter final : public Presenter {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               o.width, o.height,
                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) fail("no window");
     context_ = SDL_GL_CreateContext(window_);
@@ -65,9 +66,12 @@ class WindowPresenter final : public Presenter {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       switch (e.type) {
-        case SDL_QUIT: in.quit = true; break;
+        case SDL_QUIT:
+          in.quit = true;
+          break;
         case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+              e.window.event == SDL_WINDOWEVENT_RESIZED)
             updateSize();
           break;
         case SDL_KEYDOWN:
@@ -97,9 +101,11 @@ class WindowPresenter final : public Presenter {
           break;
         case SDL_MOUSEMOTION:
           // Hover only; presses come as touches. Touch-made mouse events are dropped.
-          if (e.motion.which != SDL_TOUCH_MOUSEID && fingers_.empty()) in.position = mousePixels(e.motion.x, e.motion.y);
+          if (e.motion.which != SDL_TOUCH_MOUSEID && fingers_.empty())
+            in.position = mousePixels(e.motion.x, e.motion.y);
           break;
-        default: break;
+        default:
+          break;
       }
     }
   }
@@ -121,7 +127,8 @@ class WindowPresenter final : public Presenter {
 
   bool saveScreenshot(const std::string& path, std::string& error) override {
     if (frame_.empty()) {
-      error = keepFrames_ ? "no frame was drawn" : "screenshots were not switched on before drawing";
+      error =
+          keepFrames_ ? "no frame was drawn" : "screenshots were not switched on before drawing";
       return false;
     }
     // GL rows run bottom first; PNG rows top first.

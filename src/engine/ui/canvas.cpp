@@ -15,7 +15,9 @@ Canvas* Canvas::rootCanvas() const {
   return const_cast<Canvas*>(root);
 }
 
-bool Canvas::isRootCanvas() const { return rootCanvas() == this; }
+bool Canvas::isRootCanvas() const {
+  return rootCanvas() == this;
+}
 
 float Canvas::scaleFactor() const {
   Canvas* root = rootCanvas();
@@ -32,13 +34,16 @@ Vec2 Canvas::size() const {
 }
 
 float CanvasScaler::scaleFactorFor(Vec2 screen) const {
-  if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
+  if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0)
+    return 1.0f;
   float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
   float logW = std::log2(screen.x / referenceResolution.x);
   float logH = std::log2(screen.y / referenceResolution.y);
   return std::exp2(logW + (logH - logW) * match);
 }
 
-void GraphicRaycaster::onUpdate() { ui::processPointer(world()); }
+void GraphicRaycaster::onUpdate() {
+  ui::processPointer(world());
+}
 
 }  // namespace hh

@@ -19,8 +19,8 @@ struct PointerEventData {
   Vec2 position{};       // screen pixels, bottom-left origin
   Vec2 pressPosition{};  // where the press began
   int button = 0;
-  Ref<SceneObject> pointerPress;    // the object of the trigger that took the press
-  Ref<SceneObject> raycastObject;   // the graphic's object under the pointer now
+  Ref<SceneObject> pointerPress;   // the object of the trigger that took the press
+  Ref<SceneObject> raycastObject;  // the graphic's object under the pointer now
 };
 
 class EventTrigger : public Component {

@@ -14,6 +14,8 @@ Canvas* Graphic::canvas() const {
   return nullptr;
 }
 
-void Graphic::onCreate() { rectTransform(); }
+void Graphic::onCreate() {
+  rectTransform();
+}
 
 }  // namespace hh

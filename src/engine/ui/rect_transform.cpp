@@ -8,7 +8,7 @@
 namespace hh {
 
 Affine2 Affine2::then(const Affine2& o) const {
-  return {o.a * a + o.c * b, o.b * a + o.d * b, o.a * c + o.c * d,
+  return {o.a * a + o.c * b, o.b * a + o.d * b,          o.a * c + o.c * d,
           o.b * c + o.d * d, o.a * tx + o.c * ty + o.tx, o.b * tx + o.d * ty + o.ty};
 }
 
@@ -29,7 +29,9 @@ Vec2 screenSize(const Component& c) {
   return {static_cast<float>(s.width), static_cast<float>(s.height)};
 }
 
-Affine2 scaling(float s) { return {s, 0, 0, s, 0, 0}; }
+Affine2 scaling(float s) {
+  return {s, 0, 0, s, 0, 0};
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ Vec2 RectTransform::offsetMin() const {
 }
 
 Vec2 RectTransform::offsetMax() const {
-  return {anchoredPosition.x + sizeDelta.x * (1 - pivot.x), anchoredPosition.y + sizeDelta.y * (1 - pivot.y)};
+  return {anchoredPosition.x + sizeDelta.x * (1 - pivot.x),
+          anchoredPosition.y + sizeDelta.y * (1 - pivot.y)};
 }
 
 void RectTransform::setOffsetMin(Vec2 v) {
@@ -136,10 +139,16 @@ void RectTransform::setPosition(Vec3 screenPixels) {
   anchoredPosition = q - l.anchorRef;
 }
 
-Vec3 RectTransform::eulerAngles() const { return transform().eulerAngles(); }
-void RectTransform::setEulerAngles(Vec3 degrees) { transform().setEulerAngles(degrees); }
+Vec3 RectTransform::eulerAngles() const {
+  return transform().eulerAngles();
+}
+void RectTransform::setEulerAngles(Vec3 degrees) {
+  transform().setEulerAngles(degrees);
+}
 
-Rect RectTransform::localRect() const { return layout().local; }
+Rect RectTransform::localRect() const {
+  return layout().local;
+}
 
 Rect RectTransform::rect() const {
   Rect r = layout().local;
@@ -152,10 +161,13 @@ std::array<Vec2, 4> RectTransform::screenCorners() const {
   Layout l = layout();
   Rect r = l.local;
   return {l.toScreen.apply({r.x, r.y}), l.toScreen.apply({r.x, r.y + r.height}),
-          l.toScreen.apply({r.x + r.width, r.y + r.height}), l.toScreen.apply({r.x + r.width, r.y})};
+          l.toScreen.apply({r.x + r.width, r.y + r.height}),
+          l.toScreen.apply({r.x + r.width, r.y})};
 }
 
-Affine2 RectTransform::localToScreen() const { return layout().toScreen; }
+Affine2 RectTransform::localToScreen() const {
+  return layout().toScreen;
+}
 
 bool RectTransform::containsScreenPoint(Vec2 p) const {
   Layout l = layout();

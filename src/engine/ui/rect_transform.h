@@ -38,8 +38,8 @@ class RectTransform : public Component {
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
-  Vec2 anchoredPosition{};    // pivot relative to the anchors' reference point, canvas units
-  Vec2 sizeDelta{100, 100};   // size minus the anchors' span, canvas units
+  Vec2 anchoredPosition{};   // pivot relative to the anchors' reference point, canvas units
+  Vec2 sizeDelta{100, 100};  // size minus the anchors' span, canvas units
 
   // The lower-left and upper-right corners relative to the anchors (canvas units). Setting one
   // moves that edge and keeps the other.
@@ -81,10 +81,10 @@ class RectTransform : public Component {
   Vec2 pendingOffsetMin_{}, pendingOffsetMax_{};
 
   struct Layout {
-    Rect local;         // relative to the pivot, canvas units
-    Affine2 toScreen;   // local to screen pixels
+    Rect local;        // relative to the pivot, canvas units
+    Affine2 toScreen;  // local to screen pixels
     Affine2 parentToScreen;
-    Vec2 anchorRef;     // anchors' reference point in the parent's local space
+    Vec2 anchorRef;  // anchors' reference point in the parent's local space
   };
   Layout layout() const;
 };

@@ -41,7 +41,8 @@ void collect(SceneObject& o, const Canvas& canvas, std::vector<Graphic*>& out) {
   if (!o.activeInHierarchy() || o.isDestroyed()) return;
   if (Canvas* c = o.getComponent<Canvas>(); c && c != &canvas) return;
   for (auto& comp : o.components())
-    if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->enabled() && !g->isDestroyed()) out.push_back(g);
+    if (auto* g = dynamic_cast<Graphic*>(comp.get()); g && g->enabled() && !g->isDestroyed())
+      out.push_back(g);
   for (Transform* ch : o.transform().children()) collect(ch->object(), canvas, out);
 }
 
@@ -62,7 +63,8 @@ std::vector<Canvas*> canvasesInDrawOrder(World& world) {
   std::vector<Canvas*> out;
   for (Canvas* c : world.findAll<Canvas>())
     if (canvasShows(*c)) out.push_back(c);
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   return out;
 }
 
