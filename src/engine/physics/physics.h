@@ -243,6 +243,7 @@ class Joint : public Component {
   float breakForce_ = std::numeric_limits<float>::infinity();
   float breakTorque_ = std::numeric_limits<float>::infinity();
   bool enableCollision_ = false;
+  bool joined_ = false;  // enabled in the physics (connected, or waiting for its bodies)
   Vec3 force_{}, torque_{};
   physics_detail::JointRec* rec_ = nullptr;
 };
@@ -286,7 +287,7 @@ class PhysicsWorld : public System {
 
   Vec3 gravity() const;
   void setGravity(Vec3 g);
-  // Solver iterations per step (the hanging climber needs many; see climber.h).
+  // Solver iterations per step; the default (15) keeps the climber of climber.h still.
   int solverIterations() const;
   void setSolverIterations(int n);
 

@@ -11,6 +11,7 @@
 
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
@@ -164,8 +165,10 @@ int run(const Options& o, const GameSetup& setup) {
 
   registerRenderComponents();
   registerUiComponents();
+  registerPhysicsComponents();
   if (setup.registerComponents) setup.registerComponents();
   World world;
+  world.addSystem(std::make_unique<PhysicsWorld>());
   world.scenes().setBuildList(setup.buildList);
   world.scenes().builder = assets::buildScene;
   world.screen() = {screen.first, screen.second};
