@@ -16,7 +16,7 @@
 
 namespace hh {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;  // fields apply in the order the file states them
 
 struct Template::Impl {
   std::string label;
