@@ -1,6 +1,7 @@
 #include "game_registry.h"
 
 #include "app/register.h"
+#include "grip_play/register.h"
 
 namespace handhold {
 
@@ -10,6 +11,7 @@ void registerGameComponents() {
   if (done) return;
   done = true;
   registerAppComponents();
+  registerGripPlayComponents();
 }
 
 const std::vector<std::string>& buildList() {

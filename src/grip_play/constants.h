@@ -1,0 +1,17 @@
+// Joint limits and the heart gauge's colours, shared by the grip points and the controller.
+#pragma once
+
+#include "engine/core/math.h"
+
+namespace handhold {
+
+class Constants {
+ public:
+  static constexpr float jointForceLimit = 2000.0f;
+  static constexpr float jointTorqueLimit = 2000.0f;
+  static inline const hh::Color heartColor1{0.0f, 0.7372549f, 0.19607843f, 1.0f};
+  static inline const hh::Color heartColor2{1.0f, 0.68235296f, 0.0f, 1.0f};
+  static inline const hh::Color heartColor3{1.0f, 0.0f, 0.0f, 1.0f};
+};
+
+}  // namespace handhold

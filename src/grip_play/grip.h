@@ -1,0 +1,85 @@
+// Grip points (the climber's hands and feet) and the holds they fix to.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/ref.h"
+#include "engine/physics/physics.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
+
+namespace handhold {
+
+class Block;
+
+// A synchronous event without arguments; handlers run in the order of subscription.
+class Event {
+ public:
+  using Handler = std::function<void()>;
+  // Returns an id for unsubscribe.
+  int subscribe(Handler h) {
+    handlers_.emplace_back(++lastId_, std::move(h));
+    return lastId_;
+  }
+  void unsubscribe(int id) {
+    std::erase_if(handlers_, [id](const auto& e) { return e.first == id; });
+  }
+  bool hasSubscribers() const { return !handlers_.empty(); }
+  size_t subscriberCount() const { return handlers_.size(); }
+  void raise() const {
+    // A handler may subscribe or unsubscribe; run the list as it was.
+    auto copy = handlers_;
+    for (auto& [id, h] : copy) h();
+  }
+
+ private:
+  std::vector<std::pair<int, Handler>> handlers_;
+  int lastId_ = 0;
+};
+
+class Grip : public hh::Component {
+ public:
+  enum class Position : int32_t { LeftHand = 0, RightHand = 1, LeftFoot = 2, RightFoot = 3 };
+
+  hh::Ref<hh::RigidBody> rb;
+  hh::Ref<hh::FixedJoint> joint;
+  hh::Ref<Block> block;
+  hh::Quat defaultRot;
+  Position position = Position::LeftHand;
+  bool isCatch = false;
+
+  void connectJoint(Block& block);
+  void disconnectJoint();
+  // The event raised when the physics breaks `joint`.
+  Event& onJointBreak() { return onJointBreak_; }
+
+  void onCreate() override;
+  void onTriggerEnter(hh::Collider& other) override;
+  void onTriggerExit(hh::Collider& other) override;
+  void onJointBreak(float breakForce) override;
+
+ private:
+  Event onJointBreak_;
+};
+
+class Block : public hh::Component {
+ public:
+  std::shared_ptr<hh::Material> defaultMat;
+  std::shared_ptr<hh::Material> gripMat;
+  bool isGoal = false;
+  hh::Ref<hh::RigidBody> rb;
+  std::set<Grip*> gripSet;
+  hh::Ref<hh::MeshRenderer> meshRenderer;
+
+  void changeMaterial(bool isGrip);
+
+  void onCreate() override;
+};
+
+}  // namespace handhold

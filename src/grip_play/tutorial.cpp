@@ -1,0 +1,73 @@
+#include "grip_play/tutorial.h"
+
+#include "easing/simple_easing.h"
+#include "engine/assets/registry.h"
+#include "engine/core/world.h"
+#include "engine/render/camera.h"
+#include "engine/ui/rect_transform.h"
+
+namespace handhold {
+
+void readField(const hh::FieldReader& r, Tutorial::TutorialData& v) {
+  auto pos = r.member("position");
+  if (!pos) r.fail("a tutorial step needs a \"position\"");
+  hh::readField(*pos, v.position);
+  auto blk = r.member("block");
+  if (!blk) r.fail("a tutorial step needs a \"block\"");
+  hh::readField(*blk, v.block);
+}
+
+void Tutorial::startTutorial(const std::vector<Grip*>& gripList) {
+  tutorialCanvas->setEnabled(true);
+  stepRoutine = startRoutine(showTutorial(idx, gripList));
+}
+
+void Tutorial::stopTutorial() {
+  tutorialCanvas->setEnabled(false);
+  if (stepRoutine) {
+    stepRoutine.stop();
+    stepRoutine = hh::RoutineHandle();
+  }
+  idx += 1;
+  if (idx == static_cast<int>(positions.size())) isEnd = true;
+}
+
+hh::Routine Tutorial::showTutorial(int stepIdx, std::vector<Grip*> gripList) {
+  const TutorialData step = positions.at(static_cast<size_t>(stepIdx));
+  Grip* target = nullptr;
+  for (Grip* g : gripList)
+    if (g->position == step.position) {
+      target = g;
+      break;
+    }
+  grip = target;
+  bool foot = step.position == Grip::Position::LeftFoot || step.position == Grip::Position::RightFoot;
+  hh::Vec3 point = foot ? target->transform().child(0)->position() : target->transform().position();
+
+  hh::Camera* cam = hh::Camera::main();
+  hh::Vec3 c = cam->worldToScreenPoint(point);
+  hh::Vec3 t = cam->worldToScreenPoint(step.block->transform().position());
+  const hh::Vec3 centre{c.x, c.y, 0};
+  const hh::Vec3 targetPos{t.x, t.y, 0};
+  float screenHeight = static_cast<float>(world().screen().height);
+  maskImage->material()->setVector("_CircleCenter", hh::Vec4{c.x, screenHeight - c.y, 0, 0});
+  hh::RectTransform& fingerRT = finger->rectTransform();
+  fingerRT.setPosition(centre);
+
+  for (;;) {
+    finger->setColor(hh::Color{1, 1, 1, 1});
+    co_await SimpleEasing::WaitForEasing(
+        [&](float v) { fingerRT.setPosition(hh::lerpClamped(centre, targetPos, v)); }, glideSeconds,
+        SimpleEasing::QuadOut, false);
+    co_await SimpleEasing::WaitForEasing(
+        [&](float v) {
+          hh::Color col = finger->color();
+          col.a = 1 - v;
+          finger->setColor(col);
+        },
+        fadeSeconds, SimpleEasing::QuadOut, false);
+    co_await hh::Seconds{pauseSeconds};
+  }
+}
+
+}  // namespace handhold
