@@ -2,6 +2,7 @@
 
 #include "app/register.h"
 #include "grip_play/register.h"
+#include "jump_play/register.h"
 
 namespace handhold {
 
@@ -12,6 +13,7 @@ void registerGameComponents() {
   done = true;
   registerAppComponents();
   registerGripPlayComponents();
+  registerJumpPlayComponents();
 }
 
 const std::vector<std::string>& buildList() {

@@ -1,0 +1,49 @@
+// Runs the jump mode: the slingshot aim, the camera that rises and sinks with the climber, and
+// the watch on the playing band that hands over to the fall camera once the climber is dead.
+#pragma once
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/ref.h"
+#include "engine/render/camera.h"
+#include "engine/routine/routine.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "jump_play/player_controller.h"
+
+namespace handhold {
+
+class GameController : public hh::Component {
+ public:
+  // Set in the scene.
+  hh::Ref<PlayerController> player;
+  hh::Ref<hh::Camera> mainCamera;
+  hh::Ref<hh::Camera> fallCamera;
+  hh::Ref<hh::RectTransform> directionRT;
+  hh::Ref<hh::Image> directionImage;
+  hh::Ref<hh::SceneObject> bloodCircleTemplate;
+  hh::Ref<hh::RectTransform> uiFinger;
+
+  // A full-power drag, in pixels; a drag of at most kDeadZone of it is no aim.
+  static constexpr float kFullDrag = 300;
+  static constexpr float kDeadZone = 0.1f;
+  static constexpr float kMinStrength = 0.3f;
+  static constexpr float kTallFieldOfView = 70;
+  static constexpr float kCameraBelow = 4;
+  static constexpr float kBandHalfWidth = 5;
+  static constexpr float kRestSpeed = 0.1f;
+  static constexpr hh::Vec3 kFallCameraOffset{0, 6, -3};
+
+  // The main camera's vertical field of view for a screen: 70 on screens at least twice as
+  // tall as wide (whole-number quotient), else the scene's value.
+  static float fieldOfViewFor(int screenWidth, int screenHeight, float sceneValue);
+
+  void onStart() override;
+
+ private:
+  hh::Routine directionLoop();
+  hh::Routine cameraLoop();
+  hh::Routine liveCheckLoop();
+};
+
+}  // namespace handhold

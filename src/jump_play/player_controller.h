@@ -1,0 +1,63 @@
+// The jump mode's climber: a ragdoll kept in the wall's plane, thrown along an aimed direction
+// by jump, caught by the first hand that touches a Rock once it has travelled a unit, and left
+// to fall out of the plane by die.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/ref.h"
+#include "engine/physics/physics.h"
+#include "engine/routine/routine.h"
+#include "jump_play/collision_receiver.h"
+
+namespace handhold {
+
+class PlayerController : public hh::Component {
+ public:
+  // Set in the scene.
+  hh::Ref<hh::RigidBody> centerRB;
+  hh::Ref<hh::RigidBody> rightHandRB;
+  hh::Ref<hh::RigidBody> leftHandRB;
+
+  // Filled by the climber itself.
+  bool canHandCatch = false;
+  hh::RoutineHandle jumpRoutine;
+  hh::RoutineHandle fixedHandRoutine;
+  std::vector<hh::RoutineHandle> fixedZPosRoutineList;
+  hh::Ref<hh::RigidBody> handRB;
+
+  // angle: degrees counter-clockwise from straight up in the wall's x-y plane.
+  virtual void jump(float angle, float strength);
+  void die();
+  hh::Vec3 getPosition() const { return centerRB->position(); }
+  hh::RigidBody* getCenterRB() const { return centerRB.get(); }
+
+  void onHandCollisionEnter(CollisionReceiver& receiver, const hh::Contact& collision);
+
+  enum class State { Resting, Hanging, Flying, Dead };
+  State state() const;
+  static const char* stateName(State s);
+
+  void onStart() override;
+  void addReportFields(hh::ReportFields& fields) const override;
+
+  // Impulse per body at strength 1, and the upward pull on each hand per physics step.
+  static constexpr float kJumpImpulse = 50;
+  static constexpr float kHandLift = 30;
+  static constexpr float kCatchTravel = 1;
+
+ private:
+  // Every body on this object and its active descendants, gathered afresh.
+  std::vector<hh::RigidBody*> bodies() const;
+
+  hh::Routine fixedZPositionLoop(hh::Ref<hh::RigidBody> r);
+  hh::Routine fixedHand(hh::Ref<hh::RigidBody> rb);
+  hh::Routine jumpLoop(float angle, float strength);
+  hh::Routine enableCatchDelay();
+
+  bool dead_ = false;
+};
+
+}  // namespace handhold

@@ -1,0 +1,38 @@
+#include "jump_play/register.h"
+
+#include "engine/assets/registry.h"
+#include "engine/physics/physics.h"
+#include "jump_play/collision_receiver.h"
+#include "jump_play/game_controller.h"
+#include "jump_play/player_controller.h"
+#include "jump_play/random_wall.h"
+#include "jump_play/rock.h"
+#include "jump_play/wall_builder.h"
+
+namespace handhold {
+
+void registerJumpPlayComponents() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  hh::registerPhysicsComponents();
+  auto& r = hh::ComponentRegistry::instance();
+  r.add<Rock>("Rock");
+  r.add<CollisionReceiver>("CollisionReceiver");
+  r.add<RandomWall>("RandomWall").field("size", &RandomWall::size);
+  r.add<WallBuilder>("WallBuilder");
+  r.add<PlayerController>("PlayerController")
+      .field("centerRB", &PlayerController::centerRB)
+      .field("rightHandRB", &PlayerController::rightHandRB)
+      .field("leftHandRB", &PlayerController::leftHandRB);
+  r.add<GameController>("GameController")
+      .field("player", &GameController::player)
+      .field("mainCamera", &GameController::mainCamera)
+      .field("fallCamera", &GameController::fallCamera)
+      .field("directionRT", &GameController::directionRT)
+      .field("directionImage", &GameController::directionImage)
+      .field("bloodCircleTemplate", &GameController::bloodCircleTemplate)
+      .field("uiFinger", &GameController::uiFinger);
+}
+
+}  // namespace handhold

@@ -1,0 +1,35 @@
+#include "jump_play/wall_builder.h"
+
+#include <stdexcept>
+
+#include "engine/physics/physics.h"
+#include "engine/render/mesh_renderer.h"
+#include "jump_play/random_wall.h"
+
+namespace handhold {
+
+void WallBuilder::build() {
+  const RandomWall* wall = object().getComponent<RandomWall>();
+  if (!wall) throw std::logic_error("WallBuilder needs a RandomWall on '" + object().name() + "'");
+  RandomWall::WallMesh built = wall->buildMesh();
+
+  auto mesh = std::make_shared<hh::Mesh>();
+  mesh->setVertices(built.vertices);
+  mesh->setTriangles(built.triangles);  // computes the normals
+  // World-sized texture coordinates, so a texture tiles once per cell.
+  std::vector<hh::Vec2> uv;
+  uv.reserve(built.vertices.size());
+  for (const hh::Vec3& v : built.vertices) uv.push_back({v.x + v.z, v.y + v.z});
+  mesh->setUv(std::move(uv));
+  mesh_ = mesh;
+
+  auto* renderer = object().getComponent<hh::MeshRenderer>();
+  if (!renderer) renderer = &object().addComponent<hh::MeshRenderer>();
+  renderer->mesh = mesh;
+
+  auto* collider = object().getComponent<hh::MeshCollider>();
+  if (!collider) collider = &object().addComponent<hh::MeshCollider>();
+  collider->setMesh(std::move(built.vertices), std::move(built.triangles));
+}
+
+}  // namespace handhold

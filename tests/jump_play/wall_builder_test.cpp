@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/core/world.h"
+#include "engine/physics/physics.h"
+#include "engine/platform/random.h"
+#include "engine/render/mesh_renderer.h"
+#include "jump_play/random_wall.h"
+#include "jump_play/wall_builder.h"
+
+namespace handhold {
+namespace {
+
+using hh::Vec3;
+
+class WallBuilderTest : public ::testing::Test {
+ protected:
+  WallBuilderTest() { physics = &world.addSystem(std::make_unique<hh::PhysicsWorld>()); }
+
+  // The wall object as a scene file makes it: fields first, then onCreate.
+  hh::SceneObject& wall(hh::Int3 size, Vec3 at) {
+    hh::SceneObject& o = world.createObject("Wall");
+    o.transform().setPosition(at);
+    o.attach(std::make_unique<RandomWall>()).size = size;
+    o.createComponent(*o.getComponent<RandomWall>());
+    o.addComponent<WallBuilder>();
+    return o;
+  }
+
+  hh::PhysicsWorld* physics = nullptr;
+  hh::World world;
+};
+
+TEST_F(WallBuilderTest, FillsARendererWithOutwardNormalsAndACollider) {
+  hh::random::seed(1);
+  hh::SceneObject& o = wall({10, 40, 2}, {-5, 0, 0});
+  auto* renderer = o.getComponent<hh::MeshRenderer>();
+  auto* collider = o.getComponent<hh::MeshCollider>();
+  ASSERT_NE(renderer, nullptr);
+  ASSERT_NE(collider, nullptr);
+  ASSERT_TRUE(renderer->mesh);
+  const hh::Mesh& mesh = *renderer->mesh;
+
+  // Front 10x40, sides 40x2 each, top 10x2 quads; four vertices and six indices each.
+  const size_t quads = 10 * 40 + 2 * 40 * 2 + 10 * 2;
+  EXPECT_EQ(mesh.vertices().size(), quads * 4);
+  EXPECT_EQ(mesh.triangles().size(), quads * 6);
+  EXPECT_EQ(collider->vertices(), mesh.vertices());
+  EXPECT_EQ(collider->indices(), mesh.triangles());
+  ASSERT_EQ(mesh.normals().size(), mesh.vertices().size());
+
+  // Each face's normals point out of the box. Inner grid points move up to 0.45, so a
+  // squeezed quad can fold a triangle over (about 1.5% of them): most, not all, face out.
+  const Vec3 outward[] = {{0, 0, -1}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  const size_t faceQuads[] = {400, 80, 80, 20};
+  size_t v = 0;
+  for (int f = 0; f < 4; ++f) {
+    Vec3 sum{};
+    size_t out = 0, n = faceQuads[f] * 4;
+    for (size_t q = 0; q < n; ++q, ++v) {
+      const Vec3 normal = mesh.normals()[v];
+      EXPECT_NEAR(normal.length(), 1, 1e-4f);
+      out += hh::dot(normal, outward[f]) > 0;
+      sum += normal;
+    }
+    EXPECT_GT(static_cast<double>(out) / n, 0.95) << "face " << f;
+    EXPECT_GT(hh::dot(sum.normalized(), outward[f]), 0.97f) << "face " << f;
+  }
+}
+
+TEST_F(WallBuilderTest, TheColliderStandsWhereTheWallIsDrawn) {
+  hh::random::seed(7);
+  wall({10, 40, 2}, {-5, 0, 0});
+  world.physicsStep();
+  struct Ray {
+    Vec3 from, dir;
+    Vec3 hitNear;
+    float tol;
+  } rays[] = {
+      {{0, 20, -5}, {0, 0, 1}, {0, 20, 0}, 0.16f},    // the front, facing the viewer
+      {{-3.3f, 2.5f, -5}, {0, 0, 1}, {-3.3f, 2.5f, 0}, 0.16f},
+      {{-9, 10, 1}, {1, 0, 0}, {-5, 10, 1}, 0.16f},   // the left side
+      {{9, 10, 1}, {-1, 0, 0}, {5, 10, 1}, 0.16f},    // the right side
+      {{0, 45, 1}, {0, -1, 0}, {0, 40, 1}, 0.11f},    // the top
+  };
+  for (const Ray& r : rays) {
+    auto hit = physics->raycast({r.from, r.dir}, 20, hh::physics::kAllLayers);
+    ASSERT_TRUE(hit) << r.from.x << "," << r.from.y << "," << r.from.z;
+    EXPECT_NEAR(hh::distance(hit->point, r.hitNear), 0, r.tol);
+    EXPECT_LT(hh::dot(hit->normal, r.dir), 0) << "hit from outside";
+  }
+  // Behind the open back there is nothing to hit from inside the box going out of it.
+  EXPECT_FALSE(physics->raycast({{0, 20, 5}, {0, 0, 1}}, 20, hh::physics::kAllLayers));
+}
+
+TEST_F(WallBuilderTest, UsesTheRendererAndColliderTheSceneGaveIt) {
+  hh::random::seed(3);
+  hh::SceneObject& o = world.createObject("Wall");
+  auto& renderer = o.addComponent<hh::MeshRenderer>();
+  auto& collider = o.addComponent<hh::MeshCollider>();
+  o.attach(std::make_unique<RandomWall>()).size = {2, 3, 1};
+  o.addComponent<WallBuilder>();
+  EXPECT_EQ(o.getComponent<hh::MeshRenderer>(), &renderer);
+  EXPECT_EQ(o.getComponent<hh::MeshCollider>(), &collider);
+  EXPECT_EQ(o.components().size(), 4u);
+  ASSERT_TRUE(renderer.mesh);
+  EXPECT_EQ(renderer.mesh->vertices().size(), (2u * 3 + 2 * 3 * 1 + 2 * 1) * 4);
+  EXPECT_EQ(collider.indices().size(), (2u * 3 + 2 * 3 * 1 + 2 * 1) * 6);
+}
+
+}  // namespace
+}  // namespace handhold
