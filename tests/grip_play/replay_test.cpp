@@ -1,0 +1,158 @@
+// The replays under assets/replays are built from plans (which limb to which hold) by running
+// the level in-process and aiming at where things are on screen. These tests rebuild each one,
+// check its outcome and that the stored file is what the plan gives (set
+// HANDHOLD_UPDATE_REPLAYS=1 to rewrite them after a level changes), then play the stored file
+// through the real binary, headless, and read its closing line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "grip_play/support/replay_plan.h"
+
+namespace handhold::test {
+namespace {
+
+using P = Grip::Position;
+namespace fs = std::filesystem;
+
+std::vector<Move> route(int level) {
+  std::ifstream in(HANDHOLD_ASSET_DIR "/../tests/grip_play/gen/routes.txt");
+  std::vector<Move> moves;
+  int n, limb;
+  std::string hold;
+  while (in >> n >> limb >> hold)
+    if (n == level) moves.push_back(Move{static_cast<P>(limb), hold});
+  return moves;
+}
+
+struct ReplayCase {
+  std::string file;
+  int level;
+  std::function<Plan()> plan;
+  std::string outcome;      // in the closing line
+  std::string templateName; // in the closing line
+  int currentLevel, playLevel;
+};
+
+std::vector<ReplayCase> cases() {
+  std::vector<ReplayCase> out;
+  // From a fresh store a win on N stores CurrentLevel 2 and PlayLevel N + 2, or 2 past 5.
+  for (int n = 1; n <= 5; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "lv%03d-clear.json", n);
+    char tmpl[32];
+    std::snprintf(tmpl, sizeof tmpl, "LevelData/Lv%03d", n);
+    out.push_back({name, n, [n] { return Plan{n, route(n)}; }, "cleared", tmpl, 2, n + 2 > 5 ? 2 : n + 2});
+  }
+  // The tutorial followed, after a press on a limb it refuses; then Next loads template 3.
+  out.push_back({"lv001-tutorial.json", 1,
+                 [] {
+                   Plan p{1, route(1)};
+                   Move refused{P::LeftHand, "lh1"};
+                   refused.dragFrames = 20;
+                   p.moves.insert(p.moves.begin(), refused);
+                   p.pressNext = true;
+                   p.tailFrames = 60;
+                   return p;
+                 },
+                 "playing", "LevelData/Lv003", 2, 3});
+  // The first step's foot dragged far down and out: a joint breaks and the climber falls.
+  out.push_back({"stretch-fall.json", 1,
+                 [] {
+                   Move far{P::RightFoot, ""};
+                   far.point = {2.4f, -2.4f, 0};
+                   far.dragFrames = 90;
+                   far.holdFrames = 40;
+                   return Plan{1, {far}};
+                 },
+                 "fallen", "LevelData/Lv001", 1, 1});
+  return out;
+}
+
+std::string replayPath(const std::string& file) { return std::string(HANDHOLD_ASSET_DIR) + "/replays/" + file; }
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class ReplayFiles : public ::testing::TestWithParam<ReplayCase> {};
+
+TEST_P(ReplayFiles, PlanGivesTheStoredReplayAndItsOutcome) {
+  const ReplayCase& c = GetParam();
+  Plan plan = c.plan();
+  PlanRunner runner(plan);
+  PlanResult r = runner.run();
+  if (c.outcome == "fallen") {
+    EXPECT_TRUE(r.dead);
+    EXPECT_FALSE(r.cleared);
+  } else if (c.outcome == "cleared") {
+    EXPECT_TRUE(r.cleared);
+    EXPECT_FALSE(r.dead);
+  } else {
+    EXPECT_FALSE(r.cleared) << "Next has reloaded the scene";
+    EXPECT_EQ(runner.harness().controller().templateName(), c.templateName);
+  }
+  fs::path tmp = fs::temp_directory_path() / ("handhold-replay-" + std::to_string(::getpid()) + ".json");
+  r.replay.save(tmp.string());
+  std::string built = readText(tmp.string());
+  fs::remove(tmp);
+  if (std::getenv("HANDHOLD_UPDATE_REPLAYS")) {
+    fs::create_directories(fs::path(replayPath(c.file)).parent_path());
+    std::ofstream(replayPath(c.file)) << built;
+  }
+  EXPECT_EQ(readText(replayPath(c.file)), built) << c.file << " is stale: rebuild with HANDHOLD_UPDATE_REPLAYS=1";
+}
+
+std::string field(const std::string& line, const std::string& key) {
+  std::string k = "\"" + key + "\":";
+  size_t at = line.find(k);
+  if (at == std::string::npos) return "";
+  at += k.size();
+  size_t end = line[at] == '"' ? line.find('"', at + 1) + 1 : line.find_first_of(",}", at);
+  std::string v = line.substr(at, end - at);
+  if (!v.empty() && v.front() == '"') v = v.substr(1, v.size() - 2);
+  return v;
+}
+
+TEST_P(ReplayFiles, HeadlessBinaryPlaysTheStoredReplay) {
+  const ReplayCase& c = GetParam();
+  fs::path data = fs::temp_directory_path() / ("handhold-e2e-" + std::to_string(::getpid()) + "-" + c.file);
+  fs::remove_all(data);
+  std::string cmd = std::string(HANDHOLD_BINARY_DIR "/handhold --headless --scene GripPlay --level ") +
+                    std::to_string(c.level) + " --data-dir " + data.string() + " --replay " + replayPath(c.file) +
+                    " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string last;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, p)) last = buf;
+  int status = pclose(p);
+  fs::remove_all(data);
+  EXPECT_EQ(status, 0);
+  SCOPED_TRACE(last);
+  EXPECT_EQ(field(last, "scene"), "GripPlay");
+  EXPECT_EQ(field(last, "errors"), "0");
+  EXPECT_EQ(field(last, "outcome"), c.outcome);
+  EXPECT_EQ(field(last, "template"), c.templateName);
+  EXPECT_EQ(field(last, "CurrentLevel"), std::to_string(c.currentLevel));
+  EXPECT_EQ(field(last, "PlayLevel"), std::to_string(c.playLevel));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ReplayFiles, ::testing::ValuesIn(cases()),
+                         [](const auto& info) {
+                           std::string n = info.param.file.substr(0, info.param.file.find('.'));
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+}  // namespace
+}  // namespace handhold::test

@@ -1,0 +1,95 @@
+// The play scene run in-process frame by frame the way the headless runtime runs it, with
+// the pointer fed from code, a fresh files directory and a fresh store.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "app/scene_loader.h"
+#include "engine/assets/loader.h"
+#include "engine/core/world.h"
+#include "engine/platform/files.h"
+#include "engine/platform/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/runtime/replay.h"
+#include "engine/ui/ui.h"
+#include "game_registry.h"
+#include "grip_play/game_controller1.h"
+#include "store/data_serializer.h"
+
+namespace handhold::test {
+
+class PlayHarness {
+ public:
+  static constexpr float kFrame = 1.0f / 60.0f;
+
+  explicit PlayHarness(int level, const std::string& tag = "play") {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("handhold-grip-" + tag + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    hh::files::setFilesDirectoryOverride(dir_.string());
+    DataSerializer::TestHooks::resetInstance();
+    hh::registerRenderComponents();
+    hh::registerUiComponents();
+    registerGameComponents();
+    DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{level}, true);
+    world_.scenes().setBuildList(buildList());
+    world_.scenes().builder = hh::assets::buildScene;
+    world_.screen() = {540, 1080};
+    world_.loadSceneNow("GripPlay");
+  }
+  ~PlayHarness() {
+    DataSerializer::TestHooks::resetInstance();
+    hh::files::setFilesDirectoryOverride("");
+    std::filesystem::remove_all(dir_);
+  }
+
+  hh::World& world() { return world_; }
+  GameController1& controller() { return *world_.findFirst<GameController1>(); }
+  double clock() const { return clock_; }
+
+  // One frame with the pointer at `at`, held or not; edges come from the previous frame.
+  void frame(hh::Vec2 at, bool down) {
+    bool pressed = down && !held_, released = !down && held_;
+    held_ = down;
+    world_.beginFrame(kFrame);
+    clock_ = world_.time().unscaledTime - world_.time().unscaledDeltaTime;
+    world_.pointer().setFrameState(at, down, pressed, released);
+    world_.runPhysicsSteps();
+    hh::ui::processPointer(world_);
+    world_.runFrameStep();
+    world_.endFrame();
+  }
+  void idle(int frames) {
+    for (int i = 0; i < frames; ++i) frame(last_, false);
+  }
+  void frameAt(hh::Vec2 at, bool down) {
+    last_ = at;
+    frame(at, down);
+  }
+
+  hh::Vec2 screenOf(hh::Vec3 worldPoint) const {
+    hh::Vec3 s = hh::Camera::main()->worldToScreenPoint(worldPoint);
+    return {s.x, s.y};
+  }
+  Grip* grip(Grip::Position p) {
+    for (Grip* g : world_.findAll<Grip>())
+      if (g->position == p) return g;
+    return nullptr;
+  }
+  Block* hold(const std::string& name) {
+    hh::SceneObject* o = world_.findObject(name);
+    return o ? o->getComponent<Block>() : nullptr;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  hh::World world_;
+  bool held_ = false;
+  hh::Vec2 last_{};
+  double clock_ = 0;
+};
+
+}  // namespace handhold::test
