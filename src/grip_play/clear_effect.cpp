@@ -41,7 +41,9 @@ void ClearEffect::onUpdate() {
     banner->transform().setLocalScale({s, s, 1});
   }
   for (const Piece& p : pieces_) {
+    // Bursts repeat while the effect shows, with a short gap between them.
     float t = elapsed_ - p.delay;
+    if (t >= 0) t = std::fmod(t, lifetime + 0.4f);
     bool visible = t >= 0 && t < lifetime;
     p.image->setEnabled(visible);
     if (!visible) continue;

@@ -237,7 +237,7 @@ def scene():
              "components": [rect((0, 0), None, (-200, -200), (96, 96)), image((1, 1, 1, 0.39), "circle")],
              "children": [{"name": "Ring", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 0), (130, 130)), image((1, 1, 1, 0.8), "ring")]}]},
         ]),
-        canvas("EffectCanvas", 5, [
+        canvas("EffectCanvas", 12, [
             {"id": "clear_effect", "name": "ClearEffect", "layer": "UI", "active": False,
              "components": [stretch(), {"type": "ClearEffect", "banner": "clear_banner"}],
              "children": [{"id": "clear_banner", "name": "Banner", "layer": "UI",
@@ -275,9 +275,9 @@ def hold(oid, x, y, kind="hold", roll=0, w=0.26, h=0.2):
     if goal:
         # A flag above the goal; children of a scaled hold, so undo the scale.
         o["children"] = [
-            {"name": "Pole", "position": r4([0.55 / w * 0.5, 0.45 / h, 0]), "scale": r4([0.025 / w, 0.7 / h, 0.025 / 0.14]),
+            {"name": "Pole", "position": r4([0.15 / w, 0.4 / h, 0]), "scale": r4([0.025 / w, 0.8 / h, 0.025 / 0.14]),
              "components": [{"type": "MeshRenderer", "mesh": "box", "material": "grip_flag_pole"}]},
-            {"name": "Flag", "position": r4([(0.275 + 0.16) / w * 1.0 - 0.0, 0.68 / h, 0]), "scale": r4([0.3 / w, 0.2 / h, 0.01 / 0.14]),
+            {"name": "Flag", "position": r4([0.3 / w, 0.7 / h, 0]), "scale": r4([0.3 / w, 0.2 / h, 0.01 / 0.14]),
              "components": [{"type": "MeshRenderer", "mesh": "box", "material": "grip_flag"}]},
         ]
     return o
