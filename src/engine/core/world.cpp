@@ -105,6 +105,7 @@ World::~World() {
   World* saved = gCurrent;
   gCurrent = this;
   scheduler_.stopAll();
+  tearingDown_ = true;
   while (!objectOrder_.empty()) destroyNow(&objectOrder_.front()->transform().root().object());
   owned_.clear();
   systems_.clear();
@@ -307,7 +308,9 @@ void World::unloadScene() {
   std::vector<SceneObject*> roots;
   for (SceneObject* o : objectOrder_)
     if (!o->transform().parent() && !o->keep_) roots.push_back(o);
+  tearingDown_ = true;
   for (SceneObject* o : roots) destroyNow(o);
+  tearingDown_ = false;
   for (auto& s : systems_) s->sceneUnloaded();
 }
 

@@ -195,6 +195,10 @@ class World {
   // Fields from every live component plus the world's own, for the closing line.
   ReportFields report() const;
 
+  // True while a scene's objects are torn down (a load, or the world's end): systems then
+  // skip callbacks to objects that are about to go too.
+  bool tearingDown() const { return tearingDown_; }
+
  private:
   friend class SceneObject;
   friend class Component;
@@ -220,6 +224,7 @@ class World {
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, System*> systemIndex_;
   World* previous_ = nullptr;
+  bool tearingDown_ = false;
 };
 
 }  // namespace hh

@@ -223,7 +223,8 @@ class Joint : public Component {
   void setEnableCollision(bool on);
 
   // Force and torque (about the anchor) the joint applied to body A in the last step, world
-  // frame. Zero while the joint is not in the simulation.
+  // frame. Zero while the joint is not in the simulation; a broken joint keeps the readings
+  // of the step that broke it.
   Vec3 currentForce() const { return force_; }
   Vec3 currentTorque() const { return torque_; }
   bool inSimulation() const { return rec_ != nullptr; }
@@ -263,7 +264,8 @@ class RagdollJoint : public Joint {
   float swing1 = 30;        // cone half-angle about swingAxis, degrees
   float swing2 = 30;        // cone half-angle about axis x swingAxis, degrees
   float twist = 20;         // twist half-range about axis, degrees
-  float minAngle = -90;     // hinge range, degrees
+  // Hinge range, degrees: the rotation of body A about axis relative to the connected body.
+  float minAngle = -90;
   float maxAngle = 0;
 
   // Applies changed fields to a connected joint.

@@ -105,6 +105,9 @@ struct PhysicsWorld::Impl {
   };
   using PairKey = std::pair<uint64_t, uint64_t>;
   std::map<PairKey, PairState> touching;
+  std::vector<PairState> endedQueue;  // ended contacts whose exits are still to be told
+  int dispatching = 0;                // callbacks under way
+  void deliverEnded();
 
   // ---- membership ----
   void addBody(RigidBody& rb);

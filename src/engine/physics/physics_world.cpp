@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "engine/physics/physics_internal.h"
 #include "engine/platform/log.h"
@@ -52,7 +53,6 @@ namespace physics {
 void setLayerCollision(int a, int b, bool collide) {
   if (!validLayer(a) || !validLayer(b)) return;
   auto& m = matrix();
-  uint32_t before = m[a] | m[b];
   if (collide) {
     m[a] |= 1u << b;
     m[b] |= 1u << a;
@@ -60,7 +60,7 @@ void setLayerCollision(int a, int b, bool collide) {
     m[a] &= ~(1u << b);
     m[b] &= ~(1u << a);
   }
-  if ((m[a] | m[b]) != before || !collide) ++gLayerVersion;
+  ++gLayerVersion;
 }
 
 bool layerCollision(int a, int b) {
@@ -111,11 +111,67 @@ struct PairFilter : btOverlapFilterCallback {
 
 }  // namespace
 
+// Bullet warm-starts contacts but starts every joint from zero impulse each step, so a joint
+// under a steady load never converges: a 4 kg box on a 1 m lever sags 8 cm at 15 iterations.
+// This solver starts each joint row from a part of its impulse of the step before.
+class JointWarmStartSolver : public btSequentialImpulseConstraintSolver {
+ public:
+  void nextStep() {
+    std::swap(last_, now_);
+    now_.clear();
+  }
+  // Measured on the climber: 0.7 and more keep a stretched climber jittering (0.7 also a
+  // relaxed one); 0.25 takes a quarter off the sag and the climber rests within 2 s.
+  float factor = 0.25f;
+
+ protected:
+  btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
+                                        btPersistentManifold** manifolds, int numManifolds,
+                                        btTypedConstraint** constraints, int numConstraints,
+                                        const btContactSolverInfo& info, btIDebugDraw* draw) override {
+    btScalar r = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+        bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, draw);
+    btConstraintArray& rows = m_tmpSolverNonContactConstraintPool;
+    int n = rows.size();
+    for (int i = 0; i < n;) {
+      const void* owner = rows[i].m_originalContactPoint;
+      int end = i;
+      while (end < n && rows[end].m_originalContactPoint == owner) ++end;
+      auto it = last_.find(owner);
+      // A changed row count (a limit came or went) means the rows no longer line up.
+      if (it != last_.end() && static_cast<int>(it->second.size()) == end - i) {
+        for (int k = i; k < end; ++k) {
+          btSolverConstraint& c = rows[k];
+          btScalar imp = btMax(c.m_lowerLimit, btMin(c.m_upperLimit, it->second[k - i] * factor));
+          c.m_appliedImpulse = imp;
+          btSolverBody& a = m_tmpSolverBodyPool[c.m_solverBodyIdA];
+          btSolverBody& b = m_tmpSolverBodyPool[c.m_solverBodyIdB];
+          a.internalApplyImpulse(c.m_contactNormal1 * a.internalGetInvMass(), c.m_angularComponentA, imp);
+          b.internalApplyImpulse(c.m_contactNormal2 * b.internalGetInvMass(), c.m_angularComponentB, imp);
+        }
+      }
+      i = end;
+    }
+    return r;
+  }
+
+  btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                         const btContactSolverInfo& info) override {
+    btConstraintArray& rows = m_tmpSolverNonContactConstraintPool;
+    for (int i = 0; i < rows.size(); ++i)
+      now_[rows[i].m_originalContactPoint].push_back(btScalar(rows[i].m_appliedImpulse));
+    return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, info);
+  }
+
+ private:
+  std::unordered_map<const void*, std::vector<btScalar>> last_, now_;
+};
+
 struct PhysicsWorld::Impl::Sim {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  JointWarmStartSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   PairFilter filter;
 };
@@ -719,7 +775,9 @@ void PhysicsWorld::Impl::destroyJointRec(JointRec& r, bool wait) {
 
 void PhysicsWorld::Impl::removeJoint(Joint& j) {
   std::erase_if(waiting, [&](const Ref<Joint>& w) { return !w || w.get() == &j; });
-  if (j.rec_) destroyJointRec(*j.rec_, false);
+  // A broken joint keeps the readings that broke it.
+  if (!j.rec_) return;
+  destroyJointRec(*j.rec_, false);
   j.force_ = Vec3{};
   j.torque_ = Vec3{};
 }
@@ -781,21 +839,34 @@ Contact contactFor(Collider& self, Collider& other, const std::vector<Vec3>& poi
 }  // namespace
 
 void PhysicsWorld::Impl::endContactsOf(Collider& c, bool tellSelf) {
-  std::vector<PairState> ended;
+  // A scene going away tells nobody: the other side is about to go too.
+  bool quiet = c.world().tearingDown();
   for (auto it = touching.begin(); it != touching.end();) {
     if (it->second.a == &c || it->second.b == &c) {
-      ended.push_back(it->second);
+      PairState p = it->second;
+      if (quiet) p.toldA = p.toldB = false;
+      if (p.a == &c && !tellSelf) p.toldA = false;
+      if (p.b == &c && !tellSelf) p.toldB = false;
+      endedQueue.push_back(p);
       it = touching.erase(it);
     } else {
       ++it;
     }
   }
-  for (const PairState& p : ended) {
+  // Inside a round of callbacks the exits wait for its end, so that no component hears an
+  // exit before the enter that is still on its way to it.
+  if (!dispatching) deliverEnded();
+}
+
+void PhysicsWorld::Impl::deliverEnded() {
+  ++dispatching;
+  while (!endedQueue.empty()) {
+    PairState p = endedQueue.front();
+    endedQueue.erase(endedQueue.begin());
     for (int s = 0; s < 2; ++s) {
       Collider* self = s == 0 ? p.a : p.b;
       Collider* other = s == 0 ? p.b : p.a;
-      bool told = s == 0 ? p.toldA : p.toldB;
-      if (!told || (self == &c && !tellSelf) || (self != &c && !alive(self))) continue;
+      if (!(s == 0 ? p.toldA : p.toldB) || !alive(self)) continue;
       if (p.trigger) {
         tell(*self, "onTriggerExit", [&](Component& r) { r.onTriggerExit(*other); });
       } else {
@@ -804,6 +875,7 @@ void PhysicsWorld::Impl::endContactsOf(Collider& c, bool tellSelf) {
       }
     }
   }
+  --dispatching;
 }
 
 void PhysicsWorld::Impl::updateContacts() {
@@ -885,20 +957,10 @@ void PhysicsWorld::Impl::updateContacts() {
     }
   }
 
-  for (const PairState& p : ended) {
-    for (int s = 0; s < 2; ++s) {
-      Collider* self = s == 0 ? p.a : p.b;
-      Collider* other = s == 0 ? p.b : p.a;
-      if (!(s == 0 ? p.toldA : p.toldB) || !alive(self)) continue;
-      if (p.trigger) {
-        tell(*self, "onTriggerExit", [&](Component& r) { r.onTriggerExit(*other); });
-      } else {
-        Contact k = contactFor(*self, *other, {}, Vec3{});
-        tell(*self, "onCollisionExit", [&](Component& r) { r.onCollisionExit(k); });
-      }
-    }
-  }
+  endedQueue.insert(endedQueue.end(), ended.begin(), ended.end());
+  deliverEnded();
 
+  ++dispatching;
   size_t cursor = 0;
   for (const PairKey& key : begun) {
     while (cursor < pairs.size() && pairs[cursor].key < key) ++cursor;
@@ -921,6 +983,8 @@ void PhysicsWorld::Impl::updateContacts() {
       }
     }
   }
+  --dispatching;
+  deliverEnded();
 }
 
 // ---- the step ------------------------------------------------------------------------------
@@ -1038,6 +1102,7 @@ void PhysicsWorld::physicsStep(float dt) {
   Impl& m = *impl_;
   m.retryWaiting();
   m.pushTransforms();
+  m.sim->solver.nextStep();
   m.sim->world.stepSimulation(dt, 0, dt);
   m.writeBack();
   m.updateJoints();
@@ -1063,33 +1128,130 @@ void PhysicsWorld::sceneUnloaded() {
 
 namespace {
 
+// Bullet's ray test against convex shapes is an iterative cast that stops up to a centimetre
+// short of a box face, with a tilted normal. Boxes, spheres and capsules are intersected here
+// exactly, in the shape's own frame; a ray that starts inside a shape does not hit it.
+bool exactHit(const btCollisionShape* shape, const btTransform& pose, const btVector3& from,
+              const btVector3& to, btScalar& fraction, btVector3& normal) {
+  btTransform inv = pose.inverse();
+  btVector3 o = inv * from, d = inv.getBasis() * (to - from);
+  btScalar best = 2;
+  btVector3 n(0, 0, 0);
+  auto sphere = [&](const btVector3& c, btScalar r) {
+    btVector3 m = o - c;
+    btScalar a = d.length2(), b = m.dot(d), k = m.length2() - r * r;
+    if (k <= 0 || a <= 0) return k <= 0;  // inside
+    btScalar disc = b * b - a * k;
+    if (disc < 0) return false;
+    btScalar t = (-b - btSqrt(disc)) / a;
+    if (t >= 0 && t < best) {
+      best = t;
+      n = (m + d * t).normalized();
+    }
+    return false;
+  };
+  switch (shape->getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+      btScalar enter = -BT_LARGE_FLOAT, exit = BT_LARGE_FLOAT;
+      int axis = -1;
+      for (int i = 0; i < 3; ++i) {
+        if (btFabs(d[i]) < 1e-12f) {
+          if (o[i] < -h[i] || o[i] > h[i]) return false;
+          continue;
+        }
+        btScalar t0 = (-h[i] - o[i]) / d[i], t1 = (h[i] - o[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        if (t0 > enter) {
+          enter = t0;
+          axis = i;
+        }
+        exit = std::min(exit, t1);
+      }
+      if (axis < 0 || enter > exit || enter < 0) return false;
+      best = enter;
+      n[axis] = d[axis] > 0 ? -1 : 1;
+      break;
+    }
+    case SPHERE_SHAPE_PROXYTYPE:
+      if (sphere({0, 0, 0}, static_cast<const btSphereShape*>(shape)->getRadius())) return false;
+      break;
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      auto* cap = static_cast<const btCapsuleShape*>(shape);
+      int up = cap->getUpAxis();
+      btScalar r = cap->getRadius(), hh = cap->getHalfHeight();
+      btVector3 top(0, 0, 0), bottom(0, 0, 0);
+      top[up] = hh;
+      bottom[up] = -hh;
+      bool inside = sphere(top, r) | sphere(bottom, r);
+      // The side: a cylinder about the axis, between the two cap centres.
+      btVector3 oa = o, da = d;
+      oa[up] = 0;
+      da[up] = 0;
+      btScalar a = da.length2(), b = oa.dot(da), k = oa.length2() - r * r;
+      if (k <= 0 && btFabs(o[up]) <= hh) inside = true;
+      if (inside) return false;
+      if (a > 0 && k > 0) {
+        btScalar disc = b * b - a * k;
+        if (disc >= 0) {
+          btScalar t = (-b - btSqrt(disc)) / a;
+          btScalar along = o[up] + d[up] * t;
+          if (t >= 0 && t < best && btFabs(along) <= hh) {
+            best = t;
+            n = (oa + da * t).normalized();
+          }
+        }
+      }
+      break;
+    }
+    default:
+      return false;
+  }
+  if (best > 1) return false;
+  fraction = best;
+  normal = pose.getBasis() * n;
+  return true;
+}
+
 struct ClosestRay : btCollisionWorld::RayResultCallback {
   uint32_t mask = 0;
   bool triggers = true;
   const PhysicsWorld::Impl* impl = nullptr;
+  btVector3 from, to;
   ColliderRec* hit = nullptr;
   btVector3 normal{0, 0, 0};
 
+  // Layers are read live: a layer set by code counts at once, not only from the next step.
+  bool masked(const ColliderRec* c) const { return layers::bit(c->comp->object().layer()) & mask; }
+
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto s = PhysicsWorld::Impl::side(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    if (s.collider) return (layers::bit(s.layer) & mask) && (triggers || !s.trigger);
+    if (s.collider) return masked(s.collider) && (triggers || !s.trigger);
     if (!s.body) return false;
     for (ColliderRec* c : s.body->solids)
-      if (layers::bit(c->layer) & mask) return true;
+      if (masked(c)) return true;
     return false;
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     ColliderRec* c = impl->colliderAt(r.m_collisionObject, index);
-    if (!c || !(layers::bit(c->layer) & mask) || r.m_hitFraction >= m_closestHitFraction)
-      return m_closestHitFraction;
-    m_closestHitFraction = r.m_hitFraction;
+    if (!c || !masked(c)) return m_closestHitFraction;
+    btScalar fraction = r.m_hitFraction;
+    btVector3 n = normalInWorldSpace
+                      ? r.m_hitNormalLocal
+                      : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (c->shape && c->shape->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) {
+      btTransform pose = r.m_collisionObject->getWorldTransform();
+      if (c->body && c->body->compound) pose = pose * c->body->compound->getChildTransform(c->childIndex);
+      if (!exactHit(c->shape.get(), pose, from, to, fraction, n)) return m_closestHitFraction;
+    }
+    if (fraction >= m_closestHitFraction) return m_closestHitFraction;
+    m_closestHitFraction = fraction;
     m_collisionObject = r.m_collisionObject;
     hit = c;
-    normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    return r.m_hitFraction;
+    normal = n;
+    return fraction;
   }
 };
 
@@ -1105,6 +1267,8 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Ray& ray, float maxDistanc
   cb.mask = layerMask;
   cb.triggers = hitTriggers;
   cb.impl = impl_.get();
+  cb.from = from;
+  cb.to = to;
   impl_->sim->world.rayTest(from, to, cb);
   if (!cb.hit) return std::nullopt;
   RaycastHit h;

@@ -53,7 +53,9 @@ out vec3 vNormal;
 out vec2 vUv;
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-  vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
+  // Normalised here in high precision: the cofactor normal matrix of a large scale overflows
+  // a medium-precision varying.
+  vNormal = normalize(mat3(aNormal0, aNormal1, aNormal2) * aNormal);
   vUv = aUv;
   gl_Position = uViewProj * model * vec4(aPos, 1.0);
 }
