@@ -4,7 +4,6 @@
 
 #include "easing/simple_easing.h"
 #include "engine/core/world.h"
-#include "engine/physics/physics.h"
 
 namespace handhold {
 
@@ -57,7 +56,5 @@ void ClearEffect::onUpdate() {
     p.image->setColor(c);
   }
 }
-
-void SolverSettings::onCreate() { hh::PhysicsWorld::of(world()).setSolverIterations(iterations); }
 
 }  // namespace handhold

@@ -14,8 +14,8 @@ namespace handhold {
 class ClearEffect : public hh::Component {
  public:
   int count = 70;
-  float speed = 1500;    // launch speed, canvas units per second
-  float gravity = 2200;  // canvas units per second squared
+  float speed = 2600;    // launch speed, canvas units per second
+  float gravity = 2600;  // canvas units per second squared
   float lifetime = 2.4f;
   hh::Ref<hh::RectTransform> banner;  // scaled in with a springy curve, optional
   std::vector<hh::Color> colors{{1, 0.35f, 0.35f, 1}, {1, 0.8f, 0.2f, 1}, {0.3f, 0.85f, 0.45f, 1},
@@ -38,14 +38,6 @@ class ClearEffect : public hh::Component {
   std::vector<Piece> pieces_;
   float elapsed_ = 0;
   uint32_t rng_ = 0x9e3779b9u;
-};
-
-// Sets the physics solver's iterations when the scene loads: the hanging climber needs more
-// than the default to hang still on its fixed grips.
-class SolverSettings : public hh::Component {
- public:
-  int iterations = 60;
-  void onCreate() override;
 };
 
 }  // namespace handhold

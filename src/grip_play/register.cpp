@@ -4,6 +4,7 @@
 #include "engine/physics/physics.h"
 #include "grip_play/clear_effect.h"
 #include "grip_play/game_controller1.h"
+#include "grip_play/grip_physics.h"
 #include "grip_play/grip.h"
 #include "grip_play/level_data.h"
 #include "grip_play/tutorial.h"
@@ -12,6 +13,8 @@ namespace handhold {
 
 void registerGripPlayComponents() {
   hh::registerPhysicsComponents();
+  // Scene files name these layers, so they need their names before any file loads.
+  GripPhysics::nameLayers();
   auto& r = hh::ComponentRegistry::instance();
   r.add<Grip>("Grip").field("position", &Grip::position);
   r.add<Block>("Block")
@@ -45,7 +48,7 @@ void registerGripPlayComponents() {
       .field("lifetime", &ClearEffect::lifetime)
       .field("banner", &ClearEffect::banner)
       .field("colors", &ClearEffect::colors);
-  r.add<SolverSettings>("SolverSettings").field("iterations", &SolverSettings::iterations);
+  r.add<GripPhysics>("GripPhysics").field("iterations", &GripPhysics::iterations);
 }
 
 }  // namespace handhold

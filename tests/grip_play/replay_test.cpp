@@ -39,6 +39,9 @@ struct ReplayCase {
   int currentLevel, playLevel;
 };
 
+// A failing case names its file, not the bytes of the record.
+void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.file; }
+
 std::vector<ReplayCase> cases() {
   std::vector<ReplayCase> out;
   // From a fresh store a win on N stores CurrentLevel 2 and PlayLevel N + 2, or 2 past 5.

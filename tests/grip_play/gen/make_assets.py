@@ -34,6 +34,19 @@ GRIP_INERTIA = [0.02, 0.02, 0.02]
 WRIST = 85
 ANKLE = 85
 PICK_RADIUS = 0.16
+# Knee fold about z (degrees). The knees start a little bent: a straight leg pushed along
+# its length from the foot has no way to choose how to fold, and snaps.
+KNEE = 120
+KNEE_BEND = 20
+THIGH_DEG = 15 - KNEE_BEND / 2
+SHIN_DEG = 15 + KNEE_BEND / 2
+THIGH_L, THIGH_R = (-math.sin(math.radians(THIGH_DEG)), -math.cos(math.radians(THIGH_DEG))), (math.sin(math.radians(THIGH_DEG)), -math.cos(math.radians(THIGH_DEG)))
+SHIN_L, SHIN_R = (-math.sin(math.radians(SHIN_DEG)), -math.cos(math.radians(SHIN_DEG))), (math.sin(math.radians(SHIN_DEG)), -math.cos(math.radians(SHIN_DEG)))
+KNEE_POS_L, KNEE_POS_R = along(HIP_L, THIGH_L, TH), along(HIP_R, THIGH_R, TH)
+# Ranges measured from the starting bend: up to KNEE folded, 5 past straight.
+KNEE_L = (-KNEE + KNEE_BEND, 5 + KNEE_BEND)
+KNEE_R = (-5 - KNEE_BEND, KNEE - KNEE_BEND)
+HIP_SWING = 60
 # name, parent, centre, roll, shape, size, mass, inertia, joint, anchor, swing1, swing2, twist, min, max, material
 PARTS = [
     ("Pelvis", None, (0, 0), 0, "box", (0.30, 0.20, 0.18), 10, None, None, None, 0, 0, 0, 0, 0, "climber_pants"),
@@ -45,12 +58,12 @@ PARTS = [
     ("UpperArm.R", "Chest", along(SH_R, ARM_R, UA / 2), -30, "capsule", (0.05, UA), 2.2, None, "cone", SH_R, 80, 40, 30, 0, 0, "climber_shirt"),
     ("ForeArm.R", "UpperArm.R", along(SH_R, ARM_R, UA + FA / 2), -30, "capsule", (0.04, FA), 1.4, None, "hinge", along(SH_R, ARM_R, UA), 0, 0, 0, -130, 5, "climber_skin"),
     ("Hand.R", "ForeArm.R", along(SH_R, ARM_R, UA + FA + 0.06), -30, "sphere", (0.05,), 2, GRIP_INERTIA, "cone", along(SH_R, ARM_R, UA + FA), WRIST, 40, 20, 0, 0, "climber_skin"),
-    ("Thigh.L", "Pelvis", along(HIP_L, LEG_L, TH / 2), -15, "capsule", (0.07, TH), 7, None, "cone", HIP_L, 60, 60, 20, 0, 0, "climber_pants"),
-    ("Shin.L", "Thigh.L", along(HIP_L, LEG_L, TH + SN / 2), -15, "capsule", (0.055, SN), 3.5, None, "hinge", along(HIP_L, LEG_L, TH), 0, 0, 0, -120, 5, "climber_pants"),
-    ("Foot.L", "Shin.L", along(HIP_L, LEG_L, TH + SN + 0.07), -15, "sphere", (0.06,), 2, GRIP_INERTIA, "cone", along(HIP_L, LEG_L, TH + SN), ANKLE, 30, 10, 0, 0, "climber_shoe"),
-    ("Thigh.R", "Pelvis", along(HIP_R, LEG_R, TH / 2), 15, "capsule", (0.07, TH), 7, None, "cone", HIP_R, 60, 60, 20, 0, 0, "climber_pants"),
-    ("Shin.R", "Thigh.R", along(HIP_R, LEG_R, TH + SN / 2), 15, "capsule", (0.055, SN), 3.5, None, "hinge", along(HIP_R, LEG_R, TH), 0, 0, 0, -5, 120, "climber_pants"),
-    ("Foot.R", "Shin.R", along(HIP_R, LEG_R, TH + SN + 0.07), 15, "sphere", (0.06,), 2, GRIP_INERTIA, "cone", along(HIP_R, LEG_R, TH + SN), ANKLE, 30, 10, 0, 0, "climber_shoe"),
+    ("Thigh.L", "Pelvis", along(HIP_L, THIGH_L, TH / 2), -THIGH_DEG, "capsule", (0.07, TH), 7, None, "cone", HIP_L, HIP_SWING, 60, 20, 0, 0, "climber_pants"),
+    ("Shin.L", "Thigh.L", along(KNEE_POS_L, SHIN_L, SN / 2), -SHIN_DEG, "capsule", (0.055, SN), 3.5, None, "hinge", KNEE_POS_L, 0, 0, 0, KNEE_L[0], KNEE_L[1], "climber_pants"),
+    ("Foot.L", "Shin.L", along(KNEE_POS_L, SHIN_L, SN + 0.07), -SHIN_DEG, "sphere", (0.06,), 2, GRIP_INERTIA, "cone", along(KNEE_POS_L, SHIN_L, SN), ANKLE, 30, 10, 0, 0, "climber_shoe"),
+    ("Thigh.R", "Pelvis", along(HIP_R, THIGH_R, TH / 2), THIGH_DEG, "capsule", (0.07, TH), 7, None, "cone", HIP_R, HIP_SWING, 60, 20, 0, 0, "climber_pants"),
+    ("Shin.R", "Thigh.R", along(KNEE_POS_R, SHIN_R, SN / 2), SHIN_DEG, "capsule", (0.055, SN), 3.5, None, "hinge", KNEE_POS_R, 0, 0, 0, KNEE_R[0], KNEE_R[1], "climber_pants"),
+    ("Foot.R", "Shin.R", along(KNEE_POS_R, SHIN_R, SN + 0.07), SHIN_DEG, "sphere", (0.06,), 2, GRIP_INERTIA, "cone", along(KNEE_POS_R, SHIN_R, SN), ANKLE, 30, 10, 0, 0, "climber_shoe"),
 ]
 GRIPS = {"Hand.L": 0, "Hand.R": 1, "Foot.L": 2, "Foot.R": 3}
 PART = {p[0]: p for p in PARTS}
@@ -111,7 +124,7 @@ def climber():
             if name.startswith("Foot"):
                 # The tutorial points at the toe, a little below the foot's centre.
                 children.append({"name": "Toe", "position": [0, -0.05, -0.02]})
-            children.append({"name": "Shape", "layer": "Default", "components": [collider(shape, size)]})
+            children.append({"name": "Shape", "layer": "Climber", "components": [collider(shape, size)]})
             vis_size = (size[0] * 1.5,)
             children.append(visual(shape, vis_size, mat))
             # A faint disc that shows where a touch picks the limb.
@@ -137,7 +150,7 @@ def climber():
             # Limits first: the joint connects when its body is known.
             j["connectedBody"] = "part_" + parent.replace(".", "_").lower()
             comps.append(j)
-        parts.append({"id": oid, "name": name, "layer": "Player" if grip else "Default",
+        parts.append({"id": oid, "name": name, "layer": "Player" if grip else "Climber",
                       "position": r4([centre[0], centre[1], 0]), "rotation": [0, 0, roll],
                       "components": comps, "children": children})
     return {"name": "Climber", "position": [0, 0, 0], "children": parts}
@@ -205,7 +218,7 @@ def scene():
         {"id": "camera", "name": "Main Camera", "tag": "MainCamera", "position": [0, cam_y, -6.0],
          "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0.55, 0.74, 0.9, 1]}]},
         {"name": "Light", "rotation": [40, -25, 0], "components": [{"type": "Light", "intensity": 1.0}]},
-        {"name": "Physics", "components": [{"type": "SolverSettings", "iterations": 60}]},
+        {"name": "Physics", "components": [{"type": "GripPhysics", "iterations": 60}]},
         # The wall: the drag rays hit its front face, just behind the holds' faces.
         {"name": "Wall", "layer": "Touch", "position": [0, 28, 0.37],
          "components": [{"type": "BoxCollider", "size": [16, 64, 0.5]}],
@@ -263,12 +276,12 @@ def hold(oid, x, y, kind="hold", roll=0, w=0.26, h=0.2):
              {"type": "RigidBody", "isKinematic": True},
              {"type": "MeshRenderer", "mesh": "box", "material": "grip_goal" if goal else "grip_hold"},
              # The catch volume reaches past the hold's face, so a released limb finds it.
-             {"type": "BoxCollider", "size": [1.1, 1.1, 3.0], "isTrigger": True}]
+             {"type": "BoxCollider", "size": [1.1, 1.1, 2.0], "isTrigger": True}]
     if goal:
         # Bigger to the eye, but catching the same area as any hold.
-        comps[-1]["size"] = r4([1.1 * w / 0.34, 1.1 * h / 0.26, 3.0])
+        comps[-1]["size"] = r4([1.1 * w / 0.34, 1.1 * h / 0.26, 2.0])
         w, h = 0.34, 0.26
-    o = {"id": oid, "name": oid, "position": r4([x, y, HOLD_Z]), "rotation": [0, 0, roll],
+    o = {"id": oid, "name": oid, "layer": "Hold", "position": r4([x, y, HOLD_Z]), "rotation": [0, 0, roll],
          "scale": [w, h, 0.14], "components": comps}
     if kind == "init":
         o["tag"] = "InitBlock"
@@ -311,18 +324,23 @@ def level(n, holds, steps=None):
 
 
 LH, RH, LF, RF = 0, 1, 2, 3
+LEAD = 0.1
 NAMES = {LH: "lh", RH: "rh", LF: "lf", RF: "rf"}
 
 
-def route_level(cycles, rise=0.34, sway=0.0, order=(RF, LF, LH, RH), extra=()):
+def route_level(cycles, rise=0.34, sway=0.0, order=(RF, LF, LH, RH), extra=(), lead=LEAD):
     """Holds for `cycles` rounds of four moves, each limb `rise` higher than before; the last
-    hand hold is the goal. `sway` shifts every second round sideways. Returns the holds and the
-    route (limb, hold name) that climbs them."""
+    hand hold is the goal. `sway` shifts every second round sideways. The feet climb `lead`
+    ahead of the hands: a ragdoll has no muscles to push up with, so its hands haul it, and
+    legs left at full stretch would fight every pull. Returns the holds and the route (limb,
+    hold name) that climbs them."""
     holds, route = [], []
     for k in range(1, cycles + 1):
         dx = sway if k % 2 else -sway
         for n, limb in enumerate(order):
             x, y = grip_pos(limb)
+            if limb in (LF, RF):
+                y += lead
             x = (0.42 if x > 0 else -0.42) if limb in (LF, RF) else (0.45 if x > 0 else -0.45)
             last = k == cycles and n == len(order) - 1
             name = "goal" if last else "%s%d" % (NAMES[limb], k)

@@ -79,6 +79,28 @@ class PlanRunner {
       samples_.push_back({t, at, down});
     }
     h_.frame(at, down);
+    if (frameTrace_) {
+      std::printf("f%lld %s", frame_, down ? "D" : "u");
+      for (Grip* g : h_.controller().gripList)
+        std::printf(" %d:%s%.0f/%.0f", static_cast<int>(g->position), g->isCatch ? "*" : "",
+                    g->joint ? g->joint->currentForce().length() : 0.f, g->joint ? g->joint->currentTorque().length() : 0.f);
+      if (const char* watch = std::getenv("HANDHOLD_PLAN_WATCH")) {
+        std::string names = watch;
+        for (size_t at = 0; at < names.size();) {
+          size_t end = names.find(',', at);
+          if (end == std::string::npos) end = names.size();
+          if (hh::SceneObject* o = h_.world().findObject(names.substr(at, end - at))) {
+            hh::Vec3 q = o->transform().position();
+            std::printf(" %s(%.2f,%.2f,%.2f)", names.substr(at, end - at).c_str(), q.x, q.y, q.z);
+          }
+          at = end + 1;
+        }
+      }
+      const auto& lines = hh::log::lines();
+      for (size_t i = logSeen_; i < lines.size(); ++i) std::printf(" log[%s]", lines[i].text.c_str());
+      logSeen_ = lines.size();
+      std::printf("\n");
+    }
     if (trace_) {
       for (Grip* g : h_.controller().gripList)
         if (g->joint) peak_ = std::max({peak_, g->joint->currentForce().length(), g->joint->currentTorque().length()});
@@ -122,7 +144,9 @@ class PlanRunner {
   Plan plan_;
   PlayHarness h_;
   bool trace_ = std::getenv("HANDHOLD_PLAN_TRACE") != nullptr;
+  bool frameTrace_ = std::getenv("HANDHOLD_PLAN_TRACE") && std::string(std::getenv("HANDHOLD_PLAN_TRACE")) == "frames";
   float peak_ = 0;
+  size_t logSeen_ = 0;
   std::vector<hh::PointerSample> samples_;
   hh::Vec2 last_{270, 100};
   long long frame_ = 0;
