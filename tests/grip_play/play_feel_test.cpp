@@ -1,0 +1,144 @@
+// How the real levels feel under the real physics: the climber hangs still and calm on its
+// starting holds, a reach to a neighbouring hold keeps the load under the limit, and a limb
+// pulled far past its reach takes the gauge through its middle band to a break and a drop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/physics/physics.h"
+#include "engine/platform/log.h"
+#include "engine/ui/animator.h"
+#include "grip_play/support/play_harness.h"
+
+namespace handhold::test {
+namespace {
+
+using P = Grip::Position;
+
+// The gauge's band as the player sees it: the heart's beat speed, 1 to 3.
+int band(PlayHarness& h) { return static_cast<int>(h.controller().heartAnimator->speed + 0.5f); }
+
+struct DragStats {
+  int highestBand = 0;
+  bool sawMiddleBand = false;
+};
+
+// Presses the limb where it shows on screen, drags it to `target` over `frames` frames (eased
+// as a finger slows near its target, or at an even pace), holds it there for `holdFrames`
+// and lets go.
+DragStats drag(PlayHarness& h, P limb, hh::Vec3 target, int frames, int holdFrames, bool eased = true) {
+  DragStats s;
+  auto note = [&] {
+    s.highestBand = std::max(s.highestBand, band(h));
+    s.sawMiddleBand = s.sawMiddleBand || band(h) == 2;
+  };
+  hh::Vec2 from = h.screenOf(h.grip(limb)->transform().position());
+  hh::Vec2 to = h.screenOf(target);
+  for (int i = 0; i <= frames && !h.controller().isDead; ++i) {
+    float t = static_cast<float>(i) / static_cast<float>(frames);
+    h.frameAt(from + (to - from) * (eased ? 1 - (1 - t) * (1 - t) : t), true);
+    note();
+  }
+  for (int i = 0; i < holdFrames && !h.controller().isDead; ++i) {
+    h.frameAt(to, true);
+    note();
+  }
+  h.frameAt(to, false);
+  return s;
+}
+
+// Every body of the climber: the grip points and the parts under the climber's root.
+std::vector<hh::RigidBody*> climberBodies(PlayHarness& h) {
+  std::vector<hh::RigidBody*> out;
+  for (hh::RigidBody* rb : h.world().findAll<hh::RigidBody>())
+    if (!rb->object().getComponent<Block>()) out.push_back(rb);
+  return out;
+}
+
+class HangOnStartingHolds : public ::testing::TestWithParam<int> {};
+
+TEST_P(HangOnStartingHolds, StillCalmAndInFrontOfTheWall) {
+  PlayHarness h(GetParam());
+  h.idle(180);
+  EXPECT_FALSE(h.controller().isDead);
+  EXPECT_EQ(band(h), 1) << "hanging on four holds shows the lowest band";
+  std::vector<hh::RigidBody*> bodies = climberBodies(h);
+  ASSERT_GE(bodies.size(), 10u);
+  for (hh::RigidBody* rb : bodies) {
+    SCOPED_TRACE(rb->object().name());
+    EXPECT_LT(rb->velocity().length(), 0.05f) << "the climber has come to rest";
+    EXPECT_LT(rb->angularVelocity().length(), 0.2f);
+    // The wall's face is at z 0.12; nothing may sink into it.
+    EXPECT_LT(rb->position().z, 0.12f);
+    EXPECT_GT(rb->position().z, -0.3f);
+  }
+  // Three seconds on, nothing has crept.
+  std::vector<hh::Vec3> before;
+  for (hh::RigidBody* rb : bodies) before.push_back(rb->position());
+  h.idle(180);
+  for (size_t i = 0; i < bodies.size(); ++i)
+    EXPECT_LT((bodies[i]->position() - before[i]).length(), 0.01f) << bodies[i]->object().name();
+  for (Grip* g : h.controller().gripList) EXPECT_TRUE(g->joint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, HangOnStartingHolds, ::testing::Values(1, 2, 3, 4, 5),
+                         [](const auto& info) { return "Lv00" + std::to_string(info.param); });
+
+TEST(PlayFeel, ReachToANeighbouringHoldStaysUnderTheLimit) {
+  PlayHarness h(1);
+  h.idle(60);
+  // Level 1's first step: the right foot to the hold above it.
+  DragStats s = drag(h, P::RightFoot, h.hold("rf1")->transform().position(), 36, 12);
+  h.idle(60);
+  EXPECT_FALSE(h.controller().isDead);
+  EXPECT_LT(s.highestBand, 3) << "a normal reach never shows the red band";
+  EXPECT_TRUE(h.grip(P::RightFoot)->joint) << "the foot is fixed to its new hold";
+  EXPECT_EQ(band(h), 1) << "and the climber settles back into the lowest band";
+}
+
+struct Stretch {
+  const char* name;
+  P limb;
+  hh::Vec3 target;  // far past the limb's reach
+};
+
+class StretchPastReach : public ::testing::TestWithParam<Stretch> {};
+
+// Pulled at an even half a metre per second, so the load climbs through the bands instead of
+// jumping past them as it does when a limb is yanked.
+TEST_P(StretchPastReach, LoadRisesThroughTheBandsToABreakAndTheClimberDrops) {
+  const Stretch& c = GetParam();
+  PlayHarness h(2);  // no tutorial to refuse the limb
+  h.idle(60);
+  hh::log::clear();
+  float pelvisBefore = h.controller().playerCenterRB->position().y;
+  float distance = (c.target - h.grip(c.limb)->transform().position()).length();
+  DragStats s = drag(h, c.limb, c.target, static_cast<int>(distance / 0.5f * 60), 60, false);
+  ASSERT_TRUE(h.controller().isDead) << "a joint broke";
+  EXPECT_TRUE(s.sawMiddleBand) << "the gauge went through the middle band on the way";
+  EXPECT_EQ(s.highestBand, 3);
+  // The break logged the force of the joint that broke.
+  int breaks = 0;
+  for (const hh::log::Line& l : hh::log::lines())
+    if (l.level == hh::log::Level::Debug && std::atof(l.text.c_str()) > 0) ++breaks;
+  EXPECT_GE(breaks, 1);
+  h.idle(60);
+  for (Grip* g : h.controller().gripList) EXPECT_FALSE(g->joint);
+  EXPECT_LT(h.controller().playerCenterRB->position().y, pelvisBefore - 1.0f) << "the climber dropped";
+  EXPECT_FALSE(h.controller().heart->activeSelf());
+  EXPECT_TRUE(h.controller().uiFail->activeSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(Limbs, StretchPastReach,
+                         ::testing::Values(Stretch{"LeftHandUpAndOut", P::LeftHand, {-1.5f, 3.5f, 0}},
+                                           Stretch{"RightHandUpAndOut", P::RightHand, {1.6f, 3.5f, 0}},
+                                           Stretch{"LeftHandSideways", P::LeftHand, {-1.7f, 1.0f, 0}},
+                                           Stretch{"LeftFootDownAndOut", P::LeftFoot, {-1.6f, -2.6f, 0}},
+                                           Stretch{"RightFootDown", P::RightFoot, {0.6f, -2.6f, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace handhold::test
