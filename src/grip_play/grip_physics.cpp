@@ -18,7 +18,7 @@ void GripPhysics::onCreate() {
   const int player = hh::layers::kPlayer, hold = kHoldLayer, body = kClimberLayer;
   std::vector<std::pair<int, int>> off;
   for (int other : {hh::layers::kDefault, hh::layers::kTouch, player, body}) off.emplace_back(player, other);
-  for (int other : {hh::layers::kDefault, hh::layers::kTouch, hold}) off.emplace_back(hold, other);
+  for (int other : {hh::layers::kDefault, hh::layers::kTouch, hold, body}) off.emplace_back(hold, other);
   off.emplace_back(body, body);
   for (auto [a, b] : off) {
     saved_.push_back({a, b, hh::physics::layerCollision(a, b)});

@@ -67,12 +67,16 @@ TEST_P(HangOnStartingHolds, StillCalmAndInFrontOfTheWall) {
   EXPECT_EQ(band(h), 1) << "hanging on four holds shows the lowest band";
   std::vector<hh::RigidBody*> bodies = climberBodies(h);
   ASSERT_GE(bodies.size(), 10u);
+  hh::SceneObject* wall = h.world().findObject("Wall");
+  ASSERT_NE(wall, nullptr);
+  const float wallFace = wall->transform().position().z - wall->getComponent<hh::BoxCollider>()->size().z / 2;
   for (hh::RigidBody* rb : bodies) {
     SCOPED_TRACE(rb->object().name());
     EXPECT_LT(rb->velocity().length(), 0.05f) << "the climber has come to rest";
     EXPECT_LT(rb->angularVelocity().length(), 0.2f);
-    // The wall's face is at z 0.12; nothing may sink into it.
-    EXPECT_LT(rb->position().z, 0.12f);
+    // No part is thicker than 0.2: a centre that far in front of the wall keeps its part out
+    // of it, and none drifts off towards the camera.
+    EXPECT_LT(rb->position().z, wallFace - 0.1f);
     EXPECT_GT(rb->position().z, -0.3f);
   }
   // Three seconds on, nothing has crept.
@@ -104,6 +108,8 @@ struct Stretch {
   P limb;
   hh::Vec3 target;  // far past the limb's reach
 };
+
+void PrintTo(const Stretch& c, std::ostream* os) { *os << c.name; }
 
 class StretchPastReach : public ::testing::TestWithParam<Stretch> {};
 

@@ -223,9 +223,9 @@ def scene():
         {"id": "camera", "name": "Main Camera", "tag": "MainCamera", "position": [0, cam_y, -6.0],
          "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0.55, 0.74, 0.9, 1]}]},
         {"name": "Light", "rotation": [40, -25, 0], "components": [{"type": "Light", "intensity": 1.0}]},
-        {"name": "Physics", "components": [{"type": "GripPhysics", "iterations": 60}]},
+        {"name": "Physics", "components": [{"type": "GripPhysics", "iterations": 30}]},
         # The wall: the drag rays hit its front face, just behind the holds' faces.
-        {"name": "Wall", "layer": "Touch", "position": [0, 28, 0.37],
+        {"name": "Wall", "layer": "Touch", "position": [0, 28, WALL_FACE + 0.25],
          "components": [{"type": "BoxCollider", "size": [16, 64, 0.5]}],
          "children": [visual("box", (16, 64, 0.5), "grip_wall")] +
                      [{"name": "Seam%d" % i, "position": [x, 0, -0.252], "scale": [0.03, 64, 0.01],
@@ -271,7 +271,13 @@ def scene():
 
 
 # ---- levels --------------------------------------------------------------------------------
-HOLD_Z = 0.05  # hold centres; their faces span z -0.02 .. 0.12 (the wall's face)
+# The wall's face stands a little behind the climber's parts (none reaches past z 0.1 and
+# their bounding boxes not past 0.15), so the physics never has to test them against it
+# while they hang; the holds reach back to it.
+WALL_FACE = 0.2
+HOLD_D = 0.22
+HOLD_Z = WALL_FACE - HOLD_D / 2  # hold centres; their faces span z -0.02 .. the wall's face
+CATCH_RADIUS = 0.15
 
 
 def hold(oid, x, y, kind="hold", roll=0, w=0.26, h=0.2):
@@ -280,22 +286,24 @@ def hold(oid, x, y, kind="hold", roll=0, w=0.26, h=0.2):
               "gripMat": "grip_goal_active" if goal else "grip_hold_active", "isGoal": goal},
              {"type": "RigidBody", "isKinematic": True},
              {"type": "MeshRenderer", "mesh": "box", "material": "grip_goal" if goal else "grip_hold"},
-             # The catch volume reaches past the hold's face, so a released limb finds it.
-             {"type": "BoxCollider", "size": [1.1, 1.1, 2.0], "isTrigger": True}]
+             # The catch volume: a ball (a sphere meets the limbs' pick balls in closed form,
+             # where a box would need the general convex test every step), sized in world
+             # units through the hold's largest scale.
+             {"type": "SphereCollider", "radius": round(CATCH_RADIUS / w, 5), "isTrigger": True}]
     if goal:
         # Bigger to the eye, but catching the same area as any hold.
-        comps[-1]["size"] = r4([1.1 * w / 0.34, 1.1 * h / 0.26, 2.0])
         w, h = 0.34, 0.26
+        comps[-1]["radius"] = round(CATCH_RADIUS / w, 5)
     o = {"id": oid, "name": oid, "layer": "Hold", "position": r4([x, y, HOLD_Z]), "rotation": [0, 0, roll],
-         "scale": [w, h, 0.14], "components": comps}
+         "scale": [w, h, HOLD_D], "components": comps}
     if kind == "init":
         o["tag"] = "InitBlock"
     if goal:
         # A flag above the goal; children of a scaled hold, so undo the scale.
         o["children"] = [
-            {"name": "Pole", "position": r4([0.15 / w, 0.4 / h, 0]), "scale": r4([0.025 / w, 0.8 / h, 0.025 / 0.14]),
+            {"name": "Pole", "position": r4([0.15 / w, 0.4 / h, 0]), "scale": r4([0.025 / w, 0.8 / h, 0.025 / HOLD_D]),
              "components": [{"type": "MeshRenderer", "mesh": "box", "material": "grip_flag_pole"}]},
-            {"name": "Flag", "position": r4([0.3 / w, 0.7 / h, 0]), "scale": r4([0.3 / w, 0.2 / h, 0.01 / 0.14]),
+            {"name": "Flag", "position": r4([0.3 / w, 0.7 / h, 0]), "scale": r4([0.3 / w, 0.2 / h, 0.01 / HOLD_D]),
              "components": [{"type": "MeshRenderer", "mesh": "box", "material": "grip_flag"}]},
         ]
     return o
