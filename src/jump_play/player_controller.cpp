@@ -90,6 +90,10 @@ PlayerController::State PlayerController::state() const {
   if (dead_) return State::Dead;
   if (fixedHandRoutine.running()) return State::Hanging;
   if (jumpRoutine.running()) return State::Flying;
+  // Before the first jump the scene may hold the climber by a kinematic hand: that is hanging
+  // too, as the player sees it.
+  if (rightHandRB && rightHandRB->isKinematic()) return State::Hanging;
+  if (leftHandRB && leftHandRB->isKinematic()) return State::Hanging;
   return State::Resting;
 }
 

@@ -36,6 +36,8 @@ class PlayerController : public hh::Component {
 
   void onHandCollisionEnter(CollisionReceiver& receiver, const hh::Contact& collision);
 
+  // What holds the body, for the headless report: Hanging while a hand is pinned after a catch
+  // or held kinematic by the scene before the first jump.
   enum class State { Resting, Hanging, Flying, Dead };
   State state() const;
   static const char* stateName(State s);

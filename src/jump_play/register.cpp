@@ -1,9 +1,11 @@
 #include "jump_play/register.h"
 
 #include "engine/assets/registry.h"
+#include "engine/core/layers.h"
 #include "engine/physics/physics.h"
 #include "jump_play/collision_receiver.h"
 #include "jump_play/game_controller.h"
+#include "jump_play/layer_rule.h"
 #include "jump_play/player_controller.h"
 #include "jump_play/random_wall.h"
 #include "jump_play/rock.h"
@@ -16,11 +18,19 @@ void registerJumpPlayComponents() {
   if (done) return;
   done = true;
   hh::registerPhysicsComponents();
+  // The climber's limbs pass in front of the holds; only its hands touch them.
+  hh::layers::setLayerName(kBodyLayer, "JumpBody");
+  hh::layers::setLayerName(kHandLayer, "JumpHand");
+  hh::layers::setLayerName(kRockLayer, "JumpRock");
   auto& r = hh::ComponentRegistry::instance();
   r.add<Rock>("Rock");
   r.add<CollisionReceiver>("CollisionReceiver");
   r.add<RandomWall>("RandomWall").field("size", &RandomWall::size);
   r.add<WallBuilder>("WallBuilder");
+  r.add<LayerCollisionRule>("LayerCollisionRule")
+      .field("layerA", &LayerCollisionRule::layerA)
+      .field("layerB", &LayerCollisionRule::layerB)
+      .field("collide", &LayerCollisionRule::collide);
   r.add<PlayerController>("PlayerController")
       .field("centerRB", &PlayerController::centerRB)
       .field("rightHandRB", &PlayerController::rightHandRB)

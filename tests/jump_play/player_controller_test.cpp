@@ -243,7 +243,7 @@ TEST_F(PlayerTest, JumpLetsGoOfTheSceneKinematicHandsAndOfAPinnedHand) {
   right->setKinematic(true);
   left->setKinematic(true);
   steps(3);
-  EXPECT_EQ(player->state(), PlayerController::State::Resting);
+  EXPECT_EQ(player->state(), PlayerController::State::Hanging) << "held by the scene's kinematic hands";
   EXPECT_FALSE(player->handRB) << "no catch yet";
   player->jump(0, 0.5f);
   EXPECT_FALSE(right->isKinematic());
@@ -326,6 +326,32 @@ TEST_F(PlayerTest, ReportsItsStateAndCentre) {
   EXPECT_NE(report().find("\"hanging\""), std::string::npos);
   player->die();
   EXPECT_NE(report().find("\"dead\""), std::string::npos);
+}
+
+TEST_F(PlayerTest, BeforeTheFirstJumpAHandHeldKinematicByTheSceneCountsAsHanging) {
+  struct Case {
+    bool rightKinematic, leftKinematic;
+    PlayerController::State before;
+  };
+  const Case cases[] = {
+      {false, false, PlayerController::State::Resting},
+      {true, false, PlayerController::State::Hanging},
+      {false, true, PlayerController::State::Hanging},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "right " << c.rightKinematic << ", left " << c.leftKinematic);
+    makeClimber();
+    right->setKinematic(c.rightKinematic);
+    left->setKinematic(c.leftKinematic);
+    steps(2);
+    EXPECT_EQ(player->state(), c.before);
+    player->jump(0, 0.5f);
+    EXPECT_EQ(player->state(), PlayerController::State::Flying) << "the jump lets go of both hands";
+    player->die();
+    EXPECT_EQ(player->state(), PlayerController::State::Dead);
+    player->object().destroy();
+    frame({}, false);
+  }
 }
 
 TEST_F(PlayerTest, AHandThrownIntoARockThroughThePhysicsCatchesIt) {
