@@ -20,6 +20,13 @@ void GameController::onStart() {
   startRoutine(liveCheckLoop());
 }
 
+void GameController::addReportFields(hh::ReportFields& fields) const {
+  if (fallCamera && fallCamera->object().activeSelf())
+    fields.setString("camera", "fall");
+  else if (mainCamera && mainCamera->object().activeSelf())
+    fields.setString("camera", "main");
+}
+
 hh::Routine GameController::directionLoop() {
   hh::Vec3 startMousePos{};
   bool inTouch = false;

@@ -39,6 +39,8 @@ class GameController : public hh::Component {
   static float fieldOfViewFor(int screenWidth, int screenHeight, float sceneValue);
 
   void onStart() override;
+  // "camera": "main" or "fall", whichever camera's object is active (the fall one wins).
+  void addReportFields(hh::ReportFields& fields) const override;
 
  private:
   hh::Routine directionLoop();

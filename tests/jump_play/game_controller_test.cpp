@@ -196,12 +196,22 @@ TEST_F(ControllerTest, TheClimberIsAliveAnywhereInTheBandBoundsIncluded) {
 
 class LeavingTheBand : public JumpWorld, public ::testing::WithParamInterface<float> {};
 
+std::string reportedCamera(const GameController& c) {
+  hh::ReportFields f;
+  c.addReportFields(f);
+  for (auto& [k, v] : f.fields())
+    if (k == "camera") return v;
+  return "";
+}
+
 TEST_P(LeavingTheBand, KillsTheClimberAndSwitchesToTheFallCamera) {
   makeController();
   frame({}, false);
+  EXPECT_EQ(reportedCamera(*controller), "\"main\"");
   const Vec3 fallStart = fallCamera->transform().position();
   center->setPosition({GetParam(), 2, -0.5f});
   frame({}, false);
+  EXPECT_EQ(reportedCamera(*controller), "\"fall\"");
   EXPECT_EQ(player->state(), PlayerController::State::Dead);
   EXPECT_TRUE(player->fixedZPosRoutineList.empty());
   EXPECT_FALSE(mainCamera->object().activeSelf());
