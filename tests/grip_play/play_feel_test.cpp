@@ -21,9 +21,31 @@ using P = Grip::Position;
 // The gauge's band as the player sees it: the heart's beat speed, 1 to 3.
 int band(PlayHarness& h) { return static_cast<int>(h.controller().heartAnimator->speed + 0.5f); }
 
+// The widest gap that has opened at any of the climber's body joints: each joint's anchor
+// as its own body carries it against where the connected body carries it.
+class JointGaps {
+ public:
+  explicit JointGaps(PlayHarness& h) {
+    for (hh::RagdollJoint* j : h.world().findAll<hh::RagdollJoint>())
+      if (j->connectedBody())
+        joints_.push_back({j, j->connectedBody()->transform().inverseTransformPoint(j->transform().transformPoint(j->anchor))});
+  }
+  size_t count() const { return joints_.size(); }
+  float widest() const {
+    float w = 0;
+    for (const auto& [j, inB] : joints_)
+      w = std::max(w, (j->transform().transformPoint(j->anchor) - j->connectedBody()->transform().transformPoint(inB)).length());
+    return w;
+  }
+
+ private:
+  std::vector<std::pair<hh::RagdollJoint*, hh::Vec3>> joints_;
+};
+
 struct DragStats {
   int highestBand = 0;
   bool sawMiddleBand = false;
+  float widestGap = 0;  // while the climber still hung
 };
 
 // Presses the limb where it shows on screen, drags it to `target` over `frames` frames (eased
@@ -31,9 +53,11 @@ struct DragStats {
 // and lets go.
 DragStats drag(PlayHarness& h, P limb, hh::Vec3 target, int frames, int holdFrames, bool eased = true) {
   DragStats s;
+  JointGaps gaps(h);
   auto note = [&] {
     s.highestBand = std::max(s.highestBand, band(h));
     s.sawMiddleBand = s.sawMiddleBand || band(h) == 2;
+    if (!h.controller().isDead) s.widestGap = std::max(s.widestGap, gaps.widest());
   };
   hh::Vec2 from = h.screenOf(h.grip(limb)->transform().position());
   hh::Vec2 to = h.screenOf(target);
@@ -65,6 +89,8 @@ TEST_P(HangOnStartingHolds, StillCalmAndInFrontOfTheWall) {
   h.idle(180);
   EXPECT_FALSE(h.controller().isDead);
   EXPECT_EQ(band(h), 1) << "hanging on four holds shows the lowest band";
+  JointGaps gaps(h);
+  EXPECT_GE(gaps.count(), 9u);
   std::vector<hh::RigidBody*> bodies = climberBodies(h);
   ASSERT_GE(bodies.size(), 10u);
   hh::SceneObject* wall = h.world().findObject("Wall");
@@ -85,6 +111,7 @@ TEST_P(HangOnStartingHolds, StillCalmAndInFrontOfTheWall) {
   h.idle(180);
   for (size_t i = 0; i < bodies.size(); ++i)
     EXPECT_LT((bodies[i]->position() - before[i]).length(), 0.01f) << bodies[i]->object().name();
+  EXPECT_LT(gaps.widest(), 0.01f) << "the joints do not creep apart";
   for (Grip* g : h.controller().gripList) EXPECT_TRUE(g->joint);
 }
 
@@ -99,6 +126,7 @@ TEST(PlayFeel, ReachToANeighbouringHoldStaysUnderTheLimit) {
   h.idle(60);
   EXPECT_FALSE(h.controller().isDead);
   EXPECT_LT(s.highestBand, 3) << "a normal reach never shows the red band";
+  EXPECT_LT(s.widestGap, 0.04f) << "the body holds together";
   EXPECT_TRUE(h.grip(P::RightFoot)->joint) << "the foot is fixed to its new hold";
   EXPECT_EQ(band(h), 1) << "and the climber settles back into the lowest band";
 }
@@ -126,6 +154,7 @@ TEST_P(StretchPastReach, LoadRisesThroughTheBandsToABreakAndTheClimberDrops) {
   ASSERT_TRUE(h.controller().isDead) << "a joint broke";
   EXPECT_TRUE(s.sawMiddleBand) << "the gauge went through the middle band on the way";
   EXPECT_EQ(s.highestBand, 3);
+  EXPECT_LT(s.widestGap, 0.1f) << "stretched, but not pulled apart, before the break";
   // The break logged the force of the joint that broke.
   int breaks = 0;
   for (const hh::log::Line& l : hh::log::lines())

@@ -69,7 +69,7 @@ std::vector<ReplayCase> cases() {
                  [] {
                    Move far{P::RightFoot, ""};
                    far.point = {2.4f, -2.4f, 0};
-                   far.dragFrames = 90;
+                   far.dragFrames = 400;  // slowly enough for the gauge to pass amber on the way
                    far.holdFrames = 40;
                    return Plan{1, {far}};
                  },

@@ -65,11 +65,24 @@ PARTS = [
     ("Shin.R", "Thigh.R", along(KNEE_POS_R, SHIN_R, SN / 2), SHIN_DEG, "capsule", (0.055, SN), 3.5, None, "hinge", KNEE_POS_R, 0, 0, 0, KNEE_R[0], KNEE_R[1], "climber_pants"),
     ("Foot.R", "Shin.R", along(KNEE_POS_R, SHIN_R, SN + 0.07), SHIN_DEG, "sphere", (0.06,), 2, GRIP_INERTIA, "cone", along(KNEE_POS_R, SHIN_R, SN), ANKLE, 30, 10, 0, 0, "climber_shoe"),
 ]
-# The body parts' masses above scaled down to a light climber of about 44 kg: hanging on two
-# hands then shows the lowest band and on one the middle, so the red band and the break are
-# left to stretches past reach. The grip ends keep their 2 kg: lighter ends jitter on their
-# fixed joints.
-BODY_MASS_SCALE = 0.6
+# The masses above, reweighted: a light torso and heavy limbs. The solver holds a chain
+# together best when its links weigh alike, and a limb pulled past its reach hauls the
+# whole load through its arm or leg; with light limbs the elbows and knees came visibly apart
+# before the break. Hanging on two hands still shows the lowest band.
+LEG_MASS_SCALE = 1.5
+ARM_MASS_SCALE = 2.5
+TORSO_MASS_SCALE = 0.5
+GRIP_MASS = 2  # lighter grip ends jitter on their fixed joints
+
+
+def part_mass(name, mass):
+    if name in GRIPS:
+        return GRIP_MASS
+    if name in ("Pelvis", "Chest", "Head"):
+        return round(mass * TORSO_MASS_SCALE, 3)
+    return round(mass * (ARM_MASS_SCALE if "Arm" in name else LEG_MASS_SCALE), 3)
+
+
 GRIPS = {"Hand.L": 0, "Hand.R": 1, "Foot.L": 2, "Foot.R": 3}
 PART = {p[0]: p for p in PARTS}
 
@@ -141,7 +154,7 @@ def climber():
             if name == "Head":
                 children.append({"name": "Hair", "position": [0, 0.035, 0.02], "scale": [0.235, 0.2, 0.22],
                                  "components": [{"type": "MeshRenderer", "mesh": "sphere", "material": "climber_hair"}]})
-        rb = {"type": "RigidBody", "mass": mass if grip else round(mass * BODY_MASS_SCALE, 3), "linearDamping": 0.05, "angularDamping": 0.85}
+        rb = {"type": "RigidBody", "mass": part_mass(name, mass), "linearDamping": 0.05, "angularDamping": 0.85}
         if inertia:
             rb["inertiaTensor"] = inertia
         comps.append(rb)

@@ -43,6 +43,9 @@ class PlanRunner {
   explicit PlanRunner(const Plan& plan) : plan_(plan), h_(plan.level, "plan") {}
 
   PlanResult run() {
+    for (hh::RagdollJoint* j : h_.world().findAll<hh::RagdollJoint>())
+      if (j->connectedBody())
+        anchors_.push_back({j, j->connectedBody()->transform().inverseTransformPoint(j->transform().transformPoint(j->anchor))});
     idle(60);
     for (const Move& m : plan_.moves) {
       if (h_.controller().isCleared || h_.controller().isDead) break;
@@ -102,6 +105,9 @@ class PlanRunner {
       std::printf("\n");
     }
     if (trace_) {
+      for (auto& [j, inB] : anchors_)
+        if (!h_.controller().isDead)
+          sep_ = std::max(sep_, (j->transform().transformPoint(j->anchor) - j->connectedBody()->transform().transformPoint(inB)).length());
       for (Grip* g : h_.controller().gripList)
         if (g->joint) peak_ = std::max({peak_, g->joint->currentForce().length(), g->joint->currentTorque().length()});
     }
@@ -124,10 +130,11 @@ class PlanRunner {
     }
     for (int i = 0; i < m.holdFrames; ++i) put(to, true);
     if (trace_)
-      std::printf("move limb %d to %s: reached %.2f %.2f (target %.2f %.2f) over %s, peak %.0f, dead %d\n",
+      std::printf("move limb %d to %s: reached %.2f %.2f (target %.2f %.2f) over %s, peak %.0f, gap %.3f, dead %d\n",
                   static_cast<int>(m.limb), m.hold.c_str(), g->transform().position().x, g->transform().position().y,
-                  target.x, target.y, g->block ? g->block->object().name().c_str() : "-", peak_, h_.controller().isDead);
+                  target.x, target.y, g->block ? g->block->object().name().c_str() : "-", peak_, sep_, h_.controller().isDead);
     peak_ = 0;
+    sep_ = 0;
     put(to, false);
     idle(m.restFrames);
     if (trace_)
@@ -146,6 +153,8 @@ class PlanRunner {
   bool trace_ = std::getenv("HANDHOLD_PLAN_TRACE") != nullptr;
   bool frameTrace_ = std::getenv("HANDHOLD_PLAN_TRACE") && std::string(std::getenv("HANDHOLD_PLAN_TRACE")) == "frames";
   float peak_ = 0;
+  float sep_ = 0;  // widest gap at a body joint while the climber hangs
+  std::vector<std::pair<hh::RagdollJoint*, hh::Vec3>> anchors_;
   size_t logSeen_ = 0;
   std::vector<hh::PointerSample> samples_;
   hh::Vec2 last_{270, 100};
