@@ -64,12 +64,13 @@ std::vector<ReplayCase> cases() {
                    return p;
                  },
                  "playing", "LevelData/Lv003", 2, 3});
-  // The first step's foot dragged far down and out: a joint breaks and the climber falls.
+  // The first step's foot dragged far out to the side: the load climbs through the middle
+  // band and the top one to a break, and the climber falls.
   out.push_back({"stretch-fall.json", 1,
                  [] {
                    Move far{P::RightFoot, ""};
-                   far.point = {2.4f, -2.4f, 0};
-                   far.dragFrames = 400;  // slowly enough for the gauge to pass amber on the way
+                   far.point = {2.4f, -0.3f, 0};
+                   far.dragFrames = 240;  // slowly enough for the gauge to show each band
                    far.holdFrames = 40;
                    return Plan{1, {far}};
                  },

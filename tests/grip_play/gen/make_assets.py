@@ -151,6 +151,11 @@ def climber():
         else:
             comps.append(collider(shape, size))
             children.append(visual(shape, size, mat))
+            if name == "Chest":
+                # Shoulders out to the arms' joints, which sit past the chest's box.
+                children.append({"name": "Shoulders", "position": [0, 0.14, 0], "rotation": [0, 0, 90],
+                                 "scale": [0.12, 0.25, 0.12],
+                                 "components": [{"type": "MeshRenderer", "mesh": "capsule", "material": mat}]})
             if name == "Head":
                 children.append({"name": "Hair", "position": [0, 0.035, 0.02], "scale": [0.235, 0.2, 0.22],
                                  "components": [{"type": "MeshRenderer", "mesh": "sphere", "material": "climber_hair"}]})
@@ -233,7 +238,7 @@ def panel(oid, title, subtitle, accent, btn_id, btn_label):
 def scene():
     cam_y = 0.25
     objects = [
-        {"id": "camera", "name": "Main Camera", "tag": "MainCamera", "position": [0, cam_y, -6.0],
+        {"id": "camera", "name": "Main Camera", "tag": "MainCamera", "position": [0, cam_y, -5.0],
          "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0.55, 0.74, 0.9, 1]}]},
         {"name": "Light", "rotation": [40, -25, 0], "components": [{"type": "Light", "intensity": 1.0}]},
         {"name": "Physics", "components": [{"type": "GripPhysics", "iterations": 30}]},

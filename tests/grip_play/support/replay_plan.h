@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/animator.h"
 #include "grip_play/support/play_harness.h"
 
 namespace handhold::test {
@@ -83,7 +84,7 @@ class PlanRunner {
     }
     h_.frame(at, down);
     if (frameTrace_) {
-      std::printf("f%lld %s", frame_, down ? "D" : "u");
+      std::printf("f%lld %s b%.0f", frame_, down ? "D" : "u", h_.controller().heartAnimator->speed);
       for (Grip* g : h_.controller().gripList)
         std::printf(" %d:%s%.0f/%.0f", static_cast<int>(g->position), g->isCatch ? "*" : "",
                     g->joint ? g->joint->currentForce().length() : 0.f, g->joint ? g->joint->currentTorque().length() : 0.f);
