@@ -15,7 +15,7 @@ class GripPhysics : public hh::Component {
  public:
   static constexpr int kHoldLayer = 10;
   static constexpr int kClimberLayer = 11;
-  int iterations = 30;
+  int iterations = 25;
 
   // Names the layers the scene files use; call before any file loads.
   static void nameLayers();

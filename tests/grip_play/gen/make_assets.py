@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Writes the grip-climbing play scene, its five level templates and their materials.
 
-The climber's bodies, masses and joint limits mirror src/engine/physics/climber.cpp (the
-engine's tested hanging climber); the grip parts add a larger pick trigger on the "Player"
-layer and move their solid sphere to a child, so that a hold's trigger reaches the Grip
-through one collider only.
+The climber starts from the layout of src/engine/physics/climber.cpp (the engine's tested
+hanging climber) and departs from it where play needs: the head rides on the chest, the
+knees start a little bent, the masses are reweighted towards the limbs, and the solid parts
+sit on a layer of their own. The grip parts add a larger pick trigger on the "Player" layer
+and move their solid sphere to a child, so that a hold's trigger reaches the Grip through
+one collider only.
 
 Run from anywhere: python3 tests/grip_play/gen/make_assets.py
 """
@@ -47,11 +49,13 @@ KNEE_POS_L, KNEE_POS_R = along(HIP_L, THIGH_L, TH), along(HIP_R, THIGH_R, TH)
 KNEE_L = (-KNEE + KNEE_BEND, 5 + KNEE_BEND)
 KNEE_R = (-5 - KNEE_BEND, KNEE - KNEE_BEND)
 HIP_SWING = 60
+# The head rides on the chest: a body and joint of its own cost a solver share every step
+# and add nothing a player can steer.
+HEAD_MASS = 5
 # name, parent, centre, roll, shape, size, mass, inertia, joint, anchor, swing1, swing2, twist, min, max, material
 PARTS = [
     ("Pelvis", None, (0, 0), 0, "box", (0.30, 0.20, 0.18), 10, None, None, None, 0, 0, 0, 0, 0, "climber_pants"),
-    ("Chest", "Pelvis", (0, 0.34), 0, "box", (0.36, 0.40, 0.20), 16, None, "cone", (0, 0.12), 20, 15, 15, 0, 0, "climber_shirt"),
-    ("Head", "Chest", (0, 0.70), 0, "sphere", (0.11,), 5, None, "cone", (0, 0.57), 10, 10, 10, 0, 0, "climber_skin"),
+    ("Chest", "Pelvis", (0, 0.34), 0, "box", (0.36, 0.40, 0.20), 16 + HEAD_MASS, None, "cone", (0, 0.12), 20, 15, 15, 0, 0, "climber_shirt"),
     ("UpperArm.L", "Chest", along(SH_L, ARM_L, UA / 2), 30, "capsule", (0.05, UA), 2.2, None, "cone", SH_L, 80, 40, 30, 0, 0, "climber_shirt"),
     ("ForeArm.L", "UpperArm.L", along(SH_L, ARM_L, UA + FA / 2), 30, "capsule", (0.04, FA), 1.4, None, "hinge", along(SH_L, ARM_L, UA), 0, 0, 0, -5, 130, "climber_skin"),
     ("Hand.L", "ForeArm.L", along(SH_L, ARM_L, UA + FA + 0.06), 30, "sphere", (0.05,), 2, GRIP_INERTIA, "cone", along(SH_L, ARM_L, UA + FA), WRIST, 40, 20, 0, 0, "climber_skin"),
@@ -156,9 +160,10 @@ def climber():
                 children.append({"name": "Shoulders", "position": [0, 0.14, 0], "rotation": [0, 0, 90],
                                  "scale": [0.12, 0.25, 0.12],
                                  "components": [{"type": "MeshRenderer", "mesh": "capsule", "material": mat}]})
-            if name == "Head":
-                children.append({"name": "Hair", "position": [0, 0.035, 0.02], "scale": [0.235, 0.2, 0.22],
-                                 "components": [{"type": "MeshRenderer", "mesh": "sphere", "material": "climber_hair"}]})
+                children.append({"name": "Head", "position": [0, 0.36, 0], "components": [collider("sphere", (0.11,))],
+                                 "children": [visual("sphere", (0.11,), "climber_skin"),
+                                              {"name": "Hair", "position": [0, 0.035, 0.02], "scale": [0.235, 0.2, 0.22],
+                                               "components": [{"type": "MeshRenderer", "mesh": "sphere", "material": "climber_hair"}]}]})
         rb = {"type": "RigidBody", "mass": part_mass(name, mass), "linearDamping": 0.05, "angularDamping": 0.85}
         if inertia:
             rb["inertiaTensor"] = inertia
@@ -241,7 +246,7 @@ def scene():
         {"id": "camera", "name": "Main Camera", "tag": "MainCamera", "position": [0, cam_y, -5.0],
          "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0.55, 0.74, 0.9, 1]}]},
         {"name": "Light", "rotation": [40, -25, 0], "components": [{"type": "Light", "intensity": 1.0}]},
-        {"name": "Physics", "components": [{"type": "GripPhysics", "iterations": 30}]},
+        {"name": "Physics", "components": [{"type": "GripPhysics", "iterations": 25}]},
         # The wall: the drag rays hit its front face, just behind the holds' faces.
         {"name": "Wall", "layer": "Touch", "position": [0, 28, WALL_FACE + 0.25],
          "components": [{"type": "BoxCollider", "size": [16, 64, 0.5]}],
