@@ -81,6 +81,35 @@ TEST_F(CoreTest, InactiveObjectsGetNoStepsUntilActivated) {
   EXPECT_THAT(j, ElementsAre("c:create", "c:enable", "c:start", "c:physics", "c:update"));
 }
 
+TEST_F(CoreTest, MovingUnderAnInactiveParentDisablesAndMovingOutEnablesAgain) {
+  auto& j = journal;
+  SceneObject& off = object("off");
+  SceneObject& mover = object("mover");
+  SceneObject& below = object("below");
+  SceneObject& ownOff = object("ownOff");
+  below.transform().setParent(&mover.transform());
+  ownOff.transform().setParent(&mover.transform());
+  ownOff.setActive(false);
+  off.setActive(false);
+  mover.addComponent<Recorder>(&j, "m");
+  below.addComponent<Recorder>(&j, "b");
+  ownOff.addComponent<Recorder>(&j, "o");
+  j.clear();
+
+  mover.transform().setParent(&off.transform());
+  EXPECT_FALSE(mover.activeInHierarchy());
+  EXPECT_FALSE(below.activeInHierarchy());
+  EXPECT_THAT(j, ElementsAre("m:disable", "b:disable"));
+  frames(1);
+  EXPECT_THAT(j, ElementsAre("m:disable", "b:disable"));
+
+  j.clear();
+  mover.transform().setParent(nullptr);
+  EXPECT_TRUE(below.activeInHierarchy());
+  EXPECT_FALSE(ownOff.activeInHierarchy()) << "its own flag still holds it off";
+  EXPECT_THAT(j, ElementsAre("m:enable", "b:enable"));
+}
+
 TEST_F(CoreTest, FindAllFollowsCreationOrderAndSkipsInactive) {
   std::vector<Recorder*> made;
   for (int i = 0; i < 4; ++i) made.push_back(&object("o" + std::to_string(i)).addComponent<Recorder>());

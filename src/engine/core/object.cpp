@@ -57,6 +57,7 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
     setPosition(worldPos);
     setRotation(worldRot);
   }
+  object().propagateActive();
 }
 
 Transform& Transform::root() {
@@ -80,7 +81,6 @@ void Component::setEnabled(bool on) {
   }
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }
 
 RoutineHandle Component::startRoutine(Routine routine) {
   return world().scheduler().start(std::move(routine), this, debugName());
@@ -98,29 +98,35 @@ SceneObject::SceneObject(World& world, std::string name)
 
 SceneObject::~SceneObject() = default;
 
-bool SceneObject::activeInHierarchy() const {
-  for (const Transform* t = &transform_; t; t = t->parent_)
-    if (!t->object().active_) return false;
-  return true;
-}
-
-void SceneObject::propagateActive(bool wasActive) {
-  bool now = activeInHierarchy();
-  if (now == wasActive) return;
-  for (auto& c : components_) {
-    if (!c->enabled_ || !c->created_ || c->isDestroyed()) continue;
-    World::guarded(now ? "onEnable" : "onDisable", c.get(),
-                   [&] { now ? c->onEnable() : c->onDisable(); });
+void SceneObject::propagateActive() {
+  std::vector<SceneObject*> changed;
+  std::vector<SceneObject*> todo{this};
+  while (!todo.empty()) {
+    SceneObject* o = todo.back();
+    todo.pop_back();
+    const Transform* parent = o->transform_.parent_;
+    bool now = o->active_ && (!parent || parent->object().activeInHierarchy_);
+    if (now == o->activeInHierarchy_) continue;
+    o->activeInHierarchy_ = now;
+    changed.push_back(o);
+    for (auto it = o->transform_.children_.rbegin(); it != o->transform_.children_.rend(); ++it)
+      todo.push_back(&(*it)->object());
   }
-  for (Transform* ch : transform_.children_)
-    if (ch->object().active_) ch->object().propagateActive(wasActive);
+  // Flags first, callbacks after: a callback sees the whole subtree as it now is.
+  for (SceneObject* o : changed) {
+    bool now = o->activeInHierarchy_;
+    for (auto& c : o->components_) {
+      if (!c->enabled_ || !c->created_ || c->isDestroyed()) continue;
+      World::guarded(now ? "onEnable" : "onDisable", c.get(),
+                     [&] { now ? c->onEnable() : c->onDisable(); });
+    }
+  }
 }
 
 void SceneObject::setActive(bool on) {
   if (on == active_) return;
-  bool was = activeInHierarchy();
   active_ = on;
-  propagateActive(was);
+  propagateActive();
 }
 
 void SceneObject::attachComponent(std::unique_ptr<Component> c) {

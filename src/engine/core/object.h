@@ -137,7 +137,7 @@ class SceneObject : public Tracked {
   void setLayer(int layer) { layer_ = layer; }
 
   bool activeSelf() const { return active_; }
-  bool activeInHierarchy() const;
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   void setActive(bool on);
 
   // Adds a component and calls its onCreate at once; onStart follows before its first step.
@@ -190,17 +190,23 @@ class SceneObject : public Tracked {
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroyed()) out.push_back(t);
     for (Transform* ch : transform_.children_) ch->object().collectInChildren<T>(out, includeInactive);
   }
-  void propagateActive(bool wasActive);
+  // Brings the cached hierarchy flag of this subtree up to date, then tells the components
+  // whose state changed.
+  void propagateActive();
 
   World& world_;
   std::string name_;
   std::string tag_;
   int layer_ = 0;
   bool active_ = true;
+  // Kept, not walked for: every per-frame and per-step callback asks for it.
+  bool activeInHierarchy_ = true;
   bool keep_ = false;
   bool destroyRequested_ = false;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline bool Component::isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }
 
 }  // namespace hh

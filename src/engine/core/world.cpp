@@ -167,18 +167,10 @@ void World::requestDestroy(SceneObject& o) {
   pendingDestroyObjects_.push_back(&o);
 }
 
-bool World::guarded(const char* what, const Component* c, const std::function<void()>& fn) {
-  try {
-    fn();
-    return true;
-  } catch (const std::exception& e) {
-    log::error(std::string(what) + " of " + (c ? c->debugName() : std::string("?")) +
-               " failed: " + e.what());
-  } catch (...) {
-    log::error(std::string(what) + " of " + (c ? c->debugName() : std::string("?")) +
-               " failed with an unknown exception");
-  }
-  return false;
+void World::logEscaped(const char* what, const Component* c, const char* message) {
+  std::string who = c ? c->debugName() : std::string("?");
+  log::error(std::string(what) + " of " + who +
+             (message ? std::string(" failed: ") + message : std::string(" failed with an unknown exception")));
 }
 
 void World::beginFrame(float unscaledDelta) {

@@ -189,8 +189,20 @@ class World {
   // Loads a scene now (start-up, tests); the old scene's objects go first.
   void loadSceneNow(const std::string& name);
 
-  // Calls fn, logging what escapes it; true when it returned normally.
-  static bool guarded(const char* what, const Component* c, const std::function<void()>& fn);
+  // Calls fn, logging what escapes it; true when it returned normally. A template, so the
+  // per-callback path makes no std::function.
+  template <class F>
+  static bool guarded(const char* what, const Component* c, F&& fn) {
+    try {
+      fn();
+      return true;
+    } catch (const std::exception& e) {
+      logEscaped(what, c, e.what());
+    } catch (...) {
+      logEscaped(what, c, nullptr);
+    }
+    return false;
+  }
 
   // Fields from every live component plus the world's own, for the closing line.
   ReportFields report() const;
@@ -202,6 +214,7 @@ class World {
  private:
   friend class SceneObject;
   friend class Component;
+  static void logEscaped(const char* what, const Component* c, const char* message);
   void registerObject(SceneObject* o);
   void registerComponent(Component* c);
   void requestDestroy(SceneObject& o);
