@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <string>
-#include <unordered_map>
 
 #include "engine/physics/physics_internal.h"
 #include "engine/platform/log.h"
@@ -118,7 +117,10 @@ class JointWarmStartSolver : public btSequentialImpulseConstraintSolver {
  public:
   void nextStep() {
     std::swap(last_, now_);
+    std::swap(lastImpulses_, nowImpulses_);
     now_.clear();
+    nowImpulses_.clear();
+    std::sort(last_.begin(), last_.end(), [](const Rows& a, const Rows& b) { return a.owner < b.owner; });
   }
   // Measured on the climber: 0.7 and more keep a stretched climber jittering (0.7 also a
   // relaxed one); 0.25 takes a quarter off the sag and the climber rests within 2 s.
@@ -137,12 +139,13 @@ class JointWarmStartSolver : public btSequentialImpulseConstraintSolver {
       const void* owner = rows[i].m_originalContactPoint;
       int end = i;
       while (end < n && rows[end].m_originalContactPoint == owner) ++end;
-      auto it = last_.find(owner);
+      const Rows* before = lastRowsOf(owner);
       // A changed row count (a limit came or went) means the rows no longer line up.
-      if (it != last_.end() && static_cast<int>(it->second.size()) == end - i) {
+      if (before && before->count == end - i) {
         for (int k = i; k < end; ++k) {
           btSolverConstraint& c = rows[k];
-          btScalar imp = btMax(c.m_lowerLimit, btMin(c.m_upperLimit, it->second[k - i] * factor));
+          btScalar last = lastImpulses_[before->begin + (k - i)];
+          btScalar imp = btMax(c.m_lowerLimit, btMin(c.m_upperLimit, last * factor));
           c.m_appliedImpulse = imp;
           btSolverBody& a = m_tmpSolverBodyPool[c.m_solverBodyIdA];
           btSolverBody& b = m_tmpSolverBodyPool[c.m_solverBodyIdB];
@@ -158,13 +161,29 @@ class JointWarmStartSolver : public btSequentialImpulseConstraintSolver {
   btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
                                          const btContactSolverInfo& info) override {
     btConstraintArray& rows = m_tmpSolverNonContactConstraintPool;
-    for (int i = 0; i < rows.size(); ++i)
-      now_[rows[i].m_originalContactPoint].push_back(btScalar(rows[i].m_appliedImpulse));
+    for (int i = 0; i < rows.size(); ++i) {
+      const void* owner = rows[i].m_originalContactPoint;
+      if (now_.empty() || now_.back().owner != owner)
+        now_.push_back({owner, static_cast<int>(nowImpulses_.size()), 0});
+      ++now_.back().count;
+      nowImpulses_.push_back(btScalar(rows[i].m_appliedImpulse));
+    }
     return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyFinish(bodies, numBodies, info);
   }
 
  private:
-  std::unordered_map<const void*, std::vector<btScalar>> last_, now_;
+  // One joint's rows in the step: kept flat and reused, so a step allocates nothing.
+  struct Rows {
+    const void* owner;
+    int begin, count;
+  };
+  const Rows* lastRowsOf(const void* owner) const {
+    auto it = std::lower_bound(last_.begin(), last_.end(), owner,
+                               [](const Rows& r, const void* o) { return r.owner < o; });
+    return it != last_.end() && it->owner == owner ? &*it : nullptr;
+  }
+  std::vector<Rows> last_, now_;
+  std::vector<btScalar> lastImpulses_, nowImpulses_;
 };
 
 struct PhysicsWorld::Impl::Sim {
