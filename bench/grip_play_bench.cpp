@@ -37,7 +37,7 @@ void BM_ReplayFrames(benchmark::State& state) {
   std::snprintf(name, sizeof name, "/replays/lv%03d-clear.json", level);
   const hh::Replay replay = hh::Replay::load(std::string(HANDHOLD_ASSET_DIR) + name);
   std::vector<double> frameMicros;
-  double simulated = 0, wall = 0;
+  double simulated = 0, wall = 0, best = 0;
   auto dir = std::filesystem::temp_directory_path() / ("handhold-grip-bench-" + std::to_string(::getpid()));
 
   for (auto _ : state) {
@@ -69,8 +69,10 @@ void BM_ReplayFrames(benchmark::State& state) {
       world->endFrame();
       frameMicros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+    double runWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+    wall += runWall;
     simulated += frames / 60.0;
+    best = std::max(best, frames / 60.0 / runWall);
 
     state.PauseTiming();
     handhold::GameController1* game = world->findFirst<handhold::GameController1>();
@@ -91,6 +93,8 @@ void BM_ReplayFrames(benchmark::State& state) {
   state.counters["frame_us_p99"] = at(0.99);
   state.counters["frame_us_max"] = frameMicros.back();
   state.counters["realtime_x"] = simulated / wall;
+  // The quickest run: the figure least disturbed by other work on a shared machine.
+  state.counters["realtime_x_best"] = best;
 }
 BENCHMARK(BM_ReplayFrames)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->Iterations(5);
 
