@@ -51,6 +51,7 @@ struct Pose {
   // Changes the hanging climber; the settling clock starts after it.
   std::function<void(HangingClimber&)> change;
 };
+void PrintTo(const Pose& p, std::ostream* os) { *os << p.name; }
 
 class ClimberSettles : public HangingClimber, public ::testing::WithParamInterface<Pose> {};
 
