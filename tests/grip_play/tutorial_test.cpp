@@ -195,11 +195,13 @@ TEST_F(TutorialPlayTest, APickDuringTheCameraGlideSkipsAStep) {
 
 TEST_F(TutorialPlayTest, AOneStepTutorialEndsAtTheFirstPick) {
   GameController1& gc = start({{P::RightHand, "C"}});
+  hh::Ref<Tutorial> alive(tutorial);
   pick(P::RightHand);
-  EXPECT_TRUE(tutorial->isEnd);
+  // The controller lets go of an ended tutorial and destroys it at the end of the pick's frame.
   EXPECT_FALSE(gc.tutorial);
+  EXPECT_FALSE(alive) << "destroyed";
+  EXPECT_EQ(world.findFirst<Tutorial>(), nullptr);
   steps(1, screenOf(grips[1]->transform().position()), true);
-  EXPECT_EQ(world.findFirst<Tutorial>(), nullptr) << "destroyed";
   letGo({3, 0, 0});
   steps(40, {0, 0}, false);
   EXPECT_FALSE(canvas->enabled()) << "never shown again";

@@ -37,16 +37,19 @@ class Crash : public StoreTest {};
 TEST_F(Crash, KilledWriterLeavesOldOrNewValues) {
   (void)DS::ExistsData("PlayLevel");  // makes the directory
   std::mt19937 rng(20240611);
-  std::uniform_int_distribution<int> delayUs(0, 4000);
+  // Kills land up to maxDelayUs after the fork. On a slow machine (a sanitizer build under
+  // load) a child may not reach its first write in that time, so the window widens whenever
+  // too few of the last rounds saw progress.
+  int maxDelayUs = 4000;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
   int32_t last = 0;
-  int rounds = 0, advanced = 0;
+  int rounds = 0, advanced = 0, advancedInBlock = 0;
   while (rounds < 400 && std::chrono::steady_clock::now() < deadline) {
     ++rounds;
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) writeForever(last + 1);
-    usleep(static_cast<useconds_t>(delayUs(rng)));
+    usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, maxDelayUs)(rng)));
     ASSERT_EQ(kill(pid, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -60,8 +63,12 @@ TEST_F(Crash, KilledWriterLeavesOldOrNewValues) {
         << "round " << rounds;
     // Values only grow, and a new writer starts past the last one seen.
     ASSERT_GE(level, last) << "round " << rounds;
-    if (level > last) ++advanced;
+    if (level > last) ++advanced, ++advancedInBlock;
     last = level;
+    if (rounds % 20 == 0) {
+      if (advancedInBlock < 10 && maxDelayUs < 64000) maxDelayUs *= 2;
+      advancedInBlock = 0;
+    }
     if (!name.empty()) {
       // Name is written before PlayLevel in each pass: it holds level's text or the next one.
       const bool matches = name == textFor(level) || name == textFor(level + 1);

@@ -117,7 +117,7 @@ void printHelp(const GameSetup& setup) {
       "  --assets DIR       the asset folder\n"
       "  --seed N           seed of the random numbers\n");
   for (const auto& g : setup.options)
-    std::printf("  %s %-*s%s\n", g.name.c_str(), static_cast<int>(17 - g.name.size()),
+    std::printf("  %s %-*s%s\n", g.name.c_str(), static_cast<int>(18 - g.name.size()),
                 g.valueName.c_str(), g.help.c_str());
   std::printf("  --help             this text\n");
 }
