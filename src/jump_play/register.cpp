@@ -5,7 +5,6 @@
 #include "engine/physics/physics.h"
 #include "jump_play/collision_receiver.h"
 #include "jump_play/game_controller.h"
-#include "jump_play/layer_rule.h"
 #include "jump_play/player_controller.h"
 #include "jump_play/random_wall.h"
 #include "jump_play/rock.h"
@@ -27,10 +26,6 @@ void registerJumpPlayComponents() {
   r.add<CollisionReceiver>("CollisionReceiver");
   r.add<RandomWall>("RandomWall").field("size", &RandomWall::size);
   r.add<WallBuilder>("WallBuilder");
-  r.add<LayerCollisionRule>("LayerCollisionRule")
-      .field("layerA", &LayerCollisionRule::layerA)
-      .field("layerB", &LayerCollisionRule::layerB)
-      .field("collide", &LayerCollisionRule::collide);
   r.add<PlayerController>("PlayerController")
       .field("centerRB", &PlayerController::centerRB)
       .field("rightHandRB", &PlayerController::rightHandRB)

@@ -8,7 +8,7 @@ constexpr int kHandLayer = 13;
 constexpr int kRockLayer = 14;
 
 // The jump mode's scene components: GameController, PlayerController, CollisionReceiver, Rock,
-// RandomWall, WallBuilder and LayerCollisionRule (and the physics components its scene uses),
+// RandomWall and WallBuilder (and the physics components its scene uses),
 // and names its layers.
 void registerJumpPlayComponents();
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/assets/registry.h"
+#include "engine/physics/layer_rule.h"
 #include "engine/physics/physics_internal.h"
 
 namespace hh {
@@ -309,6 +310,10 @@ void registerPhysicsComponents() {
       .field("twist", &RagdollJoint::twist)
       .field("minAngle", &RagdollJoint::minAngle)
       .field("maxAngle", &RagdollJoint::maxAngle);
+  reg.add<LayerCollisionRule>("LayerCollisionRule")
+      .field("layerA", &LayerCollisionRule::layerA)
+      .field("layerB", &LayerCollisionRule::layerB)
+      .field("collide", &LayerCollisionRule::collide);
 }
 
 }  // namespace hh

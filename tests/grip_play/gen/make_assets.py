@@ -246,7 +246,15 @@ def scene():
         {"id": "camera", "name": "Main Camera", "tag": "MainCamera", "position": [0, cam_y, -5.0],
          "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0.55, 0.74, 0.9, 1]}]},
         {"name": "Light", "rotation": [40, -25, 0], "components": [{"type": "Light", "intensity": 1.0}]},
-        {"name": "Physics", "components": [{"type": "GripPhysics", "iterations": 25}]},
+        # The pick triggers ("Player") meet only the holds ("Hold"), and the climber's solid parts
+        # ("Climber") only the wall and the ground: limbs that bump into each other while one is
+        # dragged would wedge the body between its grips.
+        {"name": "Physics", "components": [{"type": "GripPhysics", "iterations": 25}] + [
+            {"type": "LayerCollisionRule", "layerA": a, "layerB": b, "collide": False}
+            for a, others in (("Player", ("Default", "Touch", "Player", "Climber")),
+                              ("Hold", ("Default", "Touch", "Hold", "Climber")),
+                              ("Climber", ("Climber",)))
+            for b in others]},
         # The wall: the drag rays hit its front face, just behind the holds' faces.
         {"name": "Wall", "layer": "Touch", "position": [0, 28, WALL_FACE + 0.25],
          "components": [{"type": "BoxCollider", "size": [16, 64, 0.5]}],

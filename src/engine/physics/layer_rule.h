@@ -6,9 +6,9 @@
 
 #include "engine/core/object.h"
 
-namespace handhold {
+namespace hh {
 
-class LayerCollisionRule : public hh::Component {
+class LayerCollisionRule : public Component {
  public:
   std::string layerA;
   std::string layerB;
@@ -22,4 +22,4 @@ class LayerCollisionRule : public hh::Component {
   bool before_ = true;
 };
 
-}  // namespace handhold
+}  // namespace hh
