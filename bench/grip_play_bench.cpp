@@ -4,38 +4,28 @@
 // the run unless the replay really wins its level. Targets: p99 < 1 ms, at least 300x real
 // time.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
+#include <string>
 #include <vector>
 
 #include "app/scene_loader.h"
-#include "engine/assets/loader.h"
-#include "engine/core/world.h"
 #include "engine/platform/files.h"
-#include "engine/platform/log.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/runtime/presenter.h"
-#include "engine/runtime/replay.h"
-#include "engine/ui/ui.h"
-#include "game_registry.h"
 #include "grip_play/game_controller1.h"
+#include "replay_run.h"
 #include "store/data_serializer.h"
 
 namespace {
 
 void BM_ReplayFrames(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  hh::log::setEcho(false);
-  hh::registerRenderComponents();
-  hh::registerUiComponents();
-  handhold::registerGameComponents();
+  handhold::bench::registerEverything();
   char name[64];
-  std::snprintf(name, sizeof name, "/replays/lv%03d-clear.json", level);
-  const hh::Replay replay = hh::Replay::load(std::string(HANDHOLD_ASSET_DIR) + name);
+  std::snprintf(name, sizeof name, "lv%03d-clear.json", level);
+  const hh::Replay replay = handhold::bench::loadReplay(name);
   std::vector<double> frameMicros;
   double simulated = 0, wall = 0, best = 0;
   auto dir = std::filesystem::temp_directory_path() / ("handhold-grip-bench-" + std::to_string(::getpid()));
@@ -46,53 +36,28 @@ void BM_ReplayFrames(benchmark::State& state) {
     hh::files::setFilesDirectoryOverride(dir.string());
     handhold::DataSerializer::TestHooks::resetInstance();
     handhold::DataSerializer::SetData(handhold::SceneLoader::DataKey::PlayLevel, int32_t{level}, true);
-    auto world = std::make_unique<hh::World>();
-    world->scenes().setBuildList(handhold::buildList());
-    world->scenes().builder = hh::assets::buildScene;
-    world->screen() = {540, 1080};
-    world->loadSceneNow("GripPlay");
-    hh::ReplayPlayer player(replay);
-    hh::InputFrame input;
-    const int frames = static_cast<int>((replay.duration() + 1.0) * 60);
+    auto run = std::make_unique<handhold::bench::ReplayRun>("GripPlay", replay);
     state.ResumeTiming();
 
-    auto runStart = std::chrono::steady_clock::now();
-    for (int f = 0; f < frames; ++f) {
-      auto t0 = std::chrono::steady_clock::now();
-      input.pressed = input.released = false;
-      world->beginFrame(1.0f / 60.0f);
-      player.advance(world->time().unscaledTime - world->time().unscaledDeltaTime, input);
-      world->pointer().setFrameState(input.position, input.held, input.pressed, input.released);
-      world->runPhysicsSteps();
-      hh::ui::processPointer(*world);
-      world->runFrameStep();
-      world->endFrame();
-      frameMicros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-    }
-    double runWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+    double runWall = run->play(frameMicros);
     wall += runWall;
-    simulated += frames / 60.0;
-    best = std::max(best, frames / 60.0 / runWall);
+    simulated += run->simulatedSeconds();
+    best = std::max(best, run->simulatedSeconds() / runWall);
 
     state.PauseTiming();
-    handhold::GameController1* game = world->findFirst<handhold::GameController1>();
+    handhold::GameController1* game = run->world().findFirst<handhold::GameController1>();
     if (!game || !game->isCleared || game->isDead) {
       state.SkipWithError("the replay did not win its level");
       break;
     }
-    state.counters["frames"] = frames;
-    world.reset();
+    state.counters["frames"] = run->frames();
+    run.reset();
     handhold::DataSerializer::TestHooks::resetInstance();
     hh::files::setFilesDirectoryOverride("");
     std::filesystem::remove_all(dir);
     state.ResumeTiming();
   }
-  std::sort(frameMicros.begin(), frameMicros.end());
-  auto at = [&](double q) { return frameMicros[static_cast<size_t>(q * static_cast<double>(frameMicros.size() - 1))]; };
-  state.counters["frame_us_median"] = at(0.5);
-  state.counters["frame_us_p99"] = at(0.99);
-  state.counters["frame_us_max"] = frameMicros.back();
-  state.counters["realtime_x"] = simulated / wall;
+  handhold::bench::reportFrames(state, std::move(frameMicros), simulated, wall);
   // The quickest run: the figure least disturbed by other work on a shared machine.
   state.counters["realtime_x_best"] = best;
 }

@@ -4,25 +4,16 @@
 // percentile.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "engine/assets/loader.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
-#include "engine/platform/log.h"
 #include "engine/platform/random.h"
-#include "engine/render/mesh_renderer.h"
-#include "engine/runtime/presenter.h"
-#include "engine/runtime/replay.h"
-#include "engine/ui/ui.h"
-#include "game_registry.h"
 #include "jump_play/player_controller.h"
 #include "jump_play/random_wall.h"
 #include "jump_play/wall_builder.h"
+#include "replay_run.h"
 
 namespace {
 
@@ -61,61 +52,31 @@ BENCHMARK(BM_WallBuildingStep)->Args({10, 40, 2})->Args({10, 48, 2})->Unit(bench
 // the run unless the fling ends as its replay says.
 void BM_JumpReplayFrames(benchmark::State& state) {
   const bool catchReplay = state.range(0) == 0;
-  hh::log::setEcho(false);
-  hh::registerRenderComponents();
-  hh::registerUiComponents();
-  handhold::registerGameComponents();
-  const hh::Replay replay = hh::Replay::load(std::string(HANDHOLD_ASSET_DIR) + "/replays/" +
-                                             (catchReplay ? "jump-catch.json" : "jump-fall.json"));
+  handhold::bench::registerEverything();
+  const hh::Replay replay = handhold::bench::loadReplay(catchReplay ? "jump-catch.json" : "jump-fall.json");
   std::vector<double> frameMicros;
   double simulated = 0, wall = 0;
   for (auto _ : state) {
     state.PauseTiming();
     hh::random::seed(1);
-    auto world = std::make_unique<hh::World>();
-    world->scenes().setBuildList(handhold::buildList());
-    world->scenes().builder = hh::assets::buildScene;
-    world->screen() = {540, 1080};
-    world->loadSceneNow("JumpPlay");
-    hh::ReplayPlayer player(replay);
-    hh::InputFrame input;
-    const int frames = static_cast<int>((replay.duration() + 1.0) * 60);
+    auto run = std::make_unique<handhold::bench::ReplayRun>("JumpPlay", replay);
     state.ResumeTiming();
 
-    const auto runStart = std::chrono::steady_clock::now();
-    for (int f = 0; f < frames; ++f) {
-      const auto t0 = std::chrono::steady_clock::now();
-      input.pressed = input.released = false;
-      world->beginFrame(1.0f / 60.0f);
-      player.advance(world->time().unscaledTime - world->time().unscaledDeltaTime, input);
-      world->pointer().setFrameState(input.position, input.held, input.pressed, input.released);
-      world->runPhysicsSteps();
-      hh::ui::processPointer(*world);
-      world->runFrameStep();
-      world->endFrame();
-      frameMicros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-    }
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
-    simulated += frames / 60.0;
+    wall += run->play(frameMicros);
+    simulated += run->simulatedSeconds();
 
     state.PauseTiming();
-    const handhold::PlayerController* climber = world->findFirst<handhold::PlayerController>();
+    const handhold::PlayerController* climber = run->world().findFirst<handhold::PlayerController>();
     const auto want = catchReplay ? handhold::PlayerController::State::Hanging : handhold::PlayerController::State::Dead;
     if (!climber || climber->state() != want) {
       state.SkipWithError("the fling did not end as its replay says");
       break;
     }
-    state.counters["frames"] = frames;
-    world.reset();
+    state.counters["frames"] = run->frames();
+    run.reset();
     state.ResumeTiming();
   }
-  if (frameMicros.empty()) return;
-  std::sort(frameMicros.begin(), frameMicros.end());
-  auto at = [&](double q) { return frameMicros[static_cast<size_t>(q * static_cast<double>(frameMicros.size() - 1))]; };
-  state.counters["frame_us_median"] = at(0.5);
-  state.counters["frame_us_p99"] = at(0.99);
-  state.counters["frame_us_max"] = frameMicros.back();
-  state.counters["realtime_x"] = simulated / wall;
+  handhold::bench::reportFrames(state, std::move(frameMicros), simulated, wall);
 }
 BENCHMARK(BM_JumpReplayFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -1,0 +1,91 @@
+// A play scene driven by a stored replay, frame by frame the way the headless runtime plays
+// it, with the frame-time figures the play benchmarks report.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/assets/loader.h"
+#include "engine/core/world.h"
+#include "engine/platform/log.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/runtime/presenter.h"
+#include "engine/runtime/replay.h"
+#include "engine/ui/ui.h"
+#include "game_registry.h"
+
+namespace handhold::bench {
+
+inline void registerEverything() {
+  hh::log::setEcho(false);
+  hh::registerRenderComponents();
+  hh::registerUiComponents();
+  registerGameComponents();
+}
+
+inline hh::Replay loadReplay(const std::string& file) {
+  return hh::Replay::load(std::string(HANDHOLD_ASSET_DIR) + "/replays/" + file);
+}
+
+// One play of a replay in a fresh world: the scene loads in the constructor, untimed.
+class ReplayRun {
+ public:
+  ReplayRun(const std::string& scene, const hh::Replay& replay)
+      : world_(std::make_unique<hh::World>()), player_(replay),
+        frames_(static_cast<int>((replay.duration() + 1.0) * 60)) {
+    world_->scenes().setBuildList(buildList());
+    world_->scenes().builder = hh::assets::buildScene;
+    world_->screen() = {540, 1080};
+    world_->loadSceneNow(scene);
+  }
+
+  // Plays every frame, noting each one's wall time; returns the whole run's wall time.
+  double play(std::vector<double>& frameMicros) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames_; ++f) {
+      const auto t0 = std::chrono::steady_clock::now();
+      frame();
+      frameMicros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  hh::World& world() { return *world_; }
+  int frames() const { return frames_; }
+  double simulatedSeconds() const { return frames_ / 60.0; }
+
+ private:
+  void frame() {
+    input_.pressed = input_.released = false;
+    world_->beginFrame(1.0f / 60.0f);
+    player_.advance(world_->time().unscaledTime - world_->time().unscaledDeltaTime, input_);
+    world_->pointer().setFrameState(input_.position, input_.held, input_.pressed, input_.released);
+    world_->runPhysicsSteps();
+    hh::ui::processPointer(*world_);
+    world_->runFrameStep();
+    world_->endFrame();
+  }
+
+  std::unique_ptr<hh::World> world_;
+  hh::ReplayPlayer player_;
+  hh::InputFrame input_;
+  int frames_;
+};
+
+// Median, 99th percentile and worst frame, and simulated over wall time.
+inline void reportFrames(benchmark::State& state, std::vector<double> frameMicros, double simulated, double wall) {
+  if (frameMicros.empty()) return;
+  std::sort(frameMicros.begin(), frameMicros.end());
+  auto at = [&](double q) { return frameMicros[static_cast<size_t>(q * static_cast<double>(frameMicros.size() - 1))]; };
+  state.counters["frame_us_median"] = at(0.5);
+  state.counters["frame_us_p99"] = at(0.99);
+  state.counters["frame_us_max"] = frameMicros.back();
+  state.counters["realtime_x"] = simulated / wall;
+}
+
+}  // namespace handhold::bench
