@@ -89,8 +89,11 @@ class Component : public Tracked {
   // Lifecycle, called by the world.
   virtual void onCreate() {}
   virtual void onStart() {}
-  virtual void onUpdate() {}
-  virtual void onPhysicsStep() {}
+  // Most components have no per-frame or per-step work: the empty versions mark themselves
+  // on their first call and the world skips them from then on. An override must not call
+  // these.
+  virtual void onUpdate() { skipUpdate_ = true; }
+  virtual void onPhysicsStep() { skipPhysicsStep_ = true; }
   virtual void onDestroy() {}
   virtual void onEnable() {}
   virtual void onDisable() {}
@@ -118,6 +121,8 @@ class Component : public Tracked {
   bool created_ = false;
   bool started_ = false;
   bool destroyRequested_ = false;
+  bool skipUpdate_ = false;
+  bool skipPhysicsStep_ = false;
 };
 
 class SceneObject : public Tracked {

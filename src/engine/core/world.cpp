@@ -201,7 +201,7 @@ void World::physicsStep() {
   size_t n = components_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (c->started_ && !c->destroyRequested_ && c->isActiveAndEnabled())
+    if (!c->skipPhysicsStep_ && c->started_ && !c->destroyRequested_ && c->isActiveAndEnabled())
       guarded("onPhysicsStep", c, [&] { c->onPhysicsStep(); });
   }
   for (auto& s : systems_) s->physicsStep(time_.fixedDeltaTime);
@@ -230,7 +230,7 @@ void World::runFrameStep() {
   size_t n = components_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = components_[i];
-    if (c->started_ && !c->destroyRequested_ && c->isActiveAndEnabled())
+    if (!c->skipUpdate_ && c->started_ && !c->destroyRequested_ && c->isActiveAndEnabled())
       guarded("onUpdate", c, [&] { c->onUpdate(); });
   }
   scheduler_.frameStep();
