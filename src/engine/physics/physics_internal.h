@@ -56,6 +56,9 @@ struct BodyRec {
   // The Transform's world pose as last written or pushed; a difference means code moved it.
   Vec3 syncedPos{};
   Quat syncedRot{};
+  // The Bullet pose last written into the Transform: while it holds, there is nothing to write.
+  btTransform writtenPose = btTransform::getIdentity();
+  bool written = false;
   bool kinematic() const { return comp->isKinematic(); }
 };
 
@@ -142,6 +145,15 @@ struct PhysicsWorld::Impl {
   // ---- the step ----
   void pushTransforms();
   void writeBack();
+  // writeBack's working lists, kept so that a step allocates nothing.
+  struct WriteEntry {
+    int depth;
+    size_t index;
+    BodyRec* body;
+    bool skipped;
+  };
+  std::vector<WriteEntry> writeOrder;
+  std::vector<const Transform*> rewritten;
   void updateJoints();
   void updateContacts();
 

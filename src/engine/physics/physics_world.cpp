@@ -1053,25 +1053,43 @@ void PhysicsWorld::Impl::pushTransforms() {
 
 void PhysicsWorld::Impl::writeBack() {
   // Parents before children, so that each body's world pose is the last one written.
-  std::vector<std::pair<int, BodyRec*>> order;
-  order.reserve(bodies.size());
-  for (auto& b : bodies) {
+  writeOrder.clear();
+  for (size_t i = 0; i < bodies.size(); ++i) {
     int depth = 0;
-    for (const Transform* t = b->comp->transform().parent(); t; t = t->parent()) ++depth;
-    order.emplace_back(depth, b.get());
+    for (const Transform* t = bodies[i]->comp->transform().parent(); t; t = t->parent()) ++depth;
+    writeOrder.push_back({depth, i, bodies[i].get(), false});
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& x, const auto& y) { return x.first < y.first; });
-  for (auto& [depth, b] : order) {
-    const btTransform& pose = b->body->getWorldTransform();
-    Transform& t = b->comp->transform();
+  std::sort(writeOrder.begin(), writeOrder.end(), [](const WriteEntry& x, const WriteEntry& y) {
+    return x.depth != y.depth ? x.depth < y.depth : x.index < y.index;
+  });
+  // A body that did not move, under no body that did, already has its pose in its Transform
+  // (the holds, a resting climber): writing it again would give the same values.
+  auto underRewritten = [&](const BodyRec& b) {
+    for (const Transform* t = b.comp->transform().parent(); t; t = t->parent())
+      if (std::find(rewritten.begin(), rewritten.end(), t) != rewritten.end()) return true;
+    return false;
+  };
+  rewritten.clear();
+  for (WriteEntry& e : writeOrder) {
+    BodyRec& b = *e.body;
+    const btTransform& pose = b.body->getWorldTransform();
+    if (b.written && pose == b.writtenPose && !underRewritten(b)) {
+      e.skipped = true;
+      continue;
+    }
+    Transform& t = b.comp->transform();
     t.setPosition(hv(pose.getOrigin()));
     t.setRotation(hq(pose.getRotation()));
+    b.writtenPose = pose;
+    b.written = true;
+    rewritten.push_back(&t);
   }
-  for (auto& [depth, b] : order) {
-    b->syncedPos = b->comp->transform().position();
-    b->syncedRot = b->comp->transform().rotation();
-    syncTriggers(*b);
+  for (const WriteEntry& e : writeOrder) {
+    if (e.skipped) continue;
+    BodyRec& b = *e.body;
+    b.syncedPos = b.comp->transform().position();
+    b.syncedRot = b.comp->transform().rotation();
+    syncTriggers(b);
   }
 }
 
