@@ -166,6 +166,29 @@ TEST_F(BodyTest, BodiesWriteTheirWorldPoseIntoTheObjectTree) {
   EXPECT_LT(c.y, childStart.y - 1);
 }
 
+// A body that stands still keeps its place in the object tree even when the body above it
+// moves (and so drags its Transform along until the write-back puts it back).
+TEST_F(BodyTest, AStillBodyUnderAMovingOneKeepsItsPlace) {
+  SceneObject& parent = object("Parent");
+  parent.addComponent<SphereCollider>();
+  RigidBody& parentBody = parent.addComponent<RigidBody>();
+  parentBody.setUseGravity(false);
+  SceneObject& child = object("Child");
+  child.transform().setParent(&parent.transform(), false);
+  child.transform().setLocalPosition({3, 0, 0});
+  child.addComponent<SphereCollider>();
+  child.addComponent<RigidBody>().setKinematic(true);
+  steps(2);
+  Vec3 still = child.transform().position();
+  parentBody.setVelocity({0, 2, 0});
+  steps(25);
+  EXPECT_GT(parent.transform().position().y, 0.9f);
+  Vec3 c = child.transform().position();
+  EXPECT_NEAR(c.x, still.x, 1e-5f);
+  EXPECT_NEAR(c.y, still.y, 1e-5f);
+  EXPECT_NEAR(c.z, still.z, 1e-5f);
+}
+
 // A collider joins the body whichever of the two was added first.
 struct Order {
   const char* name;
