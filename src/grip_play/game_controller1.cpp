@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
+#include <string>
 
 #include "app/scene_loader.h"
 #include "easing/simple_easing.h"
@@ -185,11 +187,24 @@ hh::Routine GameController1::moveCamera() {
   if (tutorial) tutorial->startTutorial(gripList);
 }
 
+namespace {
+
+// A key file the store cannot read shows as "unreadable" rather than ending the report.
+void reportLevelKey(hh::ReportFields& fields, const std::string& key) {
+  try {
+    fields.setInt(key, DataSerializer::GetData<int32_t>(key, 1));
+  } catch (const std::exception&) {
+    fields.setString(key, "unreadable");
+  }
+}
+
+}  // namespace
+
 void GameController1::addReportFields(hh::ReportFields& fields) const {
   fields.setString("template", templateName_);
   fields.setString("outcome", isCleared ? "cleared" : (isDead ? "fallen" : "playing"));
-  fields.setInt("CurrentLevel", DataSerializer::GetData<int32_t>(SceneLoader::DataKey::CurrentLevel, 1));
-  fields.setInt("PlayLevel", DataSerializer::GetData<int32_t>(SceneLoader::DataKey::PlayLevel, 1));
+  reportLevelKey(fields, SceneLoader::DataKey::CurrentLevel);
+  reportLevelKey(fields, SceneLoader::DataKey::PlayLevel);
 }
 
 }  // namespace handhold

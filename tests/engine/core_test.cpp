@@ -154,6 +154,24 @@ TEST_F(CoreTest, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
   EXPECT_EQ(std::count(j.begin(), j.end(), "good:update"), 2);
 }
 
+TEST_F(CoreTest, AReportFieldThatThrowsIsLoggedAndTheOthersStillReport) {
+  struct Fields : Component {
+    bool fail = false;
+    std::string key;
+    void addReportFields(ReportFields& f) const override {
+      if (fail) throw std::runtime_error("store unreadable");
+      f.setInt(key, 7);
+    }
+  };
+  object("a").addComponent<Fields>().key = "before";
+  object("bad").addComponent<Fields>().fail = true;
+  object("b").addComponent<Fields>().key = "after";
+  ReportFields r = world.report();
+  EXPECT_EQ(r.fields().size(), 2u);
+  EXPECT_EQ(log::errorCount(), 1);
+  EXPECT_THAT(log::lines().back().text, ::testing::HasSubstr("store unreadable"));
+}
+
 TEST_F(CoreTest, TransformComposesParentPoseAndKeepsWorldPoseOnReparent) {
   SceneObject& p = object("p");
   SceneObject& c = object("c");

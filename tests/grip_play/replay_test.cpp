@@ -150,6 +150,41 @@ TEST_P(ReplayFiles, HeadlessBinaryPlaysTheStoredReplay) {
   EXPECT_EQ(field(last, "PlayLevel"), std::to_string(c.playLevel));
 }
 
+// A damaged "PlayLevel" key file at start: the game logs it, plays the first template, and
+// the closing line still comes, naming the key it could not read.
+TEST(DamagedSave, HeadlessRunPlaysTheFirstLevelAndSaysTheKeyIsUnreadable) {
+  fs::path data = fs::temp_directory_path() / ("handhold-damaged-" + std::to_string(::getpid()));
+  fs::remove_all(data);
+  const std::string tool = std::string(HANDHOLD_BINARY_DIR "/handhold-save --data-dir ") + data.string();
+  ASSERT_EQ(std::system((tool + " set PlayLevel int32 4").c_str()), 0);
+  std::string keyFile;
+  {
+    FILE* p = popen((tool + " path PlayLevel").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[1024];
+    if (std::fgets(buf, sizeof buf, p)) keyFile = buf;
+    pclose(p);
+  }
+  while (!keyFile.empty() && keyFile.back() == '\n') keyFile.pop_back();
+  ASSERT_TRUE(fs::exists(keyFile)) << keyFile;
+  std::ofstream(keyFile, std::ios::binary | std::ios::trunc) << "\x03not a key file at all";
+
+  std::string cmd = std::string(HANDHOLD_BINARY_DIR "/handhold --headless --scene GripPlay --frames 30 --data-dir ") +
+                    data.string() + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string last;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, p)) last = buf;
+  int status = pclose(p);
+  fs::remove_all(data);
+  EXPECT_EQ(status, 0);
+  SCOPED_TRACE(last);
+  EXPECT_EQ(field(last, "template"), "LevelData/Lv001");
+  EXPECT_EQ(field(last, "PlayLevel"), "unreadable");
+  EXPECT_NE(field(last, "errors"), "0") << "the damaged file is logged";
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, ReplayFiles, ::testing::ValuesIn(cases()),
                          [](const auto& info) {
                            std::string n = info.param.file.substr(0, info.param.file.find('.'));

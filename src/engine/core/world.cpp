@@ -332,7 +332,7 @@ void World::frame(float unscaledDelta) {
 ReportFields World::report() const {
   ReportFields r;
   for (Component* c : components_)
-    if (!c->destroyRequested_) c->addReportFields(r);
+    if (!c->destroyRequested_) guarded("addReportFields", c, [&] { c->addReportFields(r); });
   return r;
 }
 
