@@ -51,6 +51,8 @@ TEST(RuntimeTest, HeadlessRunPrintsOneJsonLine) {
 
 TEST(RuntimeTest, BadCommandLinesEndWithOneLineAndNonZero) {
   std::string badReplay = tempFile("bad.json", R"({"samples": [{"t": 1, "x": 0}]})");
+  std::string endless = tempFile("endless.json", R"({"samples": [{"t": 1e308, "x": 0, "y": 0, "down": true}]})");
+  std::string faraway = tempFile("faraway.json", R"({"samples": [{"t": 1, "x": 1e39, "y": 0, "down": true}]})");
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -64,6 +66,8 @@ TEST(RuntimeTest, BadCommandLinesEndWithOneLineAndNonZero) {
       {{"--headless", "--screen", "0x5"}, 2, "--screen expects a size"},
       {{"--headless", "--replay", "/no/such/replay.json"}, 1, "cannot open replay file"},
       {{"--headless", "--replay", badReplay}, 1, "samples[0].y: expected a number"},
+      {{"--headless", "--replay", endless}, 1, "samples[0].t: more than a day into the replay"},
+      {{"--headless", "--replay", faraway}, 1, "samples[0]: position far off any screen"},
       {{"--headless", "--screenshot", "x.png"}, 2, "--screenshot needs a window"},
   };
   for (const auto& c : cases) {

@@ -11,6 +11,11 @@ namespace hh {
 
 using Json = nlohmann::json;
 
+namespace {
+constexpr double kMaxSeconds = 24 * 3600;
+constexpr double kMaxPixels = 1e6;
+}  // namespace
+
 Replay Replay::load(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("cannot open replay file " + file);
@@ -50,7 +55,11 @@ Replay Replay::parse(const std::string& text, const std::string& label) {
     };
     PointerSample p;
     p.t = num("t");
-    p.position = {static_cast<float>(num("x")), static_cast<float>(num("y"))};
+    // Bounds keep a hand-edited file from asking for an endless run or an infinite pointer.
+    if (p.t > kMaxSeconds) throw bad(where + ".t: more than a day into the replay");
+    double x = num("x"), y = num("y");
+    if (std::abs(x) > kMaxPixels || std::abs(y) > kMaxPixels) throw bad(where + ": position far off any screen");
+    p.position = {static_cast<float>(x), static_cast<float>(y)};
     auto down = s.find("down");
     if (down == s.end() || !down->is_boolean()) throw bad(where + ".down: expected true or false");
     p.down = down->get<bool>();
