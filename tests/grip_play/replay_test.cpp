@@ -126,6 +126,22 @@ std::string field(const std::string& line, const std::string& key) {
   return v;
 }
 
+// Runs a shell command; its exit status and the last line it printed, without the newline.
+struct CommandResult {
+  int status = -1;
+  std::string last;
+};
+CommandResult runCommand(const std::string& cmd) {
+  CommandResult r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, p)) r.last = buf;
+  r.status = pclose(p);
+  while (!r.last.empty() && r.last.back() == '\n') r.last.pop_back();
+  return r;
+}
+
 TEST_P(ReplayFiles, HeadlessBinaryPlaysTheStoredReplay) {
   const ReplayCase& c = GetParam();
   fs::path data = fs::temp_directory_path() / ("handhold-e2e-" + std::to_string(::getpid()) + "-" + c.file);
@@ -133,12 +149,7 @@ TEST_P(ReplayFiles, HeadlessBinaryPlaysTheStoredReplay) {
   std::string cmd = std::string(HANDHOLD_BINARY_DIR "/handhold --headless --scene GripPlay --level ") +
                     std::to_string(c.level) + " --data-dir " + data.string() + " --replay " + replayPath(c.file) +
                     " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string last;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, p)) last = buf;
-  int status = pclose(p);
+  auto [status, last] = runCommand(cmd);
   fs::remove_all(data);
   EXPECT_EQ(status, 0);
   SCOPED_TRACE(last);
@@ -157,26 +168,13 @@ TEST(DamagedSave, HeadlessRunPlaysTheFirstLevelAndSaysTheKeyIsUnreadable) {
   fs::remove_all(data);
   const std::string tool = std::string(HANDHOLD_BINARY_DIR "/handhold-save --data-dir ") + data.string();
   ASSERT_EQ(std::system((tool + " set PlayLevel int32 4").c_str()), 0);
-  std::string keyFile;
-  {
-    FILE* p = popen((tool + " path PlayLevel").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[1024];
-    if (std::fgets(buf, sizeof buf, p)) keyFile = buf;
-    pclose(p);
-  }
-  while (!keyFile.empty() && keyFile.back() == '\n') keyFile.pop_back();
+  const std::string keyFile = runCommand(tool + " path PlayLevel").last;
   ASSERT_TRUE(fs::exists(keyFile)) << keyFile;
   std::ofstream(keyFile, std::ios::binary | std::ios::trunc) << "\x03not a key file at all";
 
   std::string cmd = std::string(HANDHOLD_BINARY_DIR "/handhold --headless --scene GripPlay --frames 30 --data-dir ") +
                     data.string() + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string last;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, p)) last = buf;
-  int status = pclose(p);
+  auto [status, last] = runCommand(cmd);
   fs::remove_all(data);
   EXPECT_EQ(status, 0);
   SCOPED_TRACE(last);
