@@ -1,0 +1,123 @@
+#include "engine/audio/audio.h"
+
+#include <SDL.h>
+
+#include <map>
+#include <optional>
+
+#include "engine/assets/loader.h"
+#include "engine/audio/haptics.h"
+#include "engine/platform/log.h"
+
+namespace hh::audio {
+namespace {
+
+std::unique_ptr<Output>& currentOutput() {
+  static std::unique_ptr<Output> output;
+  return output;
+}
+
+// Sounds stay loaded for the process, so a voice never outlives its samples. Null: the file
+// failed to load and was logged.
+std::map<std::string, std::unique_ptr<Sound>>& loadedSounds() {
+  static std::map<std::string, std::unique_ptr<Sound>> sounds;
+  return sounds;
+}
+
+// The mixer runs on SDL's audio thread; start() takes the device lock around it.
+class DeviceOutput final : public Output {
+ public:
+  ~DeviceOutput() override {
+    if (device_) SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  // False with SDL's message when no device opens.
+  bool open(std::string& error) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = 48000;  // what phones mix at; 512 frames is about 10 ms there
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = &DeviceOutput::fill;
+    want.userdata = this;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device_ == 0) {
+      error = SDL_GetError();
+      return false;
+    }
+    mixer_.emplace(have.freq);  // the device is paused until now, so the callback waits
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
+  void start(const Sound& sound, PlayParams params) override {
+    SDL_LockAudioDevice(device_);
+    mixer_->play(sound, params);
+    SDL_UnlockAudioDevice(device_);
+  }
+
+ private:
+  static void fill(void* self, Uint8* stream, int bytes) {
+    auto& mixer = *static_cast<DeviceOutput*>(self)->mixer_;
+    mixer.mix({reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / 2});
+  }
+
+  SDL_AudioDeviceID device_ = 0;
+  std::optional<Mixer> mixer_;
+};
+
+}  // namespace
+
+void setOutput(std::unique_ptr<Output> output) {
+  currentOutput() = std::move(output);
+}
+bool hasOutput() {
+  return currentOutput() != nullptr;
+}
+
+std::unique_ptr<Output> openDeviceOutput() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    log::debug(std::string("no sound: ") + SDL_GetError());
+    return nullptr;
+  }
+  auto out = std::make_unique<DeviceOutput>();  // quits the subsystem again if dropped
+  std::string error;
+  if (!out->open(error)) {
+    log::debug("no sound: " + error);
+    return nullptr;
+  }
+  return out;
+}
+
+const Sound* find(const std::string& name) {
+  auto& sounds = loadedSounds();
+  auto it = sounds.find(name);
+  if (it != sounds.end()) return it->second.get();
+  std::unique_ptr<Sound> sound;
+  try {
+    sound = std::make_unique<Sound>(loadWav(assets::root() + "/sounds/" + name + ".wav"));
+    sound->name = name;
+  } catch (const SoundError& e) {
+    log::error(e.what());
+  }
+  return sounds.emplace(name, std::move(sound)).first->second.get();
+}
+
+void play(const std::string& name, PlayParams params) {
+  Output* out = currentOutput().get();
+  if (!out) return;
+  if (const Sound* sound = find(name)) out->start(*sound, params);
+}
+
+DeviceSession::DeviceSession() {
+  setOutput(openDeviceOutput());
+  haptics::setVibrator(haptics::openVibrator());
+}
+
+DeviceSession::~DeviceSession() {
+  setOutput(nullptr);
+  haptics::setVibrator(nullptr);
+}
+
+}  // namespace hh::audio
