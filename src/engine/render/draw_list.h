@@ -32,11 +32,19 @@ struct MeshBatch {
   bool transparent = false;
 };
 
+// The light's square depth map, in texels a side.
+constexpr int kShadowMapSize = 2048;
+
 struct CameraPass {
   Mat4 view, projection;
   Camera::Clear clear = Camera::Clear::SolidColor;
   Color background;
   uint32_t firstBatch = 0, batchCount = 0;
+  // Set when the pass shows shadows: world to the light's clip space, fitted round what this
+  // camera sees of the shadow casters, and the world size of one shadow-map texel.
+  bool shadowed = false;
+  Mat4 lightViewProj;
+  float shadowTexel = 0;
 };
 
 struct UiVertex {
@@ -56,16 +64,20 @@ struct DrawList {
   Vec3 lightDirection{0, 0, 1};  // the way the light travels, unit length
   Color lightColor{1, 1, 1, 1};
   Color ambient;
+  float shadowStrength = 0;
   std::vector<CameraPass> passes;
   std::vector<MeshBatch> batches;
+  // What casts shadows, one batch per mesh (no material), drawn into each shadowed pass's map.
+  std::vector<MeshBatch> shadowBatches;
   std::vector<Instance> instances;
   std::vector<UiVertex> uiVertices;
   std::vector<uint32_t> uiIndices;
   std::vector<UiBatch> uiBatches;
 
   void clear();
-  // The draws the list makes: one per mesh batch and one per UI batch (clears aside).
-  int drawCalls() const { return static_cast<int>(batches.size() + uiBatches.size()); }
+  // The draws the list makes: one per mesh batch, one per shadow batch and shadowed pass, and
+  // one per UI batch (clears aside).
+  int drawCalls() const;
 };
 
 // Fills the list for the world's current state and screen size. Text needs the font cache.

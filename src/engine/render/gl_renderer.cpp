@@ -2,6 +2,7 @@
 
 #include <GLES3/gl3.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 
@@ -49,37 +50,122 @@ layout(location = 7) in vec3 aNormal0;
 layout(location = 8) in vec3 aNormal1;
 layout(location = 9) in vec3 aNormal2;
 uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+uniform float uShadowOffset;
 out vec3 vNormal;
 out vec2 vUv;
+out vec3 vWorld;
+out vec3 vShadow;
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   // Normalised here in high precision: the cofactor normal matrix of a large scale overflows
   // a medium-precision varying.
   vNormal = normalize(mat3(aNormal0, aNormal1, aNormal2) * aNormal);
   vUv = aUv;
-  gl_Position = uViewProj * model * vec4(aPos, 1.0);
+  vec4 world = model * vec4(aPos, 1.0);
+  vWorld = world.xyz;
+  // Looked up a little off the surface, so a surface does not shadow itself.
+  vec4 light = uLightViewProj * vec4(world.xyz + vNormal * uShadowOffset, 1.0);
+  vShadow = light.xyz * 0.5 + 0.5;
+  gl_Position = uViewProj * world;
 }
 )";
 
 const char* kMeshFs = R"(#version 300 es
 precision mediump float;
+precision highp sampler2DShadow;
 in vec3 vNormal;
 in vec2 vUv;
+in highp vec3 vWorld;
+in highp vec3 vShadow;
 uniform vec4 uColor;
+uniform vec4 uColorTop;
 uniform sampler2D uTex;
 uniform bool uLit;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform bool uReceive;
+uniform sampler2DShadow uShadowMap;
+uniform highp float uShadowTexel;
+uniform float uShadowStrength;
+uniform float uRelief;
+uniform highp float uReliefScale;
 out vec4 fragColor;
+
+highp float hash(highp vec2 p) {
+  highp vec3 q = fract(vec3(p.xyx) * 0.1031);
+  q += dot(q, q.yzx + 33.33);
+  return fract((q.x + q.y) * q.z);
+}
+
+highp float noise(highp vec2 p) {
+  highp vec2 i = floor(p), f = fract(p);
+  highp vec2 u = f * f * (3.0 - 2.0 * f);
+  return mix(mix(hash(i), hash(i + vec2(1, 0)), u.x),
+             mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), u.x), u.y);
+}
+
+highp float height(highp vec2 p) { return noise(p) * 0.65 + noise(p * 2.7 + 17.0) * 0.35; }
+
+// Rough stone or plaster in world space, on the plane the surface faces most: bends the
+// normal along the bumps and mottles the colour.
+vec3 relieve(vec3 n, inout vec3 albedo) {
+  vec3 a = abs(n);
+  highp vec2 p;
+  vec3 along, across;
+  if (a.z >= a.x && a.z >= a.y) {
+    p = vWorld.xy, along = vec3(1, 0, 0), across = vec3(0, 1, 0);
+  } else if (a.y >= a.x) {
+    p = vWorld.xz, along = vec3(1, 0, 0), across = vec3(0, 0, 1);
+  } else {
+    p = vWorld.zy, along = vec3(0, 0, 1), across = vec3(0, 1, 0);
+  }
+  p *= uReliefScale;
+  highp float h = height(p), e = 0.15;
+  highp float dx = (height(p + vec2(e, 0)) - h) / e, dy = (height(p + vec2(0, e)) - h) / e;
+  albedo *= 1.0 + uRelief * (h - 0.5) * 0.7;
+  return normalize(n - uRelief * 0.6 * (float(dx) * along + float(dy) * across));
+}
+
+// Share of the direct light that reaches the point, 3x3 filtered compares for a soft edge.
+float lightReaching() {
+  if (!uReceive || any(lessThan(vShadow, vec3(0))) || any(greaterThan(vShadow, vec3(1))))
+    return 1.0;
+  float sum = 0.0;
+  for (int y = -1; y <= 1; ++y)
+    for (int x = -1; x <= 1; ++x)
+      sum += texture(uShadowMap, vec3(vShadow.xy + vec2(x, y) * 1.5 * uShadowTexel, vShadow.z));
+  return 1.0 - uShadowStrength * (1.0 - sum / 9.0);
+}
+
 void main() {
-  vec4 base = uColor * texture(uTex, vUv);
+  vec4 base = mix(uColor, uColorTop, clamp(vUv.y, 0.0, 1.0)) * texture(uTex, vUv);
   if (uLit) {
-    float diffuse = max(dot(normalize(vNormal), -uLightDir), 0.0);
-    base.rgb *= uAmbient + uLightColor * diffuse;
+    vec3 n = normalize(vNormal);
+    if (uRelief > 0.0) n = relieve(n, base.rgb);
+    float diffuse = max(dot(n, -uLightDir), 0.0);
+    base.rgb *= uAmbient + uLightColor * diffuse * lightReaching();
   }
   fragColor = base;
 }
+)";
+
+const char* kDepthVs = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 aModel0;
+layout(location = 4) in vec4 aModel1;
+layout(location = 5) in vec4 aModel2;
+layout(location = 6) in vec4 aModel3;
+uniform mat4 uLightViewProj;
+void main() {
+  gl_Position = uLightViewProj * mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPos, 1.0);
+}
+)";
+
+const char* kDepthFs = R"(#version 300 es
+precision mediump float;
+void main() {}
 )";
 
 const char* kUiVs = R"(#version 300 es
@@ -125,54 +211,164 @@ void main() {
 }
 )";
 
+// Throws with the driver's log when a shader did not compile or a program did not link.
+void checkBuilt(GLuint object, bool program) {
+  GLint ok = 0;
+  char log[1024] = {};
+  if (program) {
+    glGetProgramiv(object, GL_LINK_STATUS, &ok);
+    if (ok) return;
+    glGetProgramInfoLog(object, sizeof log, nullptr, log);
+    glDeleteProgram(object);
+  } else {
+    glGetShaderiv(object, GL_COMPILE_STATUS, &ok);
+    if (ok) return;
+    glGetShaderInfoLog(object, sizeof log, nullptr, log);
+    glDeleteShader(object);
+  }
+  throw std::runtime_error(std::string(program ? "shader does not link: " : "shader does not compile: ") + log);
+}
+
 GLuint compile(GLenum type, const char* src) {
   GLuint s = glCreateShader(type);
   glShaderSource(s, 1, &src, nullptr);
   glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    glDeleteShader(s);
-    throw std::runtime_error(std::string("shader does not compile: ") + log);
-  }
+  checkBuilt(s, false);
   return s;
 }
 
 GLuint link(const char* vs, const char* fs) {
-  GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
+  GLuint v = compile(GL_VERTEX_SHADER, vs), f = 0;
+  try {
+    f = compile(GL_FRAGMENT_SHADER, fs);
+  } catch (...) {
+    glDeleteShader(v);
+    throw;
+  }
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
   glLinkProgram(p);
   glDeleteShader(v);
   glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    glDeleteProgram(p);
-    throw std::runtime_error(std::string("shader does not link: ") + log);
-  }
+  checkBuilt(p, true);
   return p;
 }
 
 struct MeshProgram {
   GLuint id = 0;
-  GLint viewProj, color, tex, lit, lightDir, lightColor, ambient;
+  GLint viewProj, lightViewProj, shadowOffset, color, colorTop, tex, lit, lightDir, lightColor,
+      ambient, receive, shadowMap, shadowTexel, shadowStrength, relief, reliefScale;
 };
 struct UiProgram {
   GLuint id = 0;
   GLint screen, tex, center = -1, radius = -1, softness = -1;
 };
 
+// The light's depth map; a 1x1 stand-in until a scene asks for shadows, so the shadow sampler
+// always has a depth texture to point at (WebGL checks that on every draw).
+struct ShadowMap {
+  GLuint texture = 0, fbo = 0;
+  int size = 0;
+
+  void create() {
+    glGenTextures(1, &texture);
+    allocate(1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  void allocate(int s) {
+    size = s;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, s, s, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
+  }
+  void destroy() {
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &texture);
+  }
+};
+
+// Multisampled colour and depth, resolved into the window's framebuffer after each frame, for
+// a context that came without multisampling of its own.
+struct MsaaTarget {
+  GLuint fbo = 0, color = 0, depth = 0;
+  GLenum format = 0;  // matches the window's, as the resolve needs; 0: not possible here
+  int samples = 0, width = 0, height = 0;
+
+  // Drawing goes to the target from here; false when it cannot be made at this size.
+  bool bind(int w, int h) {
+    if (!format || samples < 2) return false;
+    if (w != width || h != height) {
+      if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(1, &color);
+        glGenRenderbuffers(1, &depth);
+      }
+      glBindRenderbuffer(GL_RENDERBUFFER, color);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+      glBindRenderbuffer(GL_RENDERBUFFER, depth);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+      glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+      width = w, height = h;
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        format = 0;  // plain drawing from now on
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return false;
+      }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    return true;
+  }
+  void resolve() {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  void destroy() {
+    if (!fbo) return;
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &color);
+    glDeleteRenderbuffers(1, &depth);
+  }
+};
+
+// The window's colour format as a renderbuffer format, 0 for one a resolve could not match.
+GLenum windowColorFormat() {
+  GLint r = 0, g = 0, b = 0, a = 0;
+  glGetIntegerv(GL_RED_BITS, &r);
+  glGetIntegerv(GL_GREEN_BITS, &g);
+  glGetIntegerv(GL_BLUE_BITS, &b);
+  glGetIntegerv(GL_ALPHA_BITS, &a);
+  if (r == 8 && g == 8 && b == 8) return a == 8 ? GL_RGBA8 : a == 0 ? GL_RGB8 : 0;
+  if (r == 5 && g == 6 && b == 5 && a == 0) return GL_RGB565;
+  return 0;
+}
+
 }  // namespace
 
 struct GlRenderer::Impl {
   MeshProgram mesh;
   UiProgram ui, mask;
+  GLuint depthProgram = 0;
+  GLint depthViewProj = -1;
+  ShadowMap shadow;
+  MsaaTarget msaa;
+  int contextSamples = 0;
   GLuint white = 0;
   GLuint instanceVbo = 0, uiVao = 0, uiVbo = 0, uiIbo = 0;
   size_t instanceCapacity = 0, uiVertexCapacity = 0, uiIndexCapacity = 0;
@@ -275,13 +471,34 @@ GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
   ++gGeneration;
   Impl& r = *impl_;
   r.mesh.id = link(kMeshVs, kMeshFs);
-  r.mesh.viewProj = glGetUniformLocation(r.mesh.id, "uViewProj");
-  r.mesh.color = glGetUniformLocation(r.mesh.id, "uColor");
-  r.mesh.tex = glGetUniformLocation(r.mesh.id, "uTex");
-  r.mesh.lit = glGetUniformLocation(r.mesh.id, "uLit");
-  r.mesh.lightDir = glGetUniformLocation(r.mesh.id, "uLightDir");
-  r.mesh.lightColor = glGetUniformLocation(r.mesh.id, "uLightColor");
-  r.mesh.ambient = glGetUniformLocation(r.mesh.id, "uAmbient");
+  auto at = [&](const char* name) { return glGetUniformLocation(r.mesh.id, name); };
+  r.mesh.viewProj = at("uViewProj");
+  r.mesh.lightViewProj = at("uLightViewProj");
+  r.mesh.shadowOffset = at("uShadowOffset");
+  r.mesh.color = at("uColor");
+  r.mesh.colorTop = at("uColorTop");
+  r.mesh.tex = at("uTex");
+  r.mesh.lit = at("uLit");
+  r.mesh.lightDir = at("uLightDir");
+  r.mesh.lightColor = at("uLightColor");
+  r.mesh.ambient = at("uAmbient");
+  r.mesh.receive = at("uReceive");
+  r.mesh.shadowMap = at("uShadowMap");
+  r.mesh.shadowTexel = at("uShadowTexel");
+  r.mesh.shadowStrength = at("uShadowStrength");
+  r.mesh.relief = at("uRelief");
+  r.mesh.reliefScale = at("uReliefScale");
+  r.depthProgram = link(kDepthVs, kDepthFs);
+  r.depthViewProj = glGetUniformLocation(r.depthProgram, "uLightViewProj");
+  r.shadow.create();
+  // Multisampling: the context's own, else a target of ours resolved into the window.
+  glGetIntegerv(GL_SAMPLES, &r.contextSamples);
+  if (r.contextSamples < 2) {
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    r.msaa.samples = std::min(4, static_cast<int>(most));
+    r.msaa.format = windowColorFormat();
+  }
   for (auto [prog, fs] : {std::pair{&r.ui, kUiFs}, std::pair{&r.mask, kMaskFs}}) {
     prog->id = link(kUiVs, fs);
     prog->screen = glGetUniformLocation(prog->id, "uScreen");
@@ -322,6 +539,9 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(r.mesh.id);
   glDeleteProgram(r.ui.id);
   glDeleteProgram(r.mask.id);
+  glDeleteProgram(r.depthProgram);
+  r.shadow.destroy();
+  r.msaa.destroy();
   glDeleteTextures(1, &r.white);
   glDeleteBuffers(1, &r.instanceVbo);
   glDeleteBuffers(1, &r.uiVbo);
@@ -331,9 +551,97 @@ GlRenderer::~GlRenderer() {
   ++gGeneration;
 }
 
+namespace {
+
+// The light's depth from everything that casts, for one pass; leaves the map on unit 1.
+void drawShadowMap(GlRenderer::Impl& r, const DrawList& list, const CameraPass& pass,
+                   GLuint target, int width, int height) {
+  if (r.shadow.size != kShadowMapSize) r.shadow.allocate(kShadowMapSize);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);  // not sampled while it is drawn into
+  glActiveTexture(GL_TEXTURE0);
+  glBindFramebuffer(GL_FRAMEBUFFER, r.shadow.fbo);
+  glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);  // thin flags and open meshes cast from both sides
+  // Pushed back by its slope, so lit faces clear their own depth.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  glUseProgram(r.depthProgram);
+  glUniformMatrix4fv(r.depthViewProj, 1, GL_FALSE, pass.lightViewProj.m);
+  for (const MeshBatch& batch : list.shadowBatches) {
+    GpuMesh* gm = r.meshBuffers(batch.mesh);
+    glBindVertexArray(gm->vao);
+    r.pointInstances(batch.firstInstance);
+    glDrawElementsInstanced(GL_TRIANGLES, gm->indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(batch.instanceCount));
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(0, 0, width, height);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, r.shadow.texture);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void drawMeshPass(GlRenderer::Impl& r, const DrawList& list, const CameraPass& pass) {
+  if (pass.clear == Camera::Clear::SolidColor) {
+    glDepthMask(GL_TRUE);
+    glClearColor(pass.background.r, pass.background.g, pass.background.b, pass.background.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else if (pass.clear == Camera::Clear::DepthOnly) {
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
+  glUseProgram(r.mesh.id);
+  Mat4 vp = pass.projection * pass.view;
+  glUniformMatrix4fv(r.mesh.viewProj, 1, GL_FALSE, vp.m);
+  glUniformMatrix4fv(r.mesh.lightViewProj, 1, GL_FALSE, pass.lightViewProj.m);
+  glUniform1f(r.mesh.shadowOffset, pass.shadowTexel * 1.5f);
+  glUniform1f(r.mesh.shadowTexel, 1.0f / kShadowMapSize);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  // Our view mirrors z, so front faces, clockwise in the world, stay clockwise on screen.
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+  for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
+    const MeshBatch& batch = list.batches[b];
+    const Material& mat = *batch.material;
+    if (batch.transparent) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    } else {
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    }
+    GpuMesh* gm = r.meshBuffers(batch.mesh);
+    glBindTexture(GL_TEXTURE_2D, r.texture(mat.texture.get()));
+    Color top = mat.colorTop.value_or(mat.color);
+    glUniform4f(r.mesh.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+    glUniform4f(r.mesh.colorTop, top.r, top.g, top.b, top.a);
+    bool lit = mat.shader == Material::Shader::Lit;
+    glUniform1i(r.mesh.lit, lit ? 1 : 0);
+    glUniform1i(r.mesh.receive, pass.shadowed && lit && mat.receiveShadows && !batch.transparent);
+    glUniform1f(r.mesh.relief, lit ? mat.relief : 0.0f);
+    glUniform1f(r.mesh.reliefScale, mat.reliefScale);
+    glBindVertexArray(gm->vao);
+    r.pointInstances(batch.firstInstance);
+    glDrawElementsInstanced(GL_TRIANGLES, gm->indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(batch.instanceCount));
+  }
+}
+
+}  // namespace
+
 int GlRenderer::draw(const DrawList& list, int width, int height) {
   Impl& r = *impl_;
-  int calls = 0;
+  GLuint target = r.msaa.bind(width, height) ? r.msaa.fbo : 0;
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -350,48 +658,17 @@ int GlRenderer::draw(const DrawList& list, int width, int height) {
   }
   glUseProgram(r.mesh.id);
   glUniform1i(r.mesh.tex, 0);
+  glUniform1i(r.mesh.shadowMap, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, r.shadow.texture);
   glActiveTexture(GL_TEXTURE0);
   glUniform3f(r.mesh.lightDir, list.lightDirection.x, list.lightDirection.y, list.lightDirection.z);
   glUniform3f(r.mesh.lightColor, list.lightColor.r, list.lightColor.g, list.lightColor.b);
   glUniform3f(r.mesh.ambient, list.ambient.r, list.ambient.g, list.ambient.b);
+  glUniform1f(r.mesh.shadowStrength, list.shadowStrength);
   for (const CameraPass& pass : list.passes) {
-    if (pass.clear == Camera::Clear::SolidColor) {
-      glDepthMask(GL_TRUE);
-      glClearColor(pass.background.r, pass.background.g, pass.background.b, pass.background.a);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else if (pass.clear == Camera::Clear::DepthOnly) {
-      glDepthMask(GL_TRUE);
-      glClear(GL_DEPTH_BUFFER_BIT);
-    }
-    Mat4 vp = pass.projection * pass.view;
-    glUniformMatrix4fv(r.mesh.viewProj, 1, GL_FALSE, vp.m);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    // Our view mirrors z, so front faces, clockwise in the world, stay clockwise on screen.
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);
-    glCullFace(GL_BACK);
-    for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
-      const MeshBatch& batch = list.batches[b];
-      const Material& mat = *batch.material;
-      if (batch.transparent) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-      } else {
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
-      }
-      GpuMesh* gm = r.meshBuffers(batch.mesh);
-      glBindTexture(GL_TEXTURE_2D, r.texture(mat.texture.get()));
-      glUniform4f(r.mesh.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
-      glUniform1i(r.mesh.lit, mat.shader == Material::Shader::Lit ? 1 : 0);
-      glBindVertexArray(gm->vao);
-      r.pointInstances(batch.firstInstance);
-      glDrawElementsInstanced(GL_TRIANGLES, gm->indexCount, GL_UNSIGNED_INT, nullptr,
-                              static_cast<GLsizei>(batch.instanceCount));
-      ++calls;
-    }
+    if (pass.shadowed) drawShadowMap(r, list, pass, target, width, height);
+    drawMeshPass(r, list, pass);
   }
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
@@ -432,11 +709,16 @@ int GlRenderer::draw(const DrawList& list, int width, int height) {
       glDrawElements(
           GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_INT,
           reinterpret_cast<void*>(static_cast<uintptr_t>(b.firstIndex) * sizeof(uint32_t)));
-      ++calls;
     }
     glBindVertexArray(0);
   }
-  return calls;
+  if (target) r.msaa.resolve();
+  return list.drawCalls();
+}
+
+int GlRenderer::samples() const {
+  const Impl& r = *impl_;
+  return r.contextSamples >= 2 ? r.contextSamples : r.msaa.format ? r.msaa.samples : 0;
 }
 
 void GlRenderer::readPixels(int width, int height, std::vector<unsigned char>& out) {

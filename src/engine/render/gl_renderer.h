@@ -19,6 +19,9 @@ class GlRenderer {
 
   // Draws into the bound framebuffer of the given size; returns the draw calls made.
   int draw(const DrawList& list, int width, int height);
+  // Samples per pixel of the frames drawn: the context's multisampling, else the renderer's
+  // own resolved target's; 0 without either.
+  int samples() const;
   // The bound framebuffer's pixels, RGBA, bottom row first.
   void readPixels(int width, int height, std::vector<unsigned char>& out);
 

@@ -47,12 +47,25 @@ std::shared_ptr<Material> parse(const std::string& name, const std::string& file
         m->shader = Material::Shader::CircleMask;
       else
         throw fail(k, "expected \"lit\", \"unlit\" or \"circle_mask\"");
-    } else if (k == "color") {
+    } else if (k == "color" || k == "colorTop") {
       if (!v.is_array() || v.size() < 3 || v.size() > 4)
         throw fail(k, "expected [r, g, b] or [r, g, b, a]");
       for (auto& e : v)
         if (!e.is_number()) throw fail(k, "expected numbers");
-      m->color = {component(v, 0, 1), component(v, 1, 1), component(v, 2, 1), component(v, 3, 1)};
+      Color c{component(v, 0, 1), component(v, 1, 1), component(v, 2, 1), component(v, 3, 1)};
+      if (k == "color")
+        m->color = c;
+      else
+        m->colorTop = c;
+    } else if (k == "castShadows" || k == "receiveShadows") {
+      if (!v.is_boolean()) throw fail(k, "expected true or false");
+      (k == "castShadows" ? m->castShadows : m->receiveShadows) = v.get<bool>();
+    } else if (k == "relief" || k == "reliefScale") {
+      if (!v.is_number()) throw fail(k, "expected a number");
+      float x = v.get<float>();
+      if (k == "relief" && (x < 0 || x > 1)) throw fail(k, "expected 0 to 1");
+      if (k == "reliefScale" && x <= 0) throw fail(k, "expected a positive number");
+      (k == "relief" ? m->relief : m->reliefScale) = x;
     } else if (k == "vectors" || k == "floats") {
       if (!v.is_object()) throw fail(k, "expected an object of named values");
       for (auto p = v.begin(); p != v.end(); ++p) {

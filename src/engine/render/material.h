@@ -2,6 +2,8 @@
 //
 // A material file assets/materials/NAME.json holds
 //   {"shader": "lit" | "unlit" | "circle_mask", "color": [r, g, b, a],
+//    "colorTop": [r, g, b, a], "castShadows": true, "receiveShadows": true,
+//    "relief": 0.5, "reliefScale": 3,
 //    "vectors": {"_CircleCenter": [x, y, z, w]}, "floats": {"_Radius": 150}}
 // where every key may be left out. Loading by name hands out one shared material per name, so
 // a change to it shows on everything that uses it (clone() for a private copy).
@@ -10,10 +12,17 @@
 // _CircleCenter.xy is the circle's centre in screen pixels with y measured from the TOP of the
 // screen (x, screenHeight - y for a bottom-left point); _Radius is the clear radius in pixels
 // and _Softness the width of the soft edge in pixels (defaults 140 and 40).
+//
+// "colorTop" shades a mesh from `color` at the bottom of its uv square to colorTop at the top
+// (a sky, a far hill). Opaque lit and unlit meshes cast shadows and lit ones receive them when
+// the scene's light has shadows on; the two flags opt a material out. "relief" (0 to 1) gives a
+// lit surface a rough, mottled look in world space, "reliefScale" bumps per unit, so a wall or
+// the ground reads as a surface however it is scaled.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/math.h"
@@ -40,6 +49,11 @@ class Material {
   Shader shader = Shader::Lit;
   Color color{1, 1, 1, 1};
   std::shared_ptr<Texture> texture;  // none: white
+  std::optional<Color> colorTop;     // none: a flat colour
+  bool castShadows = true;
+  bool receiveShadows = true;
+  float relief = 0;
+  float reliefScale = 3;
 
   void setVector(const std::string& property, Vec4 v) { vectors_[property] = v; }
   // (0, 0, 0, 0) when not set.

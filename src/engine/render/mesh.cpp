@@ -1,6 +1,7 @@
 #include "engine/render/mesh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -189,6 +190,59 @@ std::shared_ptr<Mesh> Mesh::quad(Vec2 s) {
               {0, 3, 2, 0, 2, 1});
 }
 
+std::shared_ptr<Mesh> Mesh::roundedBox(float rounding, float lumps, float wedge) {
+  constexpr int kCells = 8;  // per face edge
+  rounding = std::clamp(rounding, 0.01f, 1.0f);
+  std::vector<Vec3> v;
+  std::vector<int> t;
+  // Faces share their edge points, so the averaged normals run smoothly round the corners.
+  std::map<int, int> index;
+  auto point = [&](int i, int j, int k) {
+    int key = (i * (kCells + 1) + j) * (kCells + 1) + k;
+    auto [it, fresh] = index.try_emplace(key, static_cast<int>(v.size()));
+    if (fresh) {
+      Vec3 q = Vec3{float(i), float(j), float(k)} * (2.0f / kCells) - Vec3{1, 1, 1};
+      float lim = 1 - rounding;
+      Vec3 inner{std::clamp(q.x, -lim, lim), std::clamp(q.y, -lim, lim), std::clamp(q.z, -lim, lim)};
+      Vec3 p = inner + (q - inner).normalized() * rounding;
+      p = p * (1 + lumps * std::sin(3.1f * p.x + 1.3f) * std::sin(2.7f * p.y + 0.4f) *
+                       std::sin(3.3f * p.z + 2.1f));
+      if (p.z < 0) p.z *= 1 - wedge * (1 - p.y) * 0.5f;
+      v.push_back(p);
+    }
+    return it->second;
+  };
+  for (int axis = 0; axis < 3; ++axis)
+    for (int side : {0, kCells}) {
+      Vec3 outward{};
+      (axis == 0 ? outward.x : axis == 1 ? outward.y : outward.z) = side ? 1.0f : -1.0f;
+      for (int a = 0; a < kCells; ++a)
+        for (int b = 0; b < kCells; ++b) {
+          auto at = [&](int da, int db) {
+            int c[3];
+            c[axis] = side, c[(axis + 1) % 3] = a + da, c[(axis + 2) % 3] = b + db;
+            return point(c[0], c[1], c[2]);
+          };
+          int p00 = at(0, 0), p10 = at(1, 0), p11 = at(1, 1), p01 = at(0, 1);
+          // Wound clockwise from outside: the face normal (b - a) x (c - a) points out.
+          Vec3 n = cross(v[p10] - v[p00], v[p11] - v[p00]);
+          bool flip = dot(n, outward) < 0;
+          if (flip)
+            t.insert(t.end(), {p00, p11, p10, p00, p01, p11});
+          else
+            t.insert(t.end(), {p00, p10, p11, p00, p11, p01});
+        }
+    }
+  // Into the unit cube, as "box", whatever the lumps did.
+  float extent = 0;
+  for (Vec3 p : v) extent = std::max({extent, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+  for (Vec3& p : v) p = p * (0.5f / extent);
+  auto m = std::make_shared<Mesh>();
+  m->setVertices(std::move(v));
+  m->setTriangles(std::move(t));
+  return m;
+}
+
 std::shared_ptr<Mesh> Mesh::primitive(const std::string& name) {
   static std::map<std::string, std::shared_ptr<Mesh>> cache;
   std::string key = name == "cube" ? "box" : name;
@@ -202,6 +256,14 @@ std::shared_ptr<Mesh> Mesh::primitive(const std::string& name) {
     m = capsule();
   else if (key == "quad")
     m = quad();
+  else if (key == "rounded_box")
+    m = roundedBox(0.45f);
+  else if (key == "pebble")
+    m = roundedBox(1.0f, 0.1f);
+  else if (key == "ledge")
+    m = roundedBox(0.3f, 0, 0.6f);
+  else if (key == "limb")
+    m = capsule(0.5f, 3.0f);
   else
     return nullptr;
   cache[key] = m;
@@ -215,7 +277,9 @@ void readField(const FieldReader& r, std::shared_ptr<Mesh>& v) {
   }
   std::string name = r.string();
   v = Mesh::primitive(name);
-  if (!v) r.fail("unknown mesh '" + name + "' (box, sphere, capsule, quad)");
+  if (!v)
+    r.fail("unknown mesh '" + name +
+           "' (box, sphere, capsule, quad, rounded_box, pebble, ledge, limb)");
 }
 
 }  // namespace hh

@@ -44,8 +44,15 @@ class Mesh {
   static std::shared_ptr<Mesh> sphere(float radius = 0.5f, int segments = 24);
   static std::shared_ptr<Mesh> capsule(float radius = 0.5f, float height = 2.0f, int segments = 16);
   static std::shared_ptr<Mesh> quad(Vec2 size = {1, 1});
-  // A shared, cached primitive by name: "box" (or "cube"), "sphere", "capsule", "quad"; nullptr
-  // for an unknown name.
+  // A unit cube whose edges are rounded by `rounding` of its half-size (1: an ellipsoid),
+  // smooth-shaded; `lumps` pushes its surface in and out by up to that fraction, `wedge` thins
+  // the front (-z) half towards the bottom by up to that fraction, like an incut edge.
+  static std::shared_ptr<Mesh> roundedBox(float rounding, float lumps = 0, float wedge = 0);
+  // A shared, cached primitive by name; nullptr for an unknown name. "box" (or "cube"),
+  // "sphere", "capsule", "quad"; the holds "rounded_box", "pebble" and "ledge", which fill the
+  // unit cube as "box" does; "limb", a capsule of the same radius whose end caps are centred
+  // on its ends instead of ending there, so two limbs scaled to meet at a joint overlap in a
+  // ball round it and show no gap however the joint bends.
   static std::shared_ptr<Mesh> primitive(const std::string& name);
 
   // ---- for the renderer ----
@@ -62,7 +69,7 @@ class Mesh {
   uint64_t version_ = 1;
 };
 
-// A primitive's name in a scene file: "box", "sphere", "capsule" or "quad".
+// A primitive's name in a scene file (see Mesh::primitive).
 void readField(const FieldReader& r, std::shared_ptr<Mesh>& v);
 
 }  // namespace hh

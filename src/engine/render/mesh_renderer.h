@@ -23,10 +23,14 @@ class MeshRenderer : public Component {
 
 // A directional light shining along its object's forward (+z). The first active one lights
 // the scene; without one a default light comes from the upper left, behind the viewer.
+// With shadows on, what casts shadows hides that share of the direct light from what lies
+// behind it as the light sees it (what each camera shows, soft-edged).
 class Light : public Component {
  public:
   Color color{1, 1, 1, 1};
   float intensity = 1;
+  bool shadows = false;
+  float shadowStrength = 0.7f;  // 1: only the ambient light is left in a shadow
 };
 
 // Scene-wide lighting settings.

@@ -35,7 +35,11 @@ void registerRenderComponents() {
         readField(r, mat);
         m.setMaterial(std::move(mat));
       });
-  reg.add<Light>("Light").field("color", &Light::color).field("intensity", &Light::intensity);
+  reg.add<Light>("Light")
+      .field("color", &Light::color)
+      .field("intensity", &Light::intensity)
+      .field("shadows", &Light::shadows)
+      .field("shadowStrength", &Light::shadowStrength);
 }
 
 }  // namespace hh

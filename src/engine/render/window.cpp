@@ -37,11 +37,20 @@ class WindowPresenter final : public Presenter {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               o.width, o.height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // 4x multisampling where the context offers it (WebGL's antialias); without it, the
+    // renderer multisamples into a target of its own.
+    for (int samples : {4, 0}) {
+      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
+      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+      window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 o.width, o.height,
+                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+      if (window_) context_ = SDL_GL_CreateContext(window_);
+      if (context_ || samples == 0) break;
+      SDL_DestroyWindow(window_);
+      window_ = nullptr;
+    }
     if (!window_) fail("no window");
-    context_ = SDL_GL_CreateContext(window_);
     if (!context_) fail("no OpenGL ES 3.0 context");
     // Adaptive vsync, else vsync; without either the runtime's frame pacing holds the rate.
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
@@ -117,6 +126,7 @@ class WindowPresenter final : public Presenter {
     stats_.drawCalls = renderer_->draw(list_, width_, height_);
     stats_.meshes = static_cast<int>(list_.instances.size());
     stats_.uiQuads = static_cast<int>(list_.uiIndices.size() / 6);
+    stats_.samples = renderer_->samples();
     if (keepFrames_) {
       renderer_->readPixels(width_, height_, frame_);
       frameW_ = width_, frameH_ = height_;
