@@ -9,6 +9,7 @@
 #include "engine/runtime/presenter.h"
 #include "engine/runtime/replay.h"
 #include "engine/runtime/runtime.h"
+#include "engine/runtime/trace.h"
 
 namespace hh {
 namespace {
@@ -96,6 +97,34 @@ TEST(RuntimeTest, GameOptionsAndStartUpHookRunBeforeTheFirstScene) {
   Outcome bad = run({"--headless", "--level", "0"}, s);
   EXPECT_EQ(bad.code, 2);
   EXPECT_THAT(bad.err, HasSubstr("--level: must be 1 or more"));
+}
+
+// Adds its trace fields, one of them a name the line itself uses.
+class TraceProbe : public Component {
+ public:
+  void addTraceFields(ReportFields& f) const override {
+    f.setInt("probe", world().time().frameCount * 10);
+    f.setString("scene", "not mine to set");
+  }
+};
+class BrokenTrace : public Component {
+ public:
+  void addTraceFields(ReportFields&) const override { throw std::runtime_error("no state yet"); }
+};
+
+TEST(TraceTest, ComponentsAddFieldsAfterTheLinesOwnAndAFailingOneIsLogged) {
+  log::setEcho(false);
+  log::clear();
+  World world;
+  world.createObject("Probe").addComponent<TraceProbe>();
+  world.createObject("Broken").addComponent<BrokenTrace>();
+  world.frame(0.25f);
+  world.frame(0.25f);
+  EXPECT_EQ(traceLine(world), R"({"frame":2,"t":0.5,"scene":"","buttons":[],"probe":20})");
+  ASSERT_EQ(log::errorCount(), 1);
+  EXPECT_THAT(log::lines().back().text, HasSubstr("addTraceFields of"));
+  EXPECT_THAT(log::lines().back().text, HasSubstr("on 'Broken' failed: no state yet"));
+  log::setEcho(true);
 }
 
 TEST(ReplayTest, PlayerTurnsSamplesIntoFrameEdges) {

@@ -109,6 +109,8 @@ class Component : public Tracked {
 
   // Fields this component adds to the closing line of a headless run.
   virtual void addReportFields(ReportFields&) const {}
+  // Fields this component adds to each frame's line of a --trace file.
+  virtual void addTraceFields(ReportFields&) const {}
 
   // Name used in logs: the type's registered name, or its C++ name.
   std::string debugName() const;

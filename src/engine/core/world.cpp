@@ -65,12 +65,28 @@ void ReportFields::set(const std::string& key, std::string json) {
     }
   fields_.emplace_back(key, std::move(json));
 }
+bool ReportFields::has(const std::string& key) const {
+  return std::any_of(fields_.begin(), fields_.end(), [&](const auto& f) { return f.first == key; });
+}
 void ReportFields::setString(const std::string& k, const std::string& v) { set(k, quote(v)); }
 void ReportFields::setNumber(const std::string& k, double v) { set(k, number(v)); }
 void ReportFields::setInt(const std::string& k, long long v) { set(k, std::to_string(v)); }
 void ReportFields::setBool(const std::string& k, bool v) { set(k, v ? "true" : "false"); }
+void ReportFields::setVec2(const std::string& k, Vec2 v) { set(k, "[" + number(v.x) + "," + number(v.y) + "]"); }
 void ReportFields::setVec3(const std::string& k, Vec3 v) {
   set(k, "[" + number(v.x) + "," + number(v.y) + "," + number(v.z) + "]");
+}
+void ReportFields::setObjects(const std::string& k, const std::vector<ReportFields>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i].json();
+  set(k, out + "]");
+}
+
+std::string ReportFields::json() const {
+  std::string out = "{";
+  for (size_t i = 0; i < fields_.size(); ++i)
+    out += (i ? "," : "") + quote(fields_[i].first) + ":" + fields_[i].second;
+  return out + "}";
 }
 
 // ---- SceneManager ---------------------------------------------------------------------------
@@ -333,6 +349,13 @@ ReportFields World::report() const {
   ReportFields r;
   for (Component* c : components_)
     if (!c->destroyRequested_) guarded("addReportFields", c, [&] { c->addReportFields(r); });
+  return r;
+}
+
+ReportFields World::traceFields() const {
+  ReportFields r;
+  for (Component* c : components_)
+    if (!c->destroyRequested_) guarded("addTraceFields", c, [&] { c->addTraceFields(r); });
   return r;
 }
 

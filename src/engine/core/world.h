@@ -77,8 +77,16 @@ class ReportFields {
   void setNumber(const std::string& key, double value);
   void setInt(const std::string& key, long long value);
   void setBool(const std::string& key, bool value);
+  void setVec2(const std::string& key, Vec2 v);
   void setVec3(const std::string& key, Vec3 v);
+  // An array of objects, each one's fields in order.
+  void setObjects(const std::string& key, const std::vector<ReportFields>& items);
+  // A value already written as JSON.
+  void setJson(const std::string& key, std::string json) { set(key, std::move(json)); }
+  bool has(const std::string& key) const;
   const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
+  // The fields as one JSON object.
+  std::string json() const;
   static std::string quote(const std::string& s);
 
  private:
@@ -204,8 +212,10 @@ class World {
     return false;
   }
 
-  // Fields from every live component plus the world's own, for the closing line.
+  // Fields from every live component, for the closing line.
   ReportFields report() const;
+  // Fields from every live component, for a frame's trace line.
+  ReportFields traceFields() const;
 
   // True while a scene's objects are torn down (a load, or the world's end): systems then
   // skip callbacks to objects that are about to go too.

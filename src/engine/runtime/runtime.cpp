@@ -19,6 +19,7 @@
 #include "engine/render/window.h"
 #include "engine/runtime/presenter.h"
 #include "engine/runtime/replay.h"
+#include "engine/runtime/trace.h"
 #include "engine/ui/ui_system.h"
 
 namespace hh {
@@ -30,7 +31,7 @@ struct Options {
   std::string scene;
   bool headless = false;
   std::optional<long long> frames;
-  std::string replay, record, screenshot, dataDir, assets;
+  std::string replay, record, screenshot, trace, dataDir, assets;
   std::optional<uint64_t> seed;
   std::optional<std::pair<int, int>> screen;
   bool help = false;
@@ -73,6 +74,7 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
     else if (a == "--replay") o.replay = value();
     else if (a == "--record") o.record = value();
     else if (a == "--screenshot") o.screenshot = value();
+    else if (a == "--trace") o.trace = value();
     else if (a == "--data-dir") o.dataDir = value();
     else if (a == "--assets") o.assets = value();
     else if (a == "--seed") o.seed = static_cast<uint64_t>(parseCount(a, value()));
@@ -112,6 +114,7 @@ void printHelp(const GameSetup& setup) {
       "  --replay FILE      pointer input from a replay file\n"
       "  --record FILE      write the pointer input of this run as a replay file\n"
       "  --screenshot FILE  write a PNG of the last drawn frame\n"
+      "  --trace FILE       write one JSON line per frame: time, scene, buttons, scene state\n"
       "  --screen WxH       screen size in pixels (default 540x1080)\n"
       "  --data-dir DIR     the app's files directory (saves)\n"
       "  --assets DIR       the asset folder\n"
@@ -154,6 +157,10 @@ int run(const Options& o, const GameSetup& setup) {
   if (!o.dataDir.empty()) files::setFilesDirectoryOverride(o.dataDir);
   if (!o.assets.empty()) assets::setRoot(o.assets);
   if (o.seed) random::seed(*o.seed);
+
+  // Opened first, so a bad path ends the run before any frame.
+  std::optional<TraceWriter> trace;
+  if (!o.trace.empty()) trace.emplace(o.trace);
 
   std::optional<ReplayPlayer> player;
   std::pair<int, int> screen = o.screen.value_or(std::make_pair(540, 1080));
@@ -232,6 +239,7 @@ int run(const Options& o, const GameSetup& setup) {
     world.runPhysicsSteps();
     ui::processPointer(world);  // clicks land before the per-frame callbacks
     world.runFrameStep();
+    if (trace) trace->writeFrame(world);
     if (window) {
       window->draw(world);
       window->present();
@@ -254,6 +262,13 @@ int run(const Options& o, const GameSetup& setup) {
   if (!o.record.empty()) {
     recorder.replay().screen = std::make_pair(world.screen().width, world.screen().height);
     recorder.replay().save(o.record);
+  }
+  if (trace) {
+    std::string error;
+    if (!trace->close(error)) {
+      std::fprintf(stderr, "handhold: %s\n", error.c_str());
+      code = 1;
+    }
   }
   printReport(world, setup);
   return code;

@@ -85,6 +85,23 @@ Graphic* raycast(World& world, Vec2 p) {
   return nullptr;
 }
 
+std::vector<ButtonView> visibleButtons(World& world) {
+  std::vector<ButtonView> out;
+  for (EventTrigger* t : world.findAll<EventTrigger>()) {
+    bool clicks = std::any_of(t->triggers.begin(), t->triggers.end(),
+                              [](const auto& e) { return e && e->eventID == EventType::PointerClick; });
+    auto* rect = t->object().getComponent<RectTransform>();
+    Canvas* canvas = rect ? rect->canvas() : nullptr;
+    if (!clicks || !canvas || !canvasShows(*canvas)) continue;
+    ButtonView b;
+    auto texts = t->object().getComponentsInChildren<Text>();
+    if (!texts.empty()) b.label = texts.front()->text();
+    for (Vec2 corner : rect->screenCorners()) b.screen = b.screen + corner * 0.25f;
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
 void processPointer(World& world) {
   PointerState& st = state(world);
   if (st.lastFrame == world.time().frameCount) return;

@@ -1,6 +1,7 @@
 // The frame's UI pointer processing, hit tests and drawing order; all of it works headless.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -23,6 +24,15 @@ std::vector<Graphic*> graphicsInDrawOrder(Canvas& canvas);
 // GraphicRaycaster, the highest-sorting canvas with a raycast-target graphic under the point
 // wins, and within it the graphic drawn last. nullptr when nothing is hit.
 Graphic* raycast(World& world, Vec2 screenPixels);
+
+// A button as the player sees it: its label and the centre of its rectangle in screen pixels.
+struct ButtonView {
+  std::string label;  // the first text under the button, or empty
+  Vec2 screen{};
+};
+// Every enabled event trigger with a click entry on an active object of a drawing canvas, in
+// the order of creation.
+std::vector<ButtonView> visibleButtons(World& world);
 
 // Delivers the frame's pointer press, release and click to event triggers. Runs at most once
 // per frame (later calls in the same frame do nothing); the runtime calls it before the

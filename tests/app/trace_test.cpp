@@ -1,0 +1,122 @@
+// The --trace file, read back from runs of the real binary.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "support/run_binary.h"
+
+namespace handhold::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using ::testing::HasSubstr;
+
+class TraceRun : public ::testing::Test {
+ protected:
+  TraceRun() : dir_(fs::temp_directory_path() / ("handhold-trace-" + std::to_string(::getpid()))) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  ~TraceRun() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  CommandResult run(std::vector<std::string> args) {
+    args.insert(args.end(), {"--headless", "--data-dir", path("data")});
+    return runBinary("handhold", args, path("stderr.txt"));
+  }
+  std::string errors() const {
+    std::ifstream in(dir_ / "stderr.txt");
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  static std::vector<Json> lines(const std::string& file) {
+    std::vector<Json> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
+    return out;
+  }
+  static Json button(const Json& line, const std::string& label) {
+    for (const Json& b : line.at("buttons"))
+      if (b.at("label") == label) return b;
+    return nullptr;
+  }
+
+ private:
+  fs::path dir_;
+};
+
+TEST_F(TraceRun, OneLinePerFrameWithTimeSceneAndButtons) {
+  CommandResult r = run({"--scene", "Title", "--frames", "3", "--trace", path("t.jsonl")});
+  ASSERT_EQ(r.code, 0) << errors();
+  std::vector<Json> trace = lines(path("t.jsonl"));
+  ASSERT_EQ(trace.size(), 3u);
+  for (size_t i = 0; i < trace.size(); ++i) {
+    SCOPED_TRACE(trace[i].dump());
+    EXPECT_EQ(trace[i].at("frame"), static_cast<int>(i + 1));
+    EXPECT_NEAR(trace[i].at("t").get<double>(), (i + 1) / 60.0, 1e-6);
+    EXPECT_EQ(trace[i].at("scene"), "Title");
+    for (const char* label : {"Climb", "Jump"}) {
+      Json b = button(trace[i], label);
+      ASSERT_TRUE(b.is_object()) << label;
+      double x = b.at("screen").at(0), y = b.at("screen").at(1);
+      EXPECT_GT(x, 0);
+      EXPECT_LT(x, 540);
+      EXPECT_GT(y, 0);
+      EXPECT_LT(y, 1080);
+    }
+  }
+}
+
+// A tap where the trace puts a button presses that button: the centres are in the pointer's
+// own pixels, origin bottom-left.
+TEST_F(TraceRun, TappingATracedButtonCentrePressesIt) {
+  ASSERT_EQ(run({"--scene", "Title", "--frames", "1", "--trace", path("title.jsonl")}).code, 0) << errors();
+  std::vector<Json> title = lines(path("title.jsonl"));
+  ASSERT_EQ(title.size(), 1u);
+  for (auto [label, scene] : {std::pair{"Jump", "JumpPlay"}, {"Climb", "GripPlay"}}) {
+    Json b = button(title[0], label);
+    ASSERT_TRUE(b.is_object()) << label;
+    Json tap = {{"samples",
+                 {{{"t", 0.1}, {"x", b["screen"][0]}, {"y", b["screen"][1]}, {"down", true}},
+                  {{"t", 0.2}, {"x", b["screen"][0]}, {"y", b["screen"][1]}, {"down", false}}}}};
+    std::ofstream(path("tap.json")) << tap.dump();
+    CommandResult r = run({"--scene", "Title", "--frames", "90", "--replay", path("tap.json"),
+                           "--level", "1", "--trace", path("tap.jsonl")});
+    ASSERT_EQ(r.code, 0) << errors();
+    EXPECT_EQ(field(r.last, "scene"), scene) << label;
+    std::vector<Json> trace = lines(path("tap.jsonl"));
+    ASSERT_EQ(trace.size(), 90u);
+    EXPECT_EQ(trace.front().at("scene"), "Title");
+    EXPECT_EQ(trace.back().at("scene"), scene);
+    EXPECT_TRUE(button(trace.back(), label).is_null()) << "the title's buttons are gone";
+  }
+}
+
+TEST_F(TraceRun, AFileThatCannotBeWrittenIsOneLineAndANonZeroExit) {
+  struct Case {
+    std::string file;
+    bool framesRun;  // the failure shows only when the frames are written out
+  };
+  std::vector<Case> cases = {{path("no/such/dir/t.jsonl"), false}, {path(""), false}};
+  if (fs::exists("/dev/full")) cases.push_back({"/dev/full", true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    CommandResult r = run({"--scene", "Title", "--frames", "30", "--trace", c.file});
+    EXPECT_NE(r.code, 0);
+    std::string err = errors();
+    EXPECT_THAT(err, HasSubstr("cannot write trace file " + c.file));
+    size_t first = err.find("handhold: ");
+    EXPECT_EQ(err.find("handhold: ", first + 1), std::string::npos) << "one error line: " << err;
+    if (c.framesRun)
+      EXPECT_EQ(field(r.last, "frames"), "30") << "the closing line still comes";
+    else
+      EXPECT_EQ(r.out, "") << "no frame ran";
+  }
+}
+
+}  // namespace
+}  // namespace handhold::test
