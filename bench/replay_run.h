@@ -62,18 +62,17 @@ class ReplayRun {
  private:
   void frame() {
     input_.pressed = input_.released = false;
-    world_->beginFrame(1.0f / 60.0f);
-    player_.advance(world_->time().unscaledTime - world_->time().unscaledDeltaTime, input_);
-    world_->pointer().setFrameState(input_.position, input_.held, input_.pressed, input_.released);
-    world_->runPhysicsSteps();
-    hh::ui::processPointer(*world_);
-    world_->runFrameStep();
-    world_->endFrame();
+    world_->frame(1.0f / 60.0f, hooks_);
+  }
+  void readInput(hh::World& w) {
+    player_.advance(w.time().unscaledTime - w.time().unscaledDeltaTime, input_);
+    w.pointer().setFrameState(input_.position, input_.held, input_.pressed, input_.released);
   }
 
   std::unique_ptr<hh::World> world_;
   hh::ReplayPlayer player_;
   hh::InputFrame input_;
+  hh::FrameHooks hooks_{[this](hh::World& w) { readInput(w); }, {}};
   int frames_;
 };
 

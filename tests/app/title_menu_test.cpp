@@ -28,12 +28,9 @@ class TitleTest : public ::testing::Test {
   ~TitleTest() override { hh::log::setEcho(true); }
 
   void frame(hh::Vec2 at, bool held, bool pressed, bool released) {
-    world.beginFrame(1.0f / 60);
-    world.pointer().setFrameState(at, held, pressed, released);
-    world.runPhysicsSteps();
-    hh::ui::processPointer(world);
-    world.runFrameStep();
-    world.endFrame();
+    hh::FrameHooks hooks;
+    hooks.input = [&](hh::World& w) { w.pointer().setFrameState(at, held, pressed, released); };
+    world.frame(1.0f / 60, hooks);
   }
   void tap(hh::Vec2 at) {
     frame(at, true, true, false);

@@ -22,14 +22,13 @@ TEST_F(CoreTest, LifecycleRunsCreateStartPhysicsUpdateThenDestroyAtEndOfFrame) {
   EXPECT_THAT(j, ElementsAre("a:start", "a:physics", "a:update"));
   j.clear();
 
-  world.beginFrame(0.02f);
-  world.runPhysicsSteps();
-  o.destroy();
-  world.runFrameStep();  // destruction is deferred: no update is skipped in this frame...
-  EXPECT_THAT(j, ElementsAre("a:physics"));
-  EXPECT_TRUE(Ref<SceneObject>(&o));
-  world.endFrame();  // ...and the object goes at the end of it
-  EXPECT_THAT(j, ElementsAre("a:physics", "a:destroy"));
+  bool aliveAtDraw = false;
+  world.frame(0.02f, {.input = [&](World&) { o.destroy(); },
+                      .draw = [&](World&) { aliveAtDraw = bool(Ref<SceneObject>(&o)); }});
+  // A doomed object gets no more callbacks but is destroyed only at the end of the frame: it
+  // is still there when drawn.
+  EXPECT_TRUE(aliveAtDraw);
+  EXPECT_THAT(j, ElementsAre("a:destroy"));
   EXPECT_TRUE(world.objects().empty());
 }
 
@@ -45,7 +44,7 @@ TEST_F(CoreTest, DestroyTakesChildrenAndInvalidatesRefs) {
   parent.destroy();
   EXPECT_TRUE(child.isDestroyed());
   EXPECT_EQ(world.findAll<Recorder>().size(), 0u) << "a doomed component is no longer found";
-  world.endFrame();
+  world.frame(0.02f);
   EXPECT_FALSE(childRef);
   EXPECT_FALSE(recRef);
   EXPECT_EQ(j.back(), "child:destroy");

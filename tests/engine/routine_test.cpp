@@ -262,11 +262,9 @@ TEST_F(RoutineTest, APressIsSeenOncePerPhysicsStepCodeWhateverTheStepsPerFrame) 
     World w;
     auto& counter = w.createObject().addComponent<PressCounter>();
     for (size_t i = 0; i < c.frameDeltas.size(); ++i) {
-      w.beginFrame(c.frameDeltas[i]);
-      w.pointer().setFrameState({10, 10}, true, i == 0, false);
-      w.runPhysicsSteps();
-      w.runFrameStep();
-      w.endFrame();
+      FrameHooks hooks;
+      hooks.input = [&](World& world) { world.pointer().setFrameState({10, 10}, true, i == 0, false); };
+      w.frame(c.frameDeltas[i], hooks);
     }
     EXPECT_EQ(counter.physicsPresses, c.physicsPresses) << c.name;
     EXPECT_EQ(counter.framePresses, 1) << c.name;

@@ -198,7 +198,7 @@ TEST_F(UiEventsTest, AChildGraphicClicksItsAncestorsTrigger) {
   EXPECT_EQ(journal, (std::vector<std::string>{"Panel:down", "Panel:up", "Panel:click"}));
 }
 
-TEST_F(UiEventsTest, RunsOncePerFrameAndSurvivesAThrowingCallback) {
+TEST_F(UiEventsTest, DeliversOnceAndSurvivesAThrowingCallback) {
   Canvas& c = canvas(0);
   Image& a = image(c, "A", {0, 0, 200, 200});
   EventTrigger& t = a.object().addComponent<EventTrigger>();
@@ -207,13 +207,10 @@ TEST_F(UiEventsTest, RunsOncePerFrameAndSurvivesAThrowingCallback) {
   entry->callback.push_back([](const PointerEventData&) { throw std::runtime_error("boom"); });
   entry->callback.push_back([&](const PointerEventData&) { ++calls; });
   t.triggers.push_back(entry);
-  // The runtime processes before the frame step; the ray-caster's own call must then do nothing.
-  world.pointer().setFrameState({50, 50}, false, true, true);
-  world.beginFrame(1.0f / 60);
-  ui::processPointer(world);
-  world.runFrameStep();
-  ui::processPointer(world);
-  world.endFrame();
+  world.frame(1.0f / 60, {.input = [](World& w) {
+                           w.pointer().setFrameState({50, 50}, false, true, true);
+                         },
+                         .draw = nullptr});
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(log::errorCount(), 1);
 }

@@ -129,11 +129,9 @@ class JumpWorld : public ::testing::Test {
     bool pressed = held && !held_, released = !held && held_;
     held_ = held;
     pointerAt_ = at;
-    world.beginFrame(1.0f / 60);
-    world.pointer().setFrameState(at, held, pressed, released);
-    world.runPhysicsSteps();
-    world.runFrameStep();
-    world.endFrame();
+    hh::FrameHooks hooks;
+    hooks.input = [&](hh::World& w) { w.pointer().setFrameState(at, held, pressed, released); };
+    world.frame(1.0f / 60, hooks);
   }
   void idle(int frames) {
     for (int i = 0; i < frames; ++i) frame(pointerAt_, held_);

@@ -44,14 +44,9 @@ class JumpSceneTest : public ::testing::Test {
   ~JumpSceneTest() override { hh::log::setEcho(true); }
 
   void idle(int frames) {
-    for (int i = 0; i < frames; ++i) {
-      world.beginFrame(1.0f / 60);
-      world.pointer().setFrameState({0, 0}, false, false, false);
-      world.runPhysicsSteps();
-      hh::ui::processPointer(world);
-      world.runFrameStep();
-      world.endFrame();
-    }
+    hh::FrameHooks hooks;
+    hooks.input = [](hh::World& w) { w.pointer().setFrameState({0, 0}, false, false, false); };
+    for (int i = 0; i < frames; ++i) world.frame(1.0f / 60, hooks);
   }
 
   hh::World world;

@@ -220,7 +220,8 @@ void World::physicsStep() {
     if (!c->skipPhysicsStep_ && c->started_ && !c->destroyRequested_ && c->isActiveAndEnabled())
       guarded("onPhysicsStep", c, [&] { c->onPhysicsStep(); });
   }
-  for (auto& s : systems_) s->physicsStep(time_.fixedDeltaTime);
+  // Index loops over the systems: a callback may add one (a new canvas adds the UI's).
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->physicsStep(time_.fixedDeltaTime);
   ++time_.physicsStepCount;
   scheduler_.afterPhysicsStep();
   time_.inPhysicsStep = false;
@@ -319,7 +320,7 @@ void World::unloadScene() {
   tearingDown_ = true;
   for (SceneObject* o : roots) destroyNow(o);
   tearingDown_ = false;
-  for (auto& s : systems_) s->sceneUnloaded();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneUnloaded();
 }
 
 void World::loadSceneNow(const std::string& name) {
@@ -338,10 +339,13 @@ void World::endFrame() {
   }
 }
 
-void World::frame(float unscaledDelta) {
+void World::frame(float unscaledDelta, const FrameHooks& hooks) {
   beginFrame(unscaledDelta);
+  if (hooks.input) hooks.input(*this);
   runPhysicsSteps();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->beforeUpdate();
   runFrameStep();
+  if (hooks.draw) hooks.draw(*this);
   endFrame();
 }
 

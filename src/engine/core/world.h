@@ -2,11 +2,12 @@
 // scene manager and the engine systems (physics, ...). One world is current at a time; game
 // code reaches it through World::current().
 //
-// One frame (World::frame, or the runtime's loop):
-//   1. input (the runtime fills the pointer)
+// One frame, World::frame (the runtime, a browser's main loop, tests and benchmarks all call it):
+//   1. the clocks advance, then input (FrameHooks::input fills the pointer)
 //   2. physics steps: per-step callbacks, each system's physicsStep, routines after the step
-//   3. start callbacks, per-frame callbacks, frame routines
-//   4. draw (runtime)
+//   3. each system's beforeUpdate (the UI delivers the pointer's presses and clicks), start
+//      callbacks, per-frame callbacks, frame routines
+//   4. draw (FrameHooks::draw: a window, a trace line)
 //   5. end of frame: deferred destruction, then a pending scene load
 #pragma once
 
@@ -100,6 +101,8 @@ class System {
   virtual ~System() = default;
   // One fixed step: simulate, then raise the physics callbacks.
   virtual void physicsStep(float /*dt*/) {}
+  // After the frame's physics steps, before the start and per-frame callbacks.
+  virtual void beforeUpdate() {}
   // The scene's objects are gone; start afresh.
   virtual void sceneUnloaded() {}
 };
@@ -126,6 +129,14 @@ class SceneManager {
   std::vector<std::string> buildList_;
   std::string activeName_;
   std::string pending_;
+};
+
+// What the world's owner does in the phases of a frame the world cannot do itself.
+struct FrameHooks {
+  // Right after the clocks advance: feed the pointer (a window, a replay, a test).
+  std::function<void(World&)> input;
+  // After the per-frame callbacks and routines, before the end of the frame.
+  std::function<void(World&)> draw;
 };
 
 class World {
@@ -185,12 +196,8 @@ class World {
     return it == systemIndex_.end() ? nullptr : static_cast<S*>(it->second);
   }
 
-  // ---- the frame, in parts (the runtime drives these; World::frame runs them all) ----
-  void beginFrame(float unscaledDelta);
-  void runPhysicsSteps();
-  void runFrameStep();
-  void endFrame();
-  void frame(float unscaledDelta);
+  // The one frame function: every phase of a frame, in order (see the top of this file).
+  void frame(float unscaledDelta, const FrameHooks& hooks = {});
   // One physics step on its own (tests); runs pending start callbacks first.
   void physicsStep();
 
@@ -228,6 +235,10 @@ class World {
   void registerObject(SceneObject* o);
   void registerComponent(Component* c);
   void requestDestroy(SceneObject& o);
+  void beginFrame(float unscaledDelta);
+  void runPhysicsSteps();
+  void runFrameStep();
+  void endFrame();
   void runStarts();
   void flushDestroyed();
   void unloadScene();

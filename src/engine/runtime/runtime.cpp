@@ -153,16 +153,37 @@ class Recorder {
   Replay replay_;
 };
 
-int run(const Options& o, const GameSetup& setup) {
+}  // namespace
+
+// Everything one run holds, in the order it is set up (and the reverse of the order it goes).
+struct GameRun::Impl {
+  Impl(Options options, const GameSetup& gameSetup) : o(std::move(options)), setup(gameSetup) {}
+
+  void setUp();
+  void readInput(World& world);
+  bool frame();
+  int finish();
+
+  const Options o;
+  const GameSetup& setup;
+  std::optional<TraceWriter> trace;
+  std::optional<ReplayPlayer> player;
+  std::unique_ptr<World> world;
+  std::unique_ptr<Presenter> window;
+  long long maxFrames = -1;
+  Recorder recorder;
+  InputFrame input;
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+};
+
+void GameRun::Impl::setUp() {
   if (!o.dataDir.empty()) files::setFilesDirectoryOverride(o.dataDir);
   if (!o.assets.empty()) assets::setRoot(o.assets);
   if (o.seed) random::seed(*o.seed);
 
   // Opened first, so a bad path ends the run before any frame.
-  std::optional<TraceWriter> trace;
   if (!o.trace.empty()) trace.emplace(o.trace);
 
-  std::optional<ReplayPlayer> player;
   std::pair<int, int> screen = o.screen.value_or(std::make_pair(540, 1080));
   if (!o.replay.empty()) {
     Replay r = Replay::load(o.replay);
@@ -174,24 +195,23 @@ int run(const Options& o, const GameSetup& setup) {
   registerUiComponents();
   registerPhysicsComponents();
   if (setup.registerComponents) setup.registerComponents();
-  World world;
-  world.addSystem(std::make_unique<PhysicsWorld>());
-  world.scenes().setBuildList(setup.buildList);
-  world.scenes().builder = assets::buildScene;
-  world.screen() = {screen.first, screen.second};
+  world = std::make_unique<World>();
+  world->addSystem(std::make_unique<PhysicsWorld>());
+  world->scenes().setBuildList(setup.buildList);
+  world->scenes().builder = assets::buildScene;
+  world->screen() = {screen.first, screen.second};
 
-  std::unique_ptr<Presenter> window;
   if (!o.headless) {
     window = createWindowPresenter({screen.first, screen.second, "handhold"});
-    world.screen() = {window->width(), window->height()};
+    world->screen() = {window->width(), window->height()};
     if (!o.screenshot.empty()) keepFramesForScreenshot(*window);
     auto start = std::chrono::steady_clock::now();
-    world.time().realtimeSource = [start] {
+    world->time().realtimeSource = [start] {
       return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
   }
 
-  if (setup.startupHook) World::guarded("start-up hook", nullptr, [&] { setup.startupHook(world); });
+  if (setup.startupHook) World::guarded("start-up hook", nullptr, [&] { setup.startupHook(*world); });
   for (const auto& [opt, value] : o.gameOptions) {
     try {
       opt->apply(value);
@@ -199,58 +219,56 @@ int run(const Options& o, const GameSetup& setup) {
       throw UsageError(opt->name + ": " + e.what());
     }
   }
-  world.loadSceneNow(o.scene.empty() ? setup.buildList.at(0) : o.scene);
+  world->loadSceneNow(o.scene.empty() ? setup.buildList.at(0) : o.scene);
 
-  long long maxFrames = o.frames.value_or(-1);
+  maxFrames = o.frames.value_or(-1);
   if (o.headless && !o.frames) {
     // Without a frame count a headless run plays its replay and two seconds more, or one second.
     double seconds = player ? 0 : 1.0;
     if (!o.replay.empty()) seconds = Replay::load(o.replay).duration() + 2.0;
     maxFrames = static_cast<long long>(seconds * 60.0 + 0.5);
   }
+}
 
-  Recorder recorder;
-  InputFrame input;
-  auto last = std::chrono::steady_clock::now();
-  double replayClock = 0;
-  while (maxFrames < 0 || world.time().frameCount < maxFrames) {
-    float dt = kHeadlessDelta;
-    if (window) {
-      auto now = std::chrono::steady_clock::now();
-      dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
-      if (world.time().frameCount == 0) dt = kHeadlessDelta;
-      last = now;
-    }
-    input.pressed = input.released = input.back = false;
-    if (window) {
-      window->pollInput(world, input);
-      world.screen() = {window->width(), window->height()};
-    }
-    if (input.quit) break;
-    world.beginFrame(dt);
-    replayClock = world.time().unscaledTime - world.time().unscaledDeltaTime;
-    if (player) player->advance(replayClock, input);
-    if (!o.record.empty()) recorder.sample(replayClock, input);
-    world.pointer().setFrameState(input.position, input.held, input.pressed, input.released);
-    if (input.back) {
-      bool handled = setup.onBack && setup.onBack(world);
-      if (!handled) break;
-    }
-    world.runPhysicsSteps();
-    ui::processPointer(world);  // clicks land before the per-frame callbacks
-    world.runFrameStep();
-    if (trace) trace->writeFrame(world);
-    if (window) {
-      window->draw(world);
-      window->present();
-    }
-    world.endFrame();
-    if (window && world.time().targetFrameRate > 0) {
-      auto frameEnd = last + std::chrono::duration<double>(1.0 / world.time().targetFrameRate);
-      std::this_thread::sleep_until(frameEnd);
-    }
+// The frame's input phase: the replay's or the window's pointer, recorded when asked.
+void GameRun::Impl::readInput(World& w) {
+  double replayClock = w.time().unscaledTime - w.time().unscaledDeltaTime;
+  if (player) player->advance(replayClock, input);
+  if (!o.record.empty()) recorder.sample(replayClock, input);
+  w.pointer().setFrameState(input.position, input.held, input.pressed, input.released);
+}
+
+bool GameRun::Impl::frame() {
+  if (maxFrames >= 0 && world->time().frameCount >= maxFrames) return false;
+  float dt = kHeadlessDelta;
+  if (window) {
+    auto now = std::chrono::steady_clock::now();
+    dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
+    if (world->time().frameCount == 0) dt = kHeadlessDelta;
+    last = now;
   }
+  input.pressed = input.released = input.back = false;
+  if (window) {
+    window->pollInput(*world, input);
+    world->screen() = {window->width(), window->height()};
+  }
+  if (input.quit) return false;
+  if (input.back && !(setup.onBack && setup.onBack(*world))) return false;
+  FrameHooks hooks;
+  hooks.input = [this](World& w) { readInput(w); };
+  if (trace || window)
+    hooks.draw = [this](World& w) {
+      if (trace) trace->writeFrame(w);
+      if (window) {
+        window->draw(w);
+        window->present();
+      }
+    };
+  world->frame(dt, hooks);
+  return true;
+}
 
+int GameRun::Impl::finish() {
   int code = 0;
   if (!o.screenshot.empty() && window) {
     std::string error;
@@ -260,7 +278,7 @@ int run(const Options& o, const GameSetup& setup) {
     }
   }
   if (!o.record.empty()) {
-    recorder.replay().screen = std::make_pair(world.screen().width, world.screen().height);
+    recorder.replay().screen = std::make_pair(world->screen().width, world->screen().height);
     recorder.replay().save(o.record);
   }
   if (trace) {
@@ -270,26 +288,59 @@ int run(const Options& o, const GameSetup& setup) {
       code = 1;
     }
   }
-  printReport(world, setup);
+  printReport(*world, setup);
+  return code;
+}
+
+GameRun::GameRun(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+GameRun::~GameRun() = default;
+bool GameRun::frame() { return impl_->frame(); }
+int GameRun::finish() { return impl_->finish(); }
+World& GameRun::world() { return *impl_->world; }
+
+void GameRun::waitForNextFrame() const {
+  const World& w = *impl_->world;
+  if (!impl_->window || w.time().targetFrameRate <= 0) return;
+  std::this_thread::sleep_until(impl_->last + std::chrono::duration<double>(1.0 / w.time().targetFrameRate));
+}
+
+namespace {
+
+int reportFailure(const std::exception& e, int code) {
+  std::fprintf(stderr, "handhold: %s\n", e.what());
   return code;
 }
 
 }  // namespace
 
-int runGame(int argc, char** argv, const GameSetup& setup) {
+std::unique_ptr<GameRun> startGame(int argc, char** argv, const GameSetup& setup, int& exitCode) {
+  exitCode = 0;
   try {
     Options o = parseArgs(argc, argv, setup);
     if (o.help) {
       printHelp(setup);
-      return 0;
+      return nullptr;
     }
-    return run(o, setup);
+    auto impl = std::make_unique<GameRun::Impl>(std::move(o), setup);
+    impl->setUp();
+    return std::unique_ptr<GameRun>(new GameRun(std::move(impl)));
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "handhold: %s\n", e.what());
-    return 2;
+    exitCode = reportFailure(e, 2);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "handhold: %s\n", e.what());
-    return 1;
+    exitCode = reportFailure(e, 1);
+  }
+  return nullptr;
+}
+
+int runGame(int argc, char** argv, const GameSetup& setup) {
+  int code = 0;
+  std::unique_ptr<GameRun> run = startGame(argc, argv, setup, code);
+  if (!run) return code;
+  try {
+    while (run->frame()) run->waitForNextFrame();
+    return run->finish();
+  } catch (const std::exception& e) {
+    return reportFailure(e, 1);
   }
 }
 

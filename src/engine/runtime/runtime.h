@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,36 @@ struct GameSetup {
   std::vector<Option> options;
 };
 
-// Runs the game; returns the process exit code.
+// A game set up from its command line, run one frame at a time.
+class GameRun {
+ public:
+  ~GameRun();
+  // One frame: the window's or the replay's input, World::frame, drawing and the trace line.
+  // False, without running a frame, once the run is over (its frame count reached, the window
+  // closed, back not handled). Never sleeps.
+  bool frame();
+  // In a window, sleeps to hold the world's target frame rate (a browser paces frames itself).
+  void waitForNextFrame() const;
+  // Writes the screenshot, the recording and the trace, prints the closing line; returns the
+  // process exit code. Throws std::runtime_error when the recording cannot be written.
+  int finish();
+  World& world();
+
+  struct Impl;
+
+ private:
+  friend std::unique_ptr<GameRun> startGame(int, char**, const GameSetup&, int&);
+  explicit GameRun(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Sets the game up for a host that owns the main loop (a browser): call frame() once per frame
+// until it returns false, then finish(). nullptr when the run ends before its first frame
+// (--help; a bad command line: exit code 2; a file that cannot be read: 1), with a one-line
+// message on stderr and the exit code in exitCode.
+std::unique_ptr<GameRun> startGame(int argc, char** argv, const GameSetup& setup, int& exitCode);
+
+// Runs the game to its end; returns the process exit code.
 int runGame(int argc, char** argv, const GameSetup& setup);
 
 }  // namespace hh

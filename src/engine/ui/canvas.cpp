@@ -42,8 +42,6 @@ float CanvasScaler::scaleFactorFor(Vec2 screen) const {
   return std::exp2(logW + (logH - logW) * match);
 }
 
-void GraphicRaycaster::onUpdate() {
-  ui::processPointer(world());
-}
+void GraphicRaycaster::onCreate() { ui::addPointerStep(world()); }
 
 }  // namespace hh

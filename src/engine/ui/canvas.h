@@ -32,11 +32,10 @@ class CanvasScaler : public Component {
 };
 
 // A canvas with a ray-caster receives pointer input: the topmost raycast-target graphic
-// under the pointer, on the highest-sorting such canvas, takes a press. Its per-frame call also
-// runs the frame's UI pointer processing when the runtime has not done so already.
+// under the pointer, on the highest-sorting such canvas, takes a press.
 class GraphicRaycaster : public Component {
  public:
-  void onUpdate() override;
+  void onCreate() override;
 };
 
 }  // namespace hh

@@ -12,23 +12,26 @@ namespace hh::ui {
 
 namespace {
 
-// The press in progress, kept with the world so each world has its own.
-class PointerState : public System {
+// The UI's phase of the frame: the press in progress, kept with the world so each world has
+// its own, and the delivery of the frame's pointer edges.
+class PointerStep : public System {
  public:
-  long long lastFrame = -1;
-  bool pressed = false;
-  Ref<EventTrigger> press;
-  Vec2 pressPosition{};
+  explicit PointerStep(World& world) : world_(world) {}
+  void beforeUpdate() override;
   void sceneUnloaded() override {
-    pressed = false;
-    press.reset();
+    pressed_ = false;
+    press_.reset();
   }
-};
 
-PointerState& state(World& world) {
-  if (auto* s = world.system<PointerState>()) return *s;
-  return world.addSystem(std::make_unique<PointerState>());
-}
+ private:
+  void deliverPress(Vec2 pos);
+  void deliverRelease(Vec2 pos);
+
+  World& world_;
+  bool pressed_ = false;
+  Ref<EventTrigger> press_;
+  Vec2 pressPosition_{};
+};
 
 bool canvasShows(const Canvas& c) {
   if (!c.isActiveAndEnabled() || c.isDestroyed()) return false;
@@ -102,40 +105,44 @@ std::vector<ButtonView> visibleButtons(World& world) {
   return out;
 }
 
-void processPointer(World& world) {
-  PointerState& st = state(world);
-  if (st.lastFrame == world.time().frameCount) return;
-  st.lastFrame = world.time().frameCount;
-  Pointer& pointer = world.pointer();
-  Vec2 pos = pointer.position();
+void addPointerStep(World& world) {
+  if (!world.system<PointerStep>()) world.addSystem(std::make_unique<PointerStep>(world));
+}
+
+void PointerStep::beforeUpdate() {
+  Pointer& pointer = world_.pointer();
+  if (pointer.wentDown()) deliverPress(pointer.position());
+  if (pointer.wentUp() && pressed_) deliverRelease(pointer.position());
+}
+
+void PointerStep::deliverPress(Vec2 pos) {
+  Graphic* g = raycast(world_, pos);
+  EventTrigger* t = g ? handlerFor(g->object()) : nullptr;
+  pressed_ = true;
+  press_ = t;
+  pressPosition_ = pos;
+  if (!t) return;
+  PointerEventData data;
+  data.position = data.pressPosition = pos;
+  data.pointerPress = &t->object();
+  data.raycastObject = &g->object();
+  t->dispatch(EventType::PointerDown, data);
+}
+
+void PointerStep::deliverRelease(Vec2 pos) {
+  pressed_ = false;
+  EventTrigger* pressed = press_.get();
+  press_.reset();
+  if (!pressed) return;
+  Graphic* g = raycast(world_, pos);
+  EventTrigger* t = g ? handlerFor(g->object()) : nullptr;
   PointerEventData data;
   data.position = pos;
-  if (pointer.wentDown()) {
-    Graphic* g = raycast(world, pos);
-    EventTrigger* t = g ? handlerFor(g->object()) : nullptr;
-    st.pressed = true;
-    st.press = t;
-    st.pressPosition = pos;
-    if (t) {
-      data.pressPosition = pos;
-      data.pointerPress = &t->object();
-      data.raycastObject = &g->object();
-      t->dispatch(EventType::PointerDown, data);
-    }
-  }
-  if (pointer.wentUp() && st.pressed) {
-    st.pressed = false;
-    EventTrigger* pressed = st.press.get();
-    st.press.reset();
-    if (!pressed) return;
-    Graphic* g = raycast(world, pos);
-    EventTrigger* t = g ? handlerFor(g->object()) : nullptr;
-    data.pressPosition = st.pressPosition;
-    data.pointerPress = &pressed->object();
-    data.raycastObject = g ? &g->object() : nullptr;
-    pressed->dispatch(EventType::PointerUp, data);
-    if (t == pressed) pressed->dispatch(EventType::PointerClick, data);
-  }
+  data.pressPosition = pressPosition_;
+  data.pointerPress = &pressed->object();
+  data.raycastObject = g ? &g->object() : nullptr;
+  pressed->dispatch(EventType::PointerUp, data);
+  if (t == pressed) pressed->dispatch(EventType::PointerClick, data);
 }
 
 }  // namespace hh::ui

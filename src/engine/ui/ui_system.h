@@ -34,10 +34,10 @@ struct ButtonView {
 // the order of creation.
 std::vector<ButtonView> visibleButtons(World& world);
 
-// Delivers the frame's pointer press, release and click to event triggers. Runs at most once
-// per frame (later calls in the same frame do nothing); the runtime calls it before the
-// per-frame callbacks, and a GraphicRaycaster's per-frame call covers worlds stepped by hand.
-void processPointer(World& world);
+// Adds the UI's phase to the world's frame (once): after the physics steps and before the
+// per-frame callbacks, the frame's pointer press, release and click go to event triggers. A
+// GraphicRaycaster adds it when created.
+void addPointerStep(World& world);
 
 }  // namespace ui
 

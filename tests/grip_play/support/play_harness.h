@@ -54,13 +54,12 @@ class PlayHarness {
   void frame(hh::Vec2 at, bool down) {
     bool pressed = down && !held_, released = !down && held_;
     held_ = down;
-    world_.beginFrame(kFrame);
-    clock_ = world_.time().unscaledTime - world_.time().unscaledDeltaTime;
-    world_.pointer().setFrameState(at, down, pressed, released);
-    world_.runPhysicsSteps();
-    hh::ui::processPointer(world_);
-    world_.runFrameStep();
-    world_.endFrame();
+    hh::FrameHooks hooks;
+    hooks.input = [&](hh::World& w) {
+      clock_ = w.time().unscaledTime - w.time().unscaledDeltaTime;
+      w.pointer().setFrameState(at, down, pressed, released);
+    };
+    world_.frame(kFrame, hooks);
   }
   void idle(int frames) {
     for (int i = 0; i < frames; ++i) frame(last_, false);
