@@ -1,10 +1,10 @@
 // handhold-save: reads, writes and explains the store's key files.
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +24,8 @@ constexpr char kUsage[] =
     "commands:\n"
     "  get KEY                 print the stored value as TYPE VALUE\n"
     "  set KEY TYPE VALUE      store a value (TYPE: int32 int64 bool float double string)\n"
-    "  rm KEY                  remove a key and its file\n"
+    "  rm KEY                  remove a key's file without reading it (a damaged or\n"
+    "                          encrypted one too)\n"
     "  path KEY                print the key's file path\n"
     "  dump FILE               explain a key file: flag byte, layers, records, value\n"
     "options:\n"
@@ -73,10 +74,36 @@ std::string hexBytes(const std::vector<uint8_t>& b, size_t max) {
   return s;
 }
 
+// A stored text may hold anything; a terminal is shown none of its control characters.
+std::string escapeControls(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 int dump(const std::string& file, const DataSerializer::DataSerializerConfig& cfg) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw handhold::StoreError("cannot open " + file);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = hh::files::readFile(file, DataSerializer::kMaxFileBytes);
+  } catch (const hh::files::FileError& e) {
+    throw handhold::StoreError(e.what());
+  }
   if (bytes.empty()) throw handhold::FormatError("empty key file: no flag byte");
   const uint8_t flag = bytes[0];
   std::printf("file: %s (%zu bytes)\n", file.c_str(), bytes.size());
@@ -102,12 +129,20 @@ int dump(const std::string& file, const DataSerializer::DataSerializerConfig& cf
   try {
     v = handhold::nrbf::decode(payload, &records);
   } catch (...) {
-    for (const auto& r : records) std::printf("  @%zu %s\n", r.offset, r.text.c_str());
+    for (const auto& r : records) std::printf("  @%zu %s\n", r.offset, escapeControls(r.text).c_str());
     throw;
   }
-  for (const auto& r : records) std::printf("  @%zu %s\n", r.offset, r.text.c_str());
-  std::printf("value: %s %s\n", v.typeName().c_str(), v.toString().c_str());
+  for (const auto& r : records) std::printf("  @%zu %s\n", r.offset, escapeControls(r.text).c_str());
+  std::printf("value: %s %s\n", v.typeName().c_str(), escapeControls(v.toString()).c_str());
   return 0;
+}
+
+// The file goes without being decoded, so a key that no longer reads can still be removed.
+// A key with no file is no error.
+void removeKeyFile(const std::string& key) {
+  const std::string path = DataSerializer::GetFilePath(key);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+    throw handhold::StoreError("cannot remove " + path + ": " + std::strerror(errno));
 }
 
 int run(const std::vector<std::string>& args) {
@@ -168,13 +203,13 @@ int run(const std::vector<std::string>& args) {
     if (!DataSerializer::ExistsData(pos[1]))
       throw handhold::StoreError("no value stored for " + pos[1]);
     Value v = DataSerializer::GetData<Value>(pos[1]);
-    std::printf("%s %s\n", v.typeName().c_str(), v.toString().c_str());
+    std::printf("%s %s\n", v.typeName().c_str(), escapeControls(v.toString()).c_str());
   } else if (cmd == "set") {
     want(3);
     DataSerializer::SetData(pos[1], parseValue(pos[2], pos[3]), true);
   } else {
     want(1);
-    DataSerializer::RemoveData(pos[1], true);
+    removeKeyFile(pos[1]);
   }
   return 0;
 }

@@ -10,30 +10,53 @@
 
 namespace handhold {
 
+namespace {
+
+// The counter wraps past the largest int32 as the original's unchecked addition does, and
+// that wrapped value is what gets stored.
+int32_t wrappingIncrement(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) + 1u); }
+
+}  // namespace
+
 // A damaged key file must not stop the game on every launch: it reads as absent, and the
-// next write of the key replaces it.
-int SceneLoader::readLevelKey(const char* key) {
+// next write of the key replaces it. A file the file system will not read may still hold
+// the player's progress, so it is not replaced.
+std::optional<int32_t> SceneLoader::readLevelKey(const char* key) {
   try {
     return DataSerializer::GetData<int32_t>(key, 1);
+  } catch (const FileSystemError& e) {
+    hh::log::error(std::string("cannot read \"") + key + "\", leaving it as it is: " + e.what());
+    return std::nullopt;
   } catch (const std::exception& e) {
     hh::log::error(std::string("cannot read \"") + key + "\", using 1: " + e.what());
     return 1;
   }
 }
 
+// One flipped bit can turn a stored level into a number no template has.
+int32_t SceneLoader::levelTemplateNumber(int32_t stored) {
+  if (stored >= 1 && stored <= maxLevel) return stored;
+  hh::log::error(std::string("stored \"") + DataKey::PlayLevel + "\" " + std::to_string(stored) +
+                 " is not a level from 1 to " + std::to_string(maxLevel) + ", using 1");
+  return 1;
+}
+
 // A failed write is logged and the win goes on; the store has already logged the file.
-void SceneLoader::writeLevelKey(const char* key, int value) {
+void SceneLoader::writeLevelKey(const char* key, int32_t value) {
   try {
-    DataSerializer::SetData(key, int32_t{value}, true);
+    DataSerializer::SetData(key, value, true);
   } catch (const std::exception& e) {
     hh::log::error(std::string("cannot store \"") + key + "\": " + e.what());
   }
 }
 
 void SceneLoader::progressLevel() {
-  writeLevelKey(DataKey::CurrentLevel, readLevelKey(DataKey::CurrentLevel) + 1);
-  int next = readLevelKey(DataKey::PlayLevel) + 2;
-  writeLevelKey(DataKey::PlayLevel, next > maxLevel ? 2 : next);
+  if (auto current = readLevelKey(DataKey::CurrentLevel))
+    writeLevelKey(DataKey::CurrentLevel, wrappingIncrement(*current));
+  if (auto play = readLevelKey(DataKey::PlayLevel)) {
+    int32_t next = levelTemplateNumber(*play) + 2;
+    writeLevelKey(DataKey::PlayLevel, next > maxLevel ? 2 : next);
+  }
 }
 
 void SceneLoader::loadNext() { Fade::LoadScene(hh::World::current().scenes().activeIndex()); }
@@ -46,7 +69,15 @@ std::string SceneLoader::levelResourcePath(int level) {
   return buf;
 }
 
-int SceneLoader::playLevel() { return readLevelKey(DataKey::PlayLevel); }
+int SceneLoader::playLevel() { return levelTemplateNumber(readLevelKey(DataKey::PlayLevel).value_or(1)); }
+
+std::optional<int32_t> SceneLoader::storedLevelKey(const char* key) {
+  try {
+    return DataSerializer::CreateInstance()->GetData<int32_t>(key, 1);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
 
 std::shared_ptr<const hh::Template> SceneLoader::getLevelResData() {
   return hh::assets::loadTemplate(levelResourcePath(playLevel()));

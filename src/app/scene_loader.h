@@ -2,7 +2,9 @@
 // choose, and the reload of the play scene behind a fade.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace hh {
@@ -27,13 +29,20 @@ class SceneLoader {
   static std::shared_ptr<const hh::Template> getLevelResData();
   // "LevelData/Lv003" for 3.
   static std::string levelResourcePath(int level);
-  // The stored "PlayLevel"; a key file that cannot be read counts as absent (logged).
+  // The stored "PlayLevel"; a key file that cannot be read, or a number that names no level
+  // template, counts as absent (logged).
   static int playLevel();
+  // What a fresh read of the key's file gives now, past the cache; nothing when it cannot be
+  // read. For reports after a write that may have failed.
+  static std::optional<int32_t> storedLevelKey(const char* key);
   static constexpr int maxLevel = 5;
 
  private:
-  static int readLevelKey(const char* key);
-  static void writeLevelKey(const char* key, int value);
+  // The key's value, its default for a damaged file; nothing when the file system refused
+  // the read, so the caller leaves the key as it is.
+  static std::optional<int32_t> readLevelKey(const char* key);
+  static int32_t levelTemplateNumber(int32_t stored);
+  static void writeLevelKey(const char* key, int32_t value);
 };
 
 }  // namespace handhold

@@ -190,12 +190,12 @@ hh::Routine GameController1::moveCamera() {
 namespace {
 
 // A key file the store cannot read shows as "unreadable" rather than ending the report.
-void reportLevelKey(hh::ReportFields& fields, const std::string& key) {
-  try {
-    fields.setInt(key, DataSerializer::GetData<int32_t>(key, 1));
-  } catch (const std::exception&) {
+// Read afresh from the file, not the cache, so a failed save shows as what is really stored.
+void reportLevelKey(hh::ReportFields& fields, const char* key) {
+  if (std::optional<int32_t> stored = SceneLoader::storedLevelKey(key))
+    fields.setInt(key, *stored);
+  else
     fields.setString(key, "unreadable");
-  }
 }
 
 }  // namespace

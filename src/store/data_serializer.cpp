@@ -19,90 +19,58 @@ namespace handhold {
 namespace {
 
 constexpr char kSaveDirectory[] = "serialize_data";
-// No key file legitimately comes near this; a bigger one is not read into memory.
-constexpr off_t kMaxFileSize = off_t{64} << 20;
 
 // Test fault injection: -1 off, otherwise the number of writes still allowed to succeed.
 int gWritesBeforeFailure = -1;
+bool gFailDirectorySync = false;
 
-[[noreturn]] void throwErrno(const std::string& what, const std::string& path) {
-  throw StoreError(what + " " + path + ": " + std::strerror(errno));
-}
-
-// Writes the whole buffer and flushes it to the device, so the rename that follows can
-// never publish a file whose data is not on disk yet.
-void writeDurably(const std::string& path, const std::vector<uint8_t>& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throwErrno("cannot create", path);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int e = errno;
-      ::close(fd);
-      errno = e;
-      throwErrno("cannot write", path);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    int e = errno;
-    ::close(fd);
-    errno = e;
-    throwErrno("cannot flush", path);
-  }
-  if (::close(fd) != 0) throwErrno("cannot close", path);
-}
-
-// Makes the rename itself durable.
+// Makes the rename itself durable. The new file is already in place, so a failure here only
+// weakens the guarantee across a power cut; it is a warning, not a failed write.
 void syncDirectoryOf(const std::string& path) {
   std::string dir = fs::path(path).parent_path().string();
   if (dir.empty()) dir = ".";
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throwErrno("cannot open directory", dir);
-  if (::fsync(fd) != 0 && errno != EINVAL) {
-    int e = errno;
-    ::close(fd);
-    errno = e;
-    throwErrno("cannot flush directory", dir);
-  }
-  ::close(fd);
-}
-
-std::vector<uint8_t> readWhole(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throwErrno("cannot open", path);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throwErrno("cannot stat", path);
-  if (!S_ISREG(st.st_mode)) throw StoreError("not a regular file: " + path);
-  if (st.st_size > kMaxFileSize)
-    throw FormatError("key file too large (" + std::to_string(st.st_size) + " bytes): " + path);
-  std::vector<uint8_t> out(static_cast<size_t>(st.st_size));
-  size_t done = 0;
-  for (;;) {
-    if (done == out.size()) {
-      // The file may have grown since the stat; take at most the limit.
-      if (out.size() >= static_cast<size_t>(kMaxFileSize)) break;
-      out.resize(std::min(out.size() + 4096, static_cast<size_t>(kMaxFileSize)));
+  int error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    if (gFailDirectorySync) {
+      error = EIO;
+    } else if (::fsync(fd) != 0 && errno != EINVAL) {
+      error = errno;
     }
-    ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throwErrno("cannot read", path);
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
+    ::close(fd);
   }
-  out.resize(done);
-  return out;
+  if (error != 0)
+    hh::log::debug("warning: written, but cannot flush directory " + dir + ": " +
+                   std::strerror(error));
 }
 
+// A key file's bytes. Only a regular file is read, and it is checked before the first byte,
+// so a FIFO or device in its place cannot block the game; such a thing reads as damaged.
+// Returns false when the file vanished in between.
+bool readKeyFile(const std::string& path, std::vector<uint8_t>& out) {
+  using hh::files::FileError;
+  try {
+    out = hh::files::readFile(path, DataSerializer::kMaxFileBytes);
+    return true;
+  } catch (const FileError& e) {
+    switch (e.kind()) {
+      case FileError::Kind::Missing:
+        return false;
+      case FileError::Kind::NotAllowed:
+      case FileError::Kind::TooLarge:
+        throw FormatError(std::string("damaged key file: ") + e.what());
+      case FileError::Kind::System:
+        break;
+    }
+    throw FileSystemError(e.what());
+  }
+}
+
+// Something is at the path, or the file system will not say: a path it refuses to look at
+// (permissions, a symlink loop, an I/O error) may still hold a value, so it is not absent.
 bool fileExists(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  return ::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 }  // namespace
@@ -135,7 +103,8 @@ std::vector<uint8_t> DataSerializer::DataToBytes(const Value& data,
 
 void DataSerializer::WriteFile(const Value& data, const std::string& filePath,
                                const DataSerializerConfig& config) {
-  const std::string tmpPath = filePath + ".tmp";
+  // Each write has a temporary of its own: two processes writing one key never share one.
+  std::string tmpPath;
   try {
     uint8_t flag = 0;
     std::vector<uint8_t> payload = DataToBytes(data, config, flag);
@@ -143,19 +112,24 @@ void DataSerializer::WriteFile(const Value& data, const std::string& filePath,
     image.reserve(payload.size() + 1);
     image.push_back(flag);
     image.insert(image.end(), payload.begin(), payload.end());
-    writeDurably(tmpPath, image);
+    try {
+      tmpPath = hh::files::writeTemporaryNextTo(filePath, image.data(), image.size());
+    } catch (const hh::files::FileError& e) {
+      throw FileSystemError(e.what());
+    }
     if (gWritesBeforeFailure == 0)
       throw StoreError("write failure injected for a test: " + tmpPath);
     if (gWritesBeforeFailure > 0) --gWritesBeforeFailure;
     if (::rename(tmpPath.c_str(), filePath.c_str()) != 0)
-      throwErrno("cannot rename " + tmpPath + " to", filePath);
-    syncDirectoryOf(filePath);
+      throw FileSystemError("cannot rename " + tmpPath + " to " + filePath + ": " +
+                            std::strerror(errno));
   } catch (const std::exception& e) {
     hh::log::error("Filed to write file : filepath=" + filePath);
     hh::log::error(e.what());
-    ::unlink(tmpPath.c_str());
+    if (!tmpPath.empty()) ::unlink(tmpPath.c_str());
     throw;
   }
+  syncDirectoryOf(filePath);
 }
 
 Value DataSerializer::bytesToValue(std::span<const uint8_t> bytes,
@@ -179,8 +153,9 @@ Value DataSerializer::bytesToValue(std::span<const uint8_t> bytes,
 
 Value DataSerializer::readFileValue(const std::string& filePath,
                                     const DataSerializerConfig& config) {
-  if (!fileExists(filePath)) return Value();
-  return bytesToValue(readWhole(filePath), config);
+  std::vector<uint8_t> bytes;
+  if (!fileExists(filePath) || !readKeyFile(filePath, bytes)) return Value();
+  return bytesToValue(bytes, config);
 }
 
 // ---------------------------------------------------------------- facade
@@ -250,6 +225,7 @@ void DataSerializer::TestHooks::failWrites(bool on) {
 void DataSerializer::TestHooks::failWritesAfter(int n) {
   gWritesBeforeFailure = n < 0 ? 0 : n;
 }
+void DataSerializer::TestHooks::failDirectorySync(bool on) { gFailDirectorySync = on; }
 void DataSerializer::TestHooks::resetInstance() {
   _instance.reset();
 }

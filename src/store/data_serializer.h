@@ -6,7 +6,8 @@
 //
 // Values are int32, int64, bool, float, double or string, and come back with the type they
 // were stored with. Errors are exceptions: StoreError (and its FormatError, CryptoError,
-// CompressionError) for the store, InvalidCastError for a value asked for as another type,
+// CompressionError for a file's content, FileSystemError for a file that could not be read or
+// written) for the store, InvalidCastError for a value asked for as another type,
 // std::invalid_argument for a value that cannot be stored.
 #pragma once
 
@@ -66,15 +67,21 @@ class DataSerializer {
   static std::unique_ptr<DataSerializerImpl> CreateInstance();
 
   // ---- Codec: one value to and from the bytes of its key file. ----
-  // Replaces the file through "<filePath>.tmp", flushed to disk before the rename; on failure
-  // logs two error lines, removes the temporary file and rethrows. The old file stays.
+  // No key file legitimately comes near this; a bigger one is damaged and is not read.
+  static constexpr size_t kMaxFileBytes = size_t{64} << 20;
+
+  // Replaces the file through a temporary "<filePath>.<writer>.tmp" of this write alone,
+  // flushed to disk before the rename; on failure logs two error lines, removes the temporary
+  // file and rethrows. The old file stays. Once the rename is done the write has succeeded: a
+  // failed sync of the directory after it is only a logged warning.
   static void WriteFile(const Value& data, const std::string& filePath,
                         const DataSerializerConfig& config);
   // The payload without the flag byte; flag receives the flag byte.
   static std::vector<uint8_t> DataToBytes(const Value& data, const DataSerializerConfig& config,
                                           uint8_t& flag);
   static std::vector<uint8_t> DataToBytes(const Value& data, const DataSerializerConfig& config);
-  // The type's default when there is no file.
+  // The type's default when there is no file. Anything but a regular file at the path reads
+  // as a damaged file (FormatError); a read the file system refuses is a FileSystemError.
   template <class T>
   static T ReadFile(const std::string& filePath, const DataSerializerConfig& config);
   // bytes: a whole file image, flag byte first.
@@ -92,6 +99,8 @@ class DataSerializer {
     static void failWrites(bool on);
     // Lets the next n writes succeed, then fails every write until failWrites(false).
     static void failWritesAfter(int n);
+    // Makes the directory sync after each rename fail, as some file systems do.
+    static void failDirectorySync(bool on);
     // Drops the shared instance (cache and configuration) so the next call starts afresh.
     static void resetInstance();
     // The shared instance if it has been made, without making it.

@@ -15,7 +15,14 @@ class StoreError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-// A key file's bytes are not a value we can read (truncated, unsupported, damaged).
+// The file system refused to read or write a key file (permissions, an I/O error, a full
+// disk): what the file holds is unknown, so it must not be taken as damaged and replaced.
+class FileSystemError : public StoreError {
+ public:
+  using StoreError::StoreError;
+};
+// A key file's bytes are not a value we can read (truncated, unsupported, damaged), or what
+// is at the key's path is not a regular file at all.
 class FormatError : public StoreError {
  public:
   using StoreError::StoreError;

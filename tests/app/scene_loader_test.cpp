@@ -71,13 +71,17 @@ TEST_F(SceneLoaderTest, TemplatePathIsZeroPaddedToThreeDigits) {
   EXPECT_EQ(SceneLoader::levelResourcePath(-5), "LevelData/Lv-005");
 }
 
-TEST_F(SceneLoaderTest, EveryLevelTemplateExistsAndAMissingOneIsNothing) {
+TEST_F(SceneLoaderTest, EveryLevelTemplateExistsAndAStoredLevelOutsideThemReadsAsLevelOne) {
   for (int level = 1; level <= SceneLoader::maxLevel; ++level) {
     DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{level}, true);
     EXPECT_NE(SceneLoader::getLevelResData(), nullptr) << "level " << level;
   }
-  DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{9}, true);
-  EXPECT_EQ(SceneLoader::getLevelResData(), nullptr);
+  // Just past each end, and a flipped high bit.
+  for (int32_t stored : {0, SceneLoader::maxLevel + 1, int32_t{1} << 30, -3}) {
+    DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, stored, true);
+    EXPECT_EQ(SceneLoader::playLevel(), 1) << stored;
+    EXPECT_NE(SceneLoader::getLevelResData(), nullptr) << stored;
+  }
 }
 
 TEST_F(SceneLoaderTest, ADamagedPlayLevelFileReadsAsLevelOneAndIsReplacedByTheNextWrite) {

@@ -128,7 +128,7 @@ TEST_F(AssetsTest, BadFilesFailWithTheFileAndTheFieldNamed) {
       EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.name;
     }
     EXPECT_TRUE(world.findAll<Holder>().empty()) << c.name << ": nothing of a failed load stays live";
-    world.endFrame();
+    world.frame(0);
     EXPECT_TRUE(world.objects().empty()) << c.name;
   }
 }

@@ -27,6 +27,19 @@ inline void writeBytes(const std::filesystem::path& p, const std::vector<uint8_t
             static_cast<std::streamsize>(bytes.size()));
 }
 
+// Temporary files of writes of the file at p ("<p>.<writer>.tmp") still in its directory.
+inline std::vector<std::string> temporariesOf(const std::filesystem::path& p) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  const std::string prefix = p.filename().string() + ".";
+  for (std::filesystem::directory_iterator it(p.parent_path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(prefix) && name.ends_with(".tmp")) found.push_back(name);
+  }
+  return found;
+}
+
 inline std::vector<uint8_t> refFile(const std::string& name) {
   auto p = std::filesystem::path(HANDHOLD_TEST_DATA "/store") / name;
   if (!std::filesystem::exists(p)) ADD_FAILURE() << "missing reference file " << p;

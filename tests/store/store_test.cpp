@@ -187,7 +187,7 @@ TEST_F(Store, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
   DS::TestHooks::failWrites(true);
   EXPECT_THROW(DS::SetData("k", 2, true), StoreError);
   EXPECT_EQ(readBytes(path), before);
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_THAT(temporariesOf(path), ::testing::IsEmpty());
   EXPECT_EQ(state("k"), State::Dirty);
   ASSERT_EQ(hh::log::lines().size(), 2u);
   EXPECT_EQ(hh::log::lines()[0].level, hh::log::Level::Error);
@@ -220,7 +220,7 @@ TEST_F(Store, RealFileSystemFailuresAreLoggedAndCleanedUp) {
     hh::log::clear();
     const std::string path = c.target();
     EXPECT_THROW(DS::WriteFile(c.value, path, DS::DataSerializerConfig{}), StoreError);
-    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_THAT(temporariesOf(path), ::testing::IsEmpty());
     ASSERT_EQ(hh::log::lines().size(), 2u);
     EXPECT_EQ(hh::log::lines()[0].text, "Filed to write file : filepath=" + path);
     EXPECT_FALSE(hh::log::lines()[1].text.empty());
@@ -228,15 +228,32 @@ TEST_F(Store, RealFileSystemFailuresAreLoggedAndCleanedUp) {
   EXPECT_TRUE(fs::is_directory(saveDir() / "taken" / "x"));
 }
 
-TEST_F(Store, LeftoverTemporaryIsNeverReadAndIsReplaced) {
+TEST_F(Store, LeftoverTemporaryIsNeverReadNorInTheWayOfTheNextWrite) {
   DS::SetData("k", 3, true);
   const std::string path = DS::GetFilePath("k");
+  // What a writer killed mid-write leaves: the old fixed name, and a name of this process's
+  // own next write (an earlier process with the same id).
   writeBytes(path + ".tmp", {0xFF, 0xFF});
+  for (int n = 1; n <= 3; ++n)
+    writeBytes(path + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp", {0xFF});
   DS::TestHooks::resetInstance();
   EXPECT_EQ(DS::GetData<int>("k", 1), 3);
   DS::SetData("k", 4, true);
-  EXPECT_FALSE(fs::exists(path + ".tmp"));
   EXPECT_EQ(onDisk("k"), 4);
+  EXPECT_EQ(temporariesOf(path).size(), 4u) << "another writer's temporary is left alone";
+}
+
+TEST_F(Store, AFailedDirectorySyncAfterTheRenameIsAWarningNotAFailedWrite) {
+  DS::SetData("k", 1, true);
+  hh::log::clear();
+  DS::TestHooks::failDirectorySync(true);
+  EXPECT_NO_THROW(DS::SetData("k", 2, true));
+  DS::TestHooks::failDirectorySync(false);
+  EXPECT_EQ(state("k"), State::Clean);
+  EXPECT_EQ(onDisk("k"), 2);
+  EXPECT_EQ(hh::log::errorCount(), 0);
+  ASSERT_EQ(hh::log::lines().size(), 1u);
+  EXPECT_THAT(hh::log::lines()[0].text, ::testing::StartsWith("warning: written, but cannot flush"));
 }
 
 TEST_F(Store, ClearAllDataDeletesEveryFileButNotSubdirectories) {

@@ -1,8 +1,13 @@
 // The app's private files directory: --data-dir, else $HANDHOLD_DATA_DIR, else
-// $XDG_DATA_HOME/handhold/files, else ~/.local/share/handhold/files.
+// $XDG_DATA_HOME/handhold/files, else ~/.local/share/handhold/files. And whole-file reads and
+// writes that a FIFO, a device or a full disk cannot hang or fool.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace hh::files {
 
@@ -11,5 +16,40 @@ namespace hh::files {
 std::string filesDirectory();
 // Set by --data-dir; an empty text restores the environment lookup.
 void setFilesDirectoryOverride(const std::string& dir);
+
+// Why a whole-file read or write failed; the message names the path.
+class FileError : public std::runtime_error {
+ public:
+  enum class Kind {
+    Missing,     // nothing at the path
+    NotAllowed,  // a directory, FIFO, device or socket where a file was expected
+    TooLarge,    // more than the caller's bound
+    System,      // the file system refused: permissions, I/O error, full disk
+  };
+  FileError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+enum class Accept { RegularFile, RegularFileOrPipe };
+
+// The whole file, at most maxBytes. Opened without blocking and checked before the first read,
+// so a FIFO or a device in place of the file fails at once instead of hanging or never ending.
+// A pipe (accepted only when asked for) is read to its end, still bounded by maxBytes.
+std::vector<uint8_t> readFile(const std::string& path, size_t maxBytes,
+                              Accept accept = Accept::RegularFile);
+std::string readText(const std::string& path, size_t maxBytes,
+                     Accept accept = Accept::RegularFile);
+
+// Writes the bytes to a new temporary file next to path, one that no other process or earlier
+// write uses, flushes it to the device and closes it (both checked); returns its path. On
+// failure nothing is left behind. Throws FileError.
+std::string writeTemporaryNextTo(const std::string& path, const void* data, size_t size);
+
+// Replaces the file at path in one step: a temporary written as above, renamed over path. On
+// failure the old file is untouched and the temporary removed. Throws FileError.
+void writeFileReplacing(const std::string& path, const void* data, size_t size);
 
 }  // namespace hh::files

@@ -1,0 +1,153 @@
+// Damaged, odd and hostile save directories, met by the game and by handhold-save as a player
+// or a damaged phone would: what each run prints, how it exits, and what is on disk after it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "engine/support/program_run.h"
+#include "store_fixture.h"
+
+namespace handhold::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using DS = DataSerializer;
+
+// A save directory laid out by a case, and what its key files hold afterwards.
+class SaveDir {
+ public:
+  explicit SaveDir(fs::path root) : root_(std::move(root)) {
+    fs::create_directories(root_ / "serialize_data");
+  }
+  std::string path(const std::string& key) const { return DS::GetFilePath(key); }
+  void value(const std::string& key, const Value& v, std::optional<std::string> cryptKey = {}) {
+    DS::DataSerializerConfig cfg;
+    cfg.CryptKey = std::move(cryptKey);
+    DS::WriteFile(v, path(key), cfg);
+  }
+  void bytes(const std::string& key, const std::vector<uint8_t>& b) { writeBytes(path(key), b); }
+  void fifo(const std::string& key) { ASSERT_EQ(mkfifo(path(key).c_str(), 0644), 0); }
+  void directory(const std::string& key) { fs::create_directories(path(key)); }
+  // A path the file system refuses to open (as root, where permissions do not stop a read).
+  void symlinkLoop(const std::string& key) { fs::create_symlink(fs::path(path(key)).filename(), path(key)); }
+
+  // "absent", "directory", "pipe", "symlink", "damaged" or the value as "int32 3".
+  std::string holds(const std::string& key) const {
+    const fs::path p = path(key);
+    std::error_code ec;
+    const fs::file_status s = fs::symlink_status(p, ec);
+    if (!fs::exists(s)) return "absent";
+    if (fs::is_symlink(s)) return "symlink";
+    if (fs::is_directory(s)) return "directory";
+    if (fs::is_fifo(s)) return "pipe";
+    try {
+      Value v = DS::ReadFile<Value>(p.string(), DS::DataSerializerConfig{});
+      return v.typeName() + " " + v.toString();
+    } catch (const std::exception&) {
+      return "damaged";
+    }
+  }
+
+ private:
+  fs::path root_;
+};
+
+struct SaveCase {
+  const char* what;
+  std::function<void(SaveDir&)> arrange;
+  const char* program;
+  std::vector<std::string> args;  // after --data-dir
+  int code;
+  std::vector<std::string> printed;  // in standard output's last line
+  std::vector<std::string> errors;   // in standard error
+  std::vector<std::pair<std::string, std::string>> onDisk;
+};
+
+const std::vector<std::string> kWinLevelOne = {
+    "--headless", "--scene", "GripPlay", "--replay", HANDHOLD_ASSET_DIR "/replays/lv001-clear.json"};
+std::vector<std::string> firstFrames() { return {"--headless", "--scene", "GripPlay", "--frames", "2"}; }
+
+class SavesTable : public StoreTest {};
+
+TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
+  const std::string cleared = "\"outcome\":\"cleared\"";
+  const std::string levelOne = "\"template\":\"LevelData/Lv001\"";
+  const SaveCase cases[] = {
+      {"a stored level past the last template plays level 1, and the win stores 3",
+       [](SaveDir& d) { d.value("PlayLevel", 6); }, "handhold", kWinLevelOne, 0,
+       {levelOne, cleared, "\"CurrentLevel\":2", "\"PlayLevel\":3"},
+       {"\"PlayLevel\" 6 is not a level from 1 to 5"},
+       {{"PlayLevel", "int32 3"}, {"CurrentLevel", "int32 2"}}},
+      {"the last template itself is played", [](SaveDir& d) { d.value("PlayLevel", 5); },
+       "handhold", firstFrames(), 0, {"\"template\":\"LevelData/Lv005\"", "\"errors\":0"}, {},
+       {{"PlayLevel", "int32 5"}}},
+      {"a stored level below the first plays level 1", [](SaveDir& d) { d.value("PlayLevel", 0); },
+       "handhold", firstFrames(), 0, {levelOne, "\"PlayLevel\":0"},
+       {"\"PlayLevel\" 0 is not a level"}, {{"PlayLevel", "int32 0"}}},
+      {"a damaged level file reads as 1 and the win replaces it",
+       [](SaveDir& d) { d.bytes("PlayLevel", {0, 0x7f, 'x'}); }, "handhold", kWinLevelOne, 0,
+       {levelOne, cleared, "\"PlayLevel\":3"}, {"cannot read \"PlayLevel\", using 1"},
+       {{"PlayLevel", "int32 3"}}},
+      {"a level file the file system refuses is kept and not written",
+       [](SaveDir& d) {
+         d.value("CurrentLevel", 4);
+         d.symlinkLoop("PlayLevel");
+       },
+       "handhold", kWinLevelOne, 0, {levelOne, cleared, "\"CurrentLevel\":5", "\"PlayLevel\":\"unreadable\""},
+       {"cannot read \"PlayLevel\", leaving it as it is"},
+       {{"PlayLevel", "symlink"}, {"CurrentLevel", "int32 5"}}},
+      {"a FIFO in place of the level file neither hangs nor stays",
+       [](SaveDir& d) { d.fifo("PlayLevel"); }, "handhold", kWinLevelOne, 0,
+       {levelOne, cleared, "\"PlayLevel\":3"}, {"is a pipe, not a regular file"},
+       {{"PlayLevel", "int32 3"}}},
+      {"a directory in place of a key is damaged; the closing line shows the failed save",
+       [](SaveDir& d) { d.directory("CurrentLevel"); }, "handhold", kWinLevelOne, 0,
+       {cleared, "\"CurrentLevel\":\"unreadable\"", "\"PlayLevel\":3"},
+       {"is a directory, not a regular file", "Filed to write file : filepath="},
+       {{"CurrentLevel", "directory"}, {"PlayLevel", "int32 3"}}},
+      {"the level counter wraps at the largest int32, as stored",
+       [](SaveDir& d) { d.value("CurrentLevel", int32_t{2147483647}); }, "handhold", kWinLevelOne, 0,
+       {cleared, "\"CurrentLevel\":-2147483648", "\"errors\":0"}, {},
+       {{"CurrentLevel", "int32 -2147483648"}}},
+      {"handhold-save get on a FIFO fails at once", [](SaveDir& d) { d.fifo("PlayLevel"); },
+       "handhold-save", {"get", "PlayLevel"}, 1, {}, {"is a pipe, not a regular file"},
+       {{"PlayLevel", "pipe"}}},
+      {"handhold-save get on a directory fails", [](SaveDir& d) { d.directory("PlayLevel"); },
+       "handhold-save", {"get", "PlayLevel"}, 1, {}, {"is a directory"},
+       {{"PlayLevel", "directory"}}},
+      {"handhold-save rm removes a damaged file unread",
+       [](SaveDir& d) { d.bytes("PlayLevel", {0, 1, 2}); }, "handhold-save", {"rm", "PlayLevel"},
+       0, {}, {}, {{"PlayLevel", "absent"}}},
+      {"handhold-save rm removes an encrypted file without its key",
+       [](SaveDir& d) { d.value("PlayLevel", 3, "secret"); }, "handhold-save",
+       {"rm", "PlayLevel"}, 0, {}, {}, {{"PlayLevel", "absent"}}},
+      {"handhold-save dump of an endless device stops at once", [](SaveDir&) {}, "handhold-save",
+       {"dump", "/dev/zero"}, 1, {}, {"/dev/zero is a device, not a regular file"}, {}},
+      {"handhold-save get shows control characters escaped",
+       [](SaveDir& d) { d.value("Name", std::string("a\nb\x1b[2J\\")); }, "handhold-save",
+       {"get", "Name"}, 0, {"string a\\nb\\x1b[2J\\\\"}, {}, {{"Name", "string a\nb\x1b[2J\\"}}},
+  };
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = root / std::to_string(&c - cases);
+    hh::files::setFilesDirectoryOverride(dir.string());
+    SaveDir save(dir);
+    c.arrange(save);
+    std::vector<std::string> args = {"--data-dir", dir.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const hh::testing::ProgramRun run = hh::testing::runProgram(c.program, args, 30);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    for (const std::string& p : c.printed) EXPECT_THAT(run.lastLine(), ::testing::HasSubstr(p));
+    for (const std::string& e : c.errors) EXPECT_THAT(run.err, ::testing::HasSubstr(e));
+    if (c.code != 0 && std::string(c.program) == "handhold-save") {
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    for (const auto& [key, holds] : c.onDisk) EXPECT_EQ(save.holds(key), holds) << key;
+  }
+}
+
+}  // namespace
+}  // namespace handhold::testing
