@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -20,8 +21,13 @@ TEST(MeshTest, PrimitivesFaceOutwardAndHaveUnitNormals) {
     const char* name;
     std::shared_ptr<Mesh> mesh;
   };
-  const Case cases[] = {
-      {"box", Mesh::box({2, 1, 3})}, {"sphere", Mesh::sphere()}, {"capsule", Mesh::capsule()}};
+  const Case cases[] = {{"box", Mesh::box({2, 1, 3})},
+                        {"sphere", Mesh::sphere()},
+                        {"capsule", Mesh::capsule()},
+                        {"rounded_box", Mesh::primitive("rounded_box")},
+                        {"pebble", Mesh::primitive("pebble")},
+                        {"ledge", Mesh::primitive("ledge")},
+                        {"limb", Mesh::primitive("limb")}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const Mesh& m = *k.mesh;
@@ -40,6 +46,44 @@ TEST(MeshTest, PrimitivesFaceOutwardAndHaveUnitNormals) {
       EXPECT_GT(dot(m.normals()[i], m.vertices()[i]), 0);
     }
   }
+}
+
+TEST(MeshTest, HoldShapesFillTheUnitCubeAsABoxDoes) {
+  for (const char* name : {"rounded_box", "pebble", "ledge"}) {
+    SCOPED_TRACE(name);
+    auto m = Mesh::primitive(name);
+    ASSERT_TRUE(m);
+    Vec3 lo = m->boundsMin(), hi = m->boundsMax();
+    for (float v : {lo.x, lo.y, lo.z}) EXPECT_GE(v, -0.5f - 1e-5f);
+    for (float v : {hi.x, hi.y, hi.z}) EXPECT_LE(v, 0.5f + 1e-5f);
+    // Big enough to read as the box it replaces: more than 0.8 across on every axis.
+    EXPECT_GT(hi.x - lo.x, 0.8f);
+    EXPECT_GT(hi.y - lo.y, 0.8f);
+    EXPECT_GT(hi.z - lo.z, 0.8f);
+  }
+  // The ledge is thick at the top and thin at the bottom of its front (-z) face.
+  auto ledge = Mesh::primitive("ledge");
+  float frontTop = 0, frontBottom = 0;
+  for (Vec3 v : ledge->vertices()) {
+    if (v.y > 0.3f) frontTop = std::min(frontTop, v.z);
+    if (v.y < -0.3f) frontBottom = std::min(frontBottom, v.z);
+  }
+  EXPECT_LT(frontTop, frontBottom - 0.1f);
+}
+
+// Two limbs meet at a joint: the limb mesh keeps its whole surface at its radius from the
+// segment between its ends, so the ball round each end, the joint, is inside it. The plain
+// capsule's caps end at its ends and leave a wedge open when the joint bends.
+TEST(MeshTest, LimbCapsAreCentredOnItsEnds) {
+  auto distanceToSpan = [](Vec3 p, float halfSpan) {
+    float y = std::clamp(p.y, -halfSpan, halfSpan);
+    return (p - Vec3{0, y, 0}).length();
+  };
+  auto limb = Mesh::primitive("limb");
+  for (Vec3 v : limb->vertices()) ASSERT_NEAR(distanceToSpan(v, 1.0f), 0.5f, 1e-4f);
+  EXPECT_NEAR(limb->boundsMax().y, 1.5f, 1e-5f);
+  auto capsule = Mesh::primitive("capsule");
+  EXPECT_NEAR(capsule->boundsMax().y, 1.0f, 1e-5f);  // same scale, ends at its ends
 }
 
 TEST(MeshTest, QuadFacesMinusZ) {
@@ -150,6 +194,22 @@ TEST_F(MaterialFileTest, LoadsShaderColourAndNamedProperties) {
   EXPECT_EQ(m->getVector("_CircleCenter"), (Vec4{100, 200, 0, 0}));
 }
 
+TEST_F(MaterialFileTest, LoadsShadowFlagsReliefAndGradient) {
+  write("wall", R"({"relief": 1, "reliefScale": 0.01, "castShadows": false})");
+  write("sky", R"({"shader": "unlit", "color": [1, 1, 1], "colorTop": [0, 0, 1],
+                   "receiveShadows": false, "relief": 0})");
+  auto wall = Material::load("wall"), sky = Material::load("sky");
+  EXPECT_EQ(wall->relief, 1);
+  EXPECT_FLOAT_EQ(wall->reliefScale, 0.01f);
+  EXPECT_FALSE(wall->castShadows);
+  EXPECT_TRUE(wall->receiveShadows);
+  EXPECT_FALSE(wall->colorTop);
+  EXPECT_TRUE(sky->castShadows);
+  EXPECT_FALSE(sky->receiveShadows);
+  ASSERT_TRUE(sky->colorTop);
+  EXPECT_EQ(*sky->colorTop, (Color{0, 0, 1, 1}));
+}
+
 TEST_F(MaterialFileTest, BadFilesNameTheFileAndTheKey) {
   struct Case {
     const char* text;
@@ -161,6 +221,12 @@ TEST_F(MaterialFileTest, BadFilesNameTheFileAndTheKey) {
       {R"({"color": [1, "x", 1]})", "color"},
       {R"({"vectors": {"_A": [1, 2, 3, 4, 5]}})", "vectors._A"},
       {R"({"shader": )", "not valid JSON"},
+      {R"({"castShadows": "yes"})", "castShadows"},
+      {R"({"receiveShadows": 1})", "receiveShadows"},
+      {R"({"relief": 1.01})", "relief"},
+      {R"({"relief": -0.01})", "relief"},
+      {R"({"reliefScale": 0})", "reliefScale"},
+      {R"({"colorTop": [1, 1]})", "colorTop"},
   };
   int i = 0;
   for (const Case& k : cases) {
