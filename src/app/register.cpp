@@ -1,8 +1,10 @@
 #include "app/register.h"
 
 #include "app/canvas_adjuster.h"
+#include "app/sound_toggle.h"
 #include "app/title_menu.h"
 #include "engine/assets/registry.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/event_trigger.h"
 
 namespace handhold {
@@ -10,6 +12,7 @@ namespace handhold {
 void registerAppComponents() {
   auto& r = hh::ComponentRegistry::instance();
   r.add<CanvasAdjuster>("CanvasAdjuster");
+  r.add<SoundToggle>("SoundToggle").field("label", &SoundToggle::label);
   r.add<TitleMenu>("TitleMenu").field("gripButton", &TitleMenu::gripButton).field("jumpButton", &TitleMenu::jumpButton);
 }
 

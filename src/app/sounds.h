@@ -1,0 +1,49 @@
+// The game's sound effects and vibrations: one call where each moment happens. Silent when
+// the player turned sound off on the title, and wherever the engine has no sound output (a
+// headless run); vibrations follow the platform, not the sound setting.
+#pragma once
+
+#include <array>
+
+namespace handhold {
+
+class Sounds {
+ public:
+  enum class Effect {
+    PickUp,
+    ReleaseOnHold,
+    ReleaseOverNothing,
+    Creak,
+    GripBreak,
+    Fall,
+    Win,
+    Fling,
+    Catch,
+    ButtonTap,
+  };
+  static constexpr std::array kEffects{
+      Effect::PickUp,   Effect::ReleaseOnHold, Effect::ReleaseOverNothing,
+      Effect::Creak,    Effect::GripBreak,     Effect::Fall,
+      Effect::Win,      Effect::Fling,         Effect::Catch,
+      Effect::ButtonTap};
+
+  // The stored sound setting: a bool, on when absent.
+  static constexpr const char* DataKey = "SoundOn";
+
+  static void play(Effect effect);
+  // The heart's band once per physics step (0 green, 1 amber, 2 red) and its load as a
+  // fraction of the break limit: a creak each time the band rises, higher the heavier the load.
+  static void heart(int band, float load);
+
+  // The asset name under assets/sounds/.
+  static const char* assetName(Effect effect);
+
+  // Reads the stored setting again; a key that cannot be read is logged and counts as on.
+  static bool loadSetting();
+  // Whether sound is on (the stored setting, read once).
+  static bool isOn();
+  // Stores the setting at once; a failed write is logged and the setting holds for this run.
+  static void setOn(bool on);
+};
+
+}  // namespace handhold

@@ -1,0 +1,186 @@
+#include "app/sounds.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/sound_toggle.h"
+#include "engine/assets/loader.h"
+#include "engine/audio/audio.h"
+#include "engine/audio/haptics.h"
+#include "engine/core/world.h"
+#include "engine/platform/files.h"
+#include "engine/platform/log.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/ui/ui.h"
+#include "game_registry.h"
+#include "store/data_serializer.h"
+
+namespace handhold {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+struct Played {
+  std::string name;
+  float pitch;
+};
+
+// Stands in for the sound device and the vibrator, keeping what reached them.
+class RecordingOutput final : public hh::audio::Output {
+ public:
+  explicit RecordingOutput(std::vector<Played>* log) : log_(log) {}
+  void start(const hh::audio::Sound& s, hh::audio::PlayParams p) override {
+    log_->push_back({s.name, p.pitch});
+  }
+
+ private:
+  std::vector<Played>* log_;
+};
+class RecordingVibrator final : public hh::haptics::Vibrator {
+ public:
+  explicit RecordingVibrator(std::vector<int>* log) : log_(log) {}
+  void vibrate(float, int ms) override { log_->push_back(ms); }
+
+ private:
+  std::vector<int>* log_;
+};
+
+// The real title scene over a fresh files directory and store, with recording outputs.
+class SoundsTest : public ::testing::Test {
+ protected:
+  SoundsTest() {
+    dir_ = fs::temp_directory_path() /
+           ("handhold-sounds-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    hh::files::setFilesDirectoryOverride(dir_.string());
+    DataSerializer::TestHooks::resetInstance();
+    hh::log::setEcho(false);
+    hh::log::clear();
+    hh::registerRenderComponents();
+    hh::registerUiComponents();
+    registerGameComponents();
+    world.scenes().setBuildList(buildList());
+    world.scenes().builder = hh::assets::buildScene;
+    hh::audio::setOutput(std::make_unique<RecordingOutput>(&played));
+    hh::haptics::setVibrator(std::make_unique<RecordingVibrator>(&vibrations));
+  }
+  ~SoundsTest() override {
+    hh::audio::setOutput(nullptr);
+    hh::haptics::setVibrator(nullptr);
+    DataSerializer::TestHooks::resetInstance();
+    hh::files::setFilesDirectoryOverride("");
+    hh::log::setEcho(true);
+    fs::remove_all(dir_);
+  }
+
+  void frame(hh::Vec2 at, bool held, bool pressed, bool released) {
+    world.frame(1.0f / 60, {.input = [&](hh::World& w) {
+                               w.pointer().setFrameState(at, held, pressed, released);
+                             },
+                             .draw = nullptr});
+  }
+  void tapToggle() {
+    hh::SceneObject* button = world.findObject("SoundButton");
+    ASSERT_NE(button, nullptr);
+    hh::Vec3 p = button->getComponent<hh::RectTransform>()->position();
+    frame({p.x, p.y}, true, true, false);
+    frame({p.x, p.y}, false, false, true);
+  }
+  std::string label() { return world.findFirst<SoundToggle>()->label->text(); }
+  // What the next launch reads from disk.
+  static bool storedSetting() {
+    DataSerializer::TestHooks::resetInstance();
+    return DataSerializer::GetData<bool>(Sounds::DataKey, true);
+  }
+
+  fs::path dir_;
+  std::vector<Played> played;
+  std::vector<int> vibrations;
+  hh::World world;
+};
+
+TEST_F(SoundsTest, TheTitleToggleStoresTheSettingAndTheNextLaunchReadsItBack) {
+  world.loadSceneNow("Title");
+  frame({0, 0}, false, false, false);
+  EXPECT_EQ(label(), SoundToggle::onText) << "on when nothing is stored";
+
+  tapToggle();
+  EXPECT_EQ(label(), SoundToggle::offText);
+  EXPECT_FALSE(storedSetting());
+  EXPECT_TRUE(played.empty()) << "turning sound off is silent";
+
+  world.loadSceneNow("Title");  // a new launch: the stored "off" is read back
+  frame({0, 0}, false, false, false);
+  EXPECT_EQ(label(), SoundToggle::offText);
+  Sounds::play(Sounds::Effect::Fall);
+  EXPECT_TRUE(played.empty());
+
+  tapToggle();
+  EXPECT_EQ(label(), SoundToggle::onText);
+  EXPECT_TRUE(storedSetting());
+  ASSERT_EQ(played.size(), 1u);
+  EXPECT_EQ(played[0].name, "button_tap") << "the tap is heard as sound comes on";
+  EXPECT_EQ(world.scenes().activeName(), "Title") << "the toggle opens no mode";
+  EXPECT_EQ(hh::log::errorCount(), 0);
+}
+
+TEST_F(SoundsTest, SoundOffSilencesEffectsButNotVibrations) {
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "sound on" : "sound off");
+    played.clear();
+    vibrations.clear();
+    Sounds::setOn(on);
+    for (Sounds::Effect e :
+         {Sounds::Effect::GripBreak, Sounds::Effect::Catch, Sounds::Effect::PickUp})
+      Sounds::play(e);
+    EXPECT_EQ(played.size(), on ? 3u : 0u);
+    EXPECT_EQ(vibrations.size(), 2u) << "a grip break and a catch vibrate";
+  }
+}
+
+TEST_F(SoundsTest, ADamagedSettingIsLoggedAndCountsAsOn) {
+  fs::create_directories(fs::path(DataSerializer::GetFilePath(Sounds::DataKey)).parent_path());
+  std::ofstream(DataSerializer::GetFilePath(Sounds::DataKey), std::ios::binary) << "\x01garbage";
+  DataSerializer::TestHooks::resetInstance();
+  EXPECT_TRUE(Sounds::loadSetting());
+  EXPECT_EQ(hh::log::errorCount(), 1);
+  EXPECT_THAT(hh::log::lines().back().text, HasSubstr(Sounds::DataKey));
+}
+
+TEST_F(SoundsTest, TheHeartCreaksEachTimeItsBandRisesHigherUnderMoreLoad) {
+  Sounds::setOn(true);
+  const std::pair<int, float> steps[] = {{0, 0.1f}, {1, 0.21f}, {1, 0.3f}, {2, 0.36f},
+                                         {2, 0.5f}, {1, 0.3f},  {2, 0.4f}, {0, 0.0f}};
+  for (auto [band, load] : steps) Sounds::heart(band, load);
+  ASSERT_EQ(played.size(), 3u);
+  for (const Played& p : played) EXPECT_EQ(p.name, "creak");
+  EXPECT_FLOAT_EQ(played[0].pitch, 0.8f + 0.21f);
+  EXPECT_GT(played[1].pitch, played[0].pitch) << "red creaks higher than amber";
+  EXPECT_GT(played[2].pitch, played[1].pitch);
+}
+
+// The generator's files: what the mixer expects, short, and with headroom left.
+TEST(SoundAssetsTest, EveryEffectIsAShortMonoSixteenBitFileWithHeadroom) {
+  for (Sounds::Effect e : Sounds::kEffects) {
+    std::string path = hh::assets::root() + "/sounds/" + Sounds::assetName(e) + ".wav";
+    SCOPED_TRACE(path);
+    hh::audio::Sound s = hh::audio::loadWav(path);
+    EXPECT_EQ(s.sampleRate, 22050);
+    EXPECT_GT(s.seconds(), 0.02);
+    EXPECT_LT(s.seconds(), 1.0);
+    int peak = 0;
+    for (int16_t v : s.samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_GT(peak, 16000) << "audible";
+    EXPECT_LT(peak, 30000) << "headroom for overlapping effects";
+  }
+}
+
+}  // namespace
+}  // namespace handhold
