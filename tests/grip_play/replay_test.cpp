@@ -21,7 +21,7 @@ using P = Grip::Position;
 namespace fs = std::filesystem;
 
 std::vector<Move> route(int level) {
-  std::ifstream in(HANDHOLD_ASSET_DIR "/../tests/grip_play/gen/routes.txt");
+  std::ifstream in(HANDHOLD_ASSET_DIR "/../tools/grip_levels/routes.txt");
   std::vector<Move> moves;
   int n, limb;
   std::string hold;

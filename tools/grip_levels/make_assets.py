@@ -8,7 +8,7 @@ sit on a layer of their own. The grip parts add a larger pick trigger on the "Pl
 and move their solid sphere to a child, so that a hold's trigger reaches the Grip through
 one collider only.
 
-Run from anywhere: python3 tests/grip_play/gen/make_assets.py
+Run from anywhere: python3 tools/grip_levels/make_assets.py
 """
 import json
 import math
