@@ -56,10 +56,14 @@ void PlayerController::jump(float angle, float strength) {
   jumpRoutine = startRoutine(jumpLoop(angle, strength));
 }
 
+hh::Vec3 PlayerController::jumpDirection(float angle) {
+  return hh::Quat::axisAngle({0, 0, 1}, angle) * hh::Vec3{0, 1, 0};
+}
+
 hh::Routine PlayerController::jumpLoop(float angle, float strength) {
   rightHandRB->setKinematic(false);
   leftHandRB->setKinematic(false);
-  const hh::Vec3 vec = hh::Quat::axisAngle({0, 0, 1}, angle) * hh::Vec3{0, 1, 0};
+  const hh::Vec3 vec = jumpDirection(angle);
   for (hh::RigidBody* rb : bodies()) rb->addImpulse(vec * kJumpImpulse * strength);
   startRoutine(enableCatchDelay());
   for (;;) {
@@ -110,6 +114,13 @@ const char* PlayerController::stateName(State s) {
 void PlayerController::addReportFields(hh::ReportFields& fields) const {
   fields.setString("climber", stateName(state()));
   if (centerRB) fields.setVec3("center", getPosition());
+}
+
+void PlayerController::addTraceFields(hh::ReportFields& fields) const {
+  fields.setString("climber", stateName(state()));
+  if (!centerRB) return;
+  const hh::Vec3 c = getPosition();
+  fields.setVec2("center", {c.x, c.y});
 }
 
 }  // namespace handhold

@@ -30,6 +30,8 @@ class PlayerController : public hh::Component {
 
   // angle: degrees counter-clockwise from straight up in the wall's x-y plane.
   virtual void jump(float angle, float strength);
+  // The way a jump at this angle throws the body: (-sin angle, cos angle, 0).
+  static hh::Vec3 jumpDirection(float angle);
   void die();
   hh::Vec3 getPosition() const { return centerRB->position(); }
   hh::RigidBody* getCenterRB() const { return centerRB.get(); }
@@ -44,16 +46,18 @@ class PlayerController : public hh::Component {
 
   void onStart() override;
   void addReportFields(hh::ReportFields& fields) const override;
+  // "climber" as in the report, "center": the central body's world [x, y].
+  void addTraceFields(hh::ReportFields& fields) const override;
 
   // Impulse per body at strength 1, and the upward pull on each hand per physics step.
   static constexpr float kJumpImpulse = 50;
   static constexpr float kHandLift = 30;
   static constexpr float kCatchTravel = 1;
 
- private:
   // Every body on this object and its active descendants, gathered afresh.
   std::vector<hh::RigidBody*> bodies() const;
 
+ private:
   hh::Routine fixedZPositionLoop(hh::Ref<hh::RigidBody> r);
   hh::Routine fixedHand(hh::Ref<hh::RigidBody> rb);
   hh::Routine jumpLoop(float angle, float strength);
