@@ -194,5 +194,73 @@ TEST_F(ScreenshotTest, RadialFillAndRotationFollowTheRectangle) {
   expectColor(p.at({320, 590}), {0, 0, 0, 1}, 0.02f, "turned: upper right");
 }
 
+// A wall behind a box, and the light at a known slant: the box's shadow lands on the wall where
+// the light's ray through the box meets it, darkened by the light's shadow strength, and only
+// when the light, the caster and the wall all take part.
+TEST_F(ScreenshotTest, ShadowFallsOnTheWallWhereTheLightSays) {
+  SceneObject& cam = world->createObject("Camera");
+  cam.transform().setPosition({0, 0, -10});
+  cam.addComponent<Camera>().backgroundColor = {0, 0, 0, 1};
+  SceneObject& lightObject = world->createObject("Light");
+  lightObject.transform().setEulerAngles({40, 0, 0});
+  Light& light = lightObject.addComponent<Light>();
+  light.shadows = true;
+  light.shadowStrength = 0.7f;
+  auto wallMat = Material::create(Material::Shader::Lit, {0.8f, 0.8f, 0.8f, 1});
+  auto boxMat = Material::create(Material::Shader::Unlit, {1, 0, 0, 1});
+  SceneObject& wall = world->createObject("Wall");
+  wall.transform().setPosition({0, 0, 2});
+  wall.transform().setLocalScale({14, 14, 0.2f});
+  auto& wallRenderer = wall.addComponent<MeshRenderer>();
+  wallRenderer.mesh = Mesh::primitive("box");
+  wallRenderer.setMaterial(wallMat);
+  SceneObject& box = world->createObject("Box");
+  auto& boxRenderer = box.addComponent<MeshRenderer>();
+  boxRenderer.mesh = Mesh::primitive("box");
+  boxRenderer.setMaterial(boxMat);
+
+  Vec3 dir = (lightObject.transform().rotation() * Vec3{0, 0, 1}).normalized();
+  ASSERT_GT(dir.z, 0.5f);
+  const float wallFront = 1.9f;
+  Vec3 shaded = dir * (wallFront / dir.z);           // the ray through the box's centre
+  Vec3 lit{-shaded.x, -shaded.y, wallFront};         // as far off on the other side
+  Camera& camera = *cam.getComponent<Camera>();
+  Vec3 shadedPx = camera.worldToScreenPoint(shaded), litPx = camera.worldToScreenPoint(lit);
+  const Color ambient = RenderSettings::instance().ambient;
+  auto wallColor = [&](float direct) {
+    return Color{0.8f * (ambient.r + direct), 0.8f * (ambient.g + direct),
+                 0.8f * (ambient.b + direct), 1};
+  };
+  const Color full = wallColor(dir.z), dark = wallColor(dir.z * (1 - 0.7f));
+
+  struct Case {
+    const char* what;
+    bool lightShadows, casts, receives, shadowed;
+  };
+  const Case cases[] = {
+      {"all on", true, true, true, true},
+      {"light without shadows", false, true, true, false},
+      {"box does not cast", true, false, true, false},
+      {"wall does not receive", true, true, false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    light.shadows = k.lightShadows;
+    boxMat->castShadows = k.casts;
+    wallMat->receiveShadows = k.receives;
+    Pixels p = shot(std::string("shadow_") + (k.shadowed ? "on" : "off") + ".png");
+    expectColor(p.at({litPx.x, litPx.y}), full, 0.03f, "wall away from the shadow");
+    expectColor(p.at({shadedPx.x, shadedPx.y}), k.shadowed ? dark : full, 0.03f,
+                "wall behind the box along the light");
+    expectColor(p.at({270, 540}), {1, 0, 0, 1}, 0.02f, "the box itself");
+  }
+  // The wall and the box draw once each, and the casters' one mesh once more into the map.
+  light.shadows = true;
+  boxMat->castShadows = true;
+  wallMat->receiveShadows = true;
+  shot("shadow_count.png");
+  EXPECT_EQ(lastFrameStats(*window).drawCalls, 3);
+}
+
 }  // namespace
 }  // namespace hh
