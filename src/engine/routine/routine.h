@@ -11,7 +11,7 @@
 // ends with it. An exception escaping a routine is logged and ends that routine only.
 #pragma once
 
-#include <coroutine>
+#include "engine/routine/coroutine.h"
 #include <exception>
 #include <functional>
 #include <memory>
