@@ -262,5 +262,61 @@ TEST_F(ScreenshotTest, ShadowFallsOnTheWallWhereTheLightSays) {
   EXPECT_EQ(lastFrameStats(*window).drawCalls, 3);
 }
 
+// A slanted white box on black: each way of smoothing leaves blended pixels along its two
+// slanted sides, where plain drawing leaves none; a frame drawn off the window costs one more
+// draw call, the copy into it.
+TEST_F(ScreenshotTest, SlantedEdgesAreSmoothedEachWay) {
+  SceneObject& cam = world->createObject("Camera");
+  cam.transform().setPosition({0, 0, -10});
+  cam.addComponent<Camera>().backgroundColor = {0, 0, 0, 1};
+  SceneObject& box = world->createObject("Box");
+  box.transform().setEulerAngles({0, 0, 20});
+  box.transform().setLocalScale({3, 3, 3});
+  auto& r = box.addComponent<MeshRenderer>();
+  r.mesh = Mesh::primitive("box");
+  r.setMaterial(Material::create(Material::Shader::Unlit, {1, 1, 1, 1}));
+
+  struct Case {
+    const char* what;
+    Antialias asked;
+    bool multisampled, smoothed;
+    int drawCalls;
+  };
+  const Case cases[] = {
+      {"auto", Antialias::Auto, true, true, -1},  // the context's own or the target
+      {"own target", Antialias::OwnTarget, true, true, 2},
+      {"smoothing pass", Antialias::Filter, false, true, 2},
+      {"off", Antialias::Off, false, false, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    window.reset();
+    window = createWindowPresenter({540, 1080, "handhold test", k.asked});
+    keepFramesForScreenshot(*window);
+    Pixels p = shot(std::string("edges_") + k.what + ".png");
+    FrameStats stats = lastFrameStats(*window);
+    if (k.asked != Antialias::Auto) {
+      EXPECT_EQ(stats.antialias, k.asked);
+    }
+    EXPECT_EQ(stats.samples >= 2, k.multisampled);
+    if (k.drawCalls > 0) {
+      EXPECT_EQ(stats.drawCalls, k.drawCalls);
+    }
+    expectColor(p.at({270, 540}), {1, 1, 1, 1}, 0.01f, "inside the box");
+    expectColor(p.at({20, 540}), {0, 0, 0, 1}, 0.01f, "beside the box");
+    int blended = 0;
+    for (int y = 300; y < 780; ++y)
+      for (int x = 0; x < p.w; ++x) {
+        float g = p.at({static_cast<float>(x), static_cast<float>(y)}).g;
+        blended += g > 0.1f && g < 0.9f;
+      }
+    if (k.smoothed) {
+      EXPECT_GT(blended, 300);  // a few per row along the two slanted sides
+    } else {
+      EXPECT_EQ(blended, 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hh

@@ -211,6 +211,53 @@ void main() {
 }
 )";
 
+// One triangle over the whole screen, no vertex data.
+const char* kCopyVs = R"(#version 300 es
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1));
+  vUv = p * 0.5;
+  gl_Position = vec4(p - 1.0, 0.0, 1.0);
+}
+)";
+
+// The finished frame into the window. Smoothing, for a frame drawn without multisampling,
+// blurs only across an edge the local contrast finds, along the edge's direction (the
+// well-known fast approximate scheme), so flat colour and text stay sharp.
+const char* kCopyFs = R"(#version 300 es
+precision mediump float;
+in highp vec2 vUv;
+uniform sampler2D uFrame;
+uniform highp vec2 uTexel;
+uniform bool uSmooth;
+out vec4 fragColor;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+vec3 at(highp vec2 uv) { return texture(uFrame, uv).rgb; }
+void main() {
+  vec3 m = at(vUv);
+  if (!uSmooth) {
+    fragColor = vec4(m, 1.0);
+    return;
+  }
+  float lm = luma(m);
+  float nw = luma(at(vUv + vec2(-1.0, 1.0) * uTexel)), ne = luma(at(vUv + vec2(1.0, 1.0) * uTexel));
+  float sw = luma(at(vUv + vec2(-1.0, -1.0) * uTexel)), se = luma(at(vUv + vec2(1.0, -1.0) * uTexel));
+  float lo = min(lm, min(min(nw, ne), min(sw, se))), hi = max(lm, max(max(nw, ne), max(sw, se)));
+  if (hi - lo < max(0.04, hi * 0.125)) {
+    fragColor = vec4(m, 1.0);
+    return;
+  }
+  vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+  float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+  dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0);
+  highp vec2 d = dir * uTexel;
+  vec3 a = 0.5 * (at(vUv - d / 6.0) + at(vUv + d / 6.0));
+  vec3 b = 0.5 * a + 0.25 * (at(vUv - d * 0.5) + at(vUv + d * 0.5));
+  float lb = luma(b);
+  fragColor = vec4(lb < lo || lb > hi ? a : b, 1.0);
+}
+)";
+
 // Throws with the driver's log when a shader did not compile or a program did not link.
 void checkBuilt(GLuint object, bool program) {
   GLint ok = 0;
@@ -300,50 +347,117 @@ struct ShadowMap {
   }
 };
 
-// Multisampled colour and depth, resolved into the window's framebuffer after each frame, for
-// a context that came without multisampling of its own.
-struct MsaaTarget {
-  GLuint fbo = 0, color = 0, depth = 0;
-  GLenum format = 0;  // matches the window's, as the resolve needs; 0: not possible here
+// Where a frame is drawn when the window's own framebuffer will not do: multisampled colour
+// resolved into a texture, or the texture itself for the smoothing pass; either way the
+// texture is then copied into the window. RGBA8 throughout, so no resolve depends on the
+// window's format.
+struct FrameTarget {
+  GLuint fbo = 0, msColor = 0, depth = 0;  // drawn into
+  GLuint resolveFbo = 0, texture = 0;      // read by the copy into the window
   int samples = 0, width = 0, height = 0;
 
   // Drawing goes to the target from here; false when it cannot be made at this size.
   bool bind(int w, int h) {
-    if (!format || samples < 2) return false;
     if (w != width || h != height) {
-      if (!fbo) {
-        glGenFramebuffers(1, &fbo);
-        glGenRenderbuffers(1, &color);
-        glGenRenderbuffers(1, &depth);
-      }
-      glBindRenderbuffer(GL_RENDERBUFFER, color);
-      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h);
+      destroy();
+      glGenTextures(1, &texture);
+      glBindTexture(GL_TEXTURE_2D, texture);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glGenFramebuffers(1, &resolveFbo);
+      glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+      bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      glGenRenderbuffers(1, &depth);
       glBindRenderbuffer(GL_RENDERBUFFER, depth);
-      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
-      glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+      if (samples >= 2) {
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(1, &msColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+      } else {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        fbo = resolveFbo;
+      }
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-      width = w, height = h;
-      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        format = 0;  // plain drawing from now on
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      if (!ok) {
+        destroy();
         return false;
       }
+      width = w, height = h;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     return true;
   }
+  // The multisamples averaged into the texture.
   void resolve() {
+    if (fbo == resolveFbo) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  void destroy() {
+    if (fbo && fbo != resolveFbo) glDeleteFramebuffers(1, &fbo);
+    if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
+    if (msColor) glDeleteRenderbuffers(1, &msColor);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+    if (texture) glDeleteTextures(1, &texture);
+    fbo = msColor = depth = resolveFbo = texture = 0;
+    width = height = 0;
+  }
+};
+
+// A single-sample copy of a multisampled window, for reading the frame back: reading the
+// window itself gives one sample per pixel on some drivers (Mesa), not what the player sees.
+struct ReadbackTarget {
+  GLuint fbo = 0, color = 0;
+  GLenum format = 0;  // the window's, as a resolve needs; 0: read the window as it is
+  int width = 0, height = 0;
+
+  // Binds the copy for reading; false when it cannot be made.
+  bool resolveWindow(int w, int h) {
+    if (!format) return false;
+    if (w != width || h != height) {
+      if (!fbo) {
+        glGenFramebuffers(1, &fbo);
+        glGenRenderbuffers(1, &color);
+      }
+      glBindRenderbuffer(GL_RENDERBUFFER, color);
+      glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+      glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+      bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      if (!ok) {
+        format = 0;
+        return false;
+      }
+      width = w, height = h;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    if (glGetError() != GL_NO_ERROR) {
+      format = 0;  // the driver would not resolve into it: plain reads from now on
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      return false;
+    }
+    return true;
   }
   void destroy() {
     if (!fbo) return;
     glDeleteFramebuffers(1, &fbo);
     glDeleteRenderbuffers(1, &color);
-    glDeleteRenderbuffers(1, &depth);
   }
 };
 
@@ -367,8 +481,12 @@ struct GlRenderer::Impl {
   GLuint depthProgram = 0;
   GLint depthViewProj = -1;
   ShadowMap shadow;
-  MsaaTarget msaa;
+  Antialias way = Antialias::Off;  // Auto: the context multisamples
   int contextSamples = 0;
+  FrameTarget frame;
+  ReadbackTarget readback;
+  GLuint copyProgram = 0, copyVao = 0;
+  GLint copyTexel = -1, copySmooth = -1;
   GLuint white = 0;
   GLuint instanceVbo = 0, uiVao = 0, uiVbo = 0, uiIbo = 0;
   size_t instanceCapacity = 0, uiVertexCapacity = 0, uiIndexCapacity = 0;
@@ -467,7 +585,7 @@ struct GlRenderer::Impl {
   }
 };
 
-GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
+GlRenderer::GlRenderer(Antialias antialias) : impl_(std::make_unique<Impl>()) {
   ++gGeneration;
   Impl& r = *impl_;
   r.mesh.id = link(kMeshVs, kMeshFs);
@@ -491,13 +609,25 @@ GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {
   r.depthProgram = link(kDepthVs, kDepthFs);
   r.depthViewProj = glGetUniformLocation(r.depthProgram, "uLightViewProj");
   r.shadow.create();
-  // Multisampling: the context's own, else a target of ours resolved into the window.
+  r.copyProgram = link(kCopyVs, kCopyFs);
+  glUseProgram(r.copyProgram);
+  glUniform1i(glGetUniformLocation(r.copyProgram, "uFrame"), 0);
+  r.copyTexel = glGetUniformLocation(r.copyProgram, "uTexel");
+  r.copySmooth = glGetUniformLocation(r.copyProgram, "uSmooth");
+  glGenVertexArrays(1, &r.copyVao);
   glGetIntegerv(GL_SAMPLES, &r.contextSamples);
-  if (r.contextSamples < 2) {
-    GLint most = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &most);
-    r.msaa.samples = std::min(4, static_cast<int>(most));
-    r.msaa.format = windowColorFormat();
+  GLint most = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &most);
+  r.frame.samples = std::min(4, static_cast<int>(most));
+  if (antialias == Antialias::Auto && r.contextSamples >= 2) {
+    r.way = Antialias::Auto;
+    r.readback.format = windowColorFormat();
+  } else if (antialias == Antialias::Off) {
+    r.way = Antialias::Off;
+  } else {
+    r.way = antialias == Antialias::Filter || r.frame.samples < 2 ? Antialias::Filter
+                                                                   : Antialias::OwnTarget;
+    if (r.way == Antialias::Filter) r.frame.samples = 0;
   }
   for (auto [prog, fs] : {std::pair{&r.ui, kUiFs}, std::pair{&r.mask, kMaskFs}}) {
     prog->id = link(kUiVs, fs);
@@ -541,7 +671,10 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(r.mask.id);
   glDeleteProgram(r.depthProgram);
   r.shadow.destroy();
-  r.msaa.destroy();
+  r.frame.destroy();
+  r.readback.destroy();
+  glDeleteProgram(r.copyProgram);
+  glDeleteVertexArrays(1, &r.copyVao);
   glDeleteTextures(1, &r.white);
   glDeleteBuffers(1, &r.instanceVbo);
   glDeleteBuffers(1, &r.uiVbo);
@@ -641,7 +774,13 @@ void drawMeshPass(GlRenderer::Impl& r, const DrawList& list, const CameraPass& p
 
 int GlRenderer::draw(const DrawList& list, int width, int height) {
   Impl& r = *impl_;
-  GLuint target = r.msaa.bind(width, height) ? r.msaa.fbo : 0;
+  GLuint target = 0;
+  if (r.way == Antialias::OwnTarget && !r.frame.bind(width, height)) {
+    r.way = Antialias::Filter;  // no multisampled target at this size: smooth the frame instead
+    r.frame.samples = 0;
+  }
+  if (r.way == Antialias::Filter && !r.frame.bind(width, height)) r.way = Antialias::Off;
+  if (r.way == Antialias::OwnTarget || r.way == Antialias::Filter) target = r.frame.fbo;
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -712,19 +851,44 @@ int GlRenderer::draw(const DrawList& list, int width, int height) {
     }
     glBindVertexArray(0);
   }
-  if (target) r.msaa.resolve();
-  return list.drawCalls();
+  int calls = list.drawCalls();
+  if (target) {
+    r.frame.resolve();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(r.copyProgram);
+    glUniform2f(r.copyTexel, 1.0f / width, 1.0f / height);
+    glUniform1i(r.copySmooth, r.way == Antialias::Filter);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, r.frame.texture);
+    glBindVertexArray(r.copyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    ++calls;
+  }
+  return calls;
 }
 
 int GlRenderer::samples() const {
   const Impl& r = *impl_;
-  return r.contextSamples >= 2 ? r.contextSamples : r.msaa.format ? r.msaa.samples : 0;
+  return r.way == Antialias::Auto        ? r.contextSamples
+         : r.way == Antialias::OwnTarget ? r.frame.samples
+                                         : 0;
 }
 
+Antialias GlRenderer::antialias() const { return impl_->way; }
+
 void GlRenderer::readPixels(int width, int height, std::vector<unsigned char>& out) {
+  Impl& r = *impl_;
   out.resize(static_cast<size_t>(width) * height * 4);
+  if (r.way != Antialias::Auto || !r.readback.resolveWindow(width, height))
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 }  // namespace hh::render

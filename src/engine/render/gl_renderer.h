@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "engine/render/draw_list.h"
+#include "engine/runtime/presenter.h"
 
 namespace hh::render {
 
 class GlRenderer {
  public:
   // Needs a current ES 3.0 context; throws std::runtime_error when the shaders do not build.
-  GlRenderer();
+  // Auto takes the context's multisampling when it has some; a way that cannot be had here
+  // falls back to the next: the own target, the smoothing pass, plain drawing.
+  explicit GlRenderer(Antialias antialias = Antialias::Auto);
   ~GlRenderer();
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
@@ -22,7 +25,9 @@ class GlRenderer {
   // Samples per pixel of the frames drawn: the context's multisampling, else the renderer's
   // own resolved target's; 0 without either.
   int samples() const;
-  // The bound framebuffer's pixels, RGBA, bottom row first.
+  // The way edges are smoothed in the frames drawn (Auto stands for the context's own).
+  Antialias antialias() const;
+  // The last frame's pixels as the window shows them, RGBA, bottom row first.
   void readPixels(int width, int height, std::vector<unsigned char>& out);
 
   struct Impl;

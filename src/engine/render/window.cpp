@@ -38,8 +38,9 @@ class WindowPresenter final : public Presenter {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // 4x multisampling where the context offers it (WebGL's antialias); without it, the
-    // renderer multisamples into a target of its own.
-    for (int samples : {4, 0}) {
+    // renderer multisamples into a target of its own. A forced way asks for none.
+    const bool askSamples = o.antialias == Antialias::Auto;
+    for (int samples : {askSamples ? 4 : 0, 0}) {
       SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
       SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
       window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -56,7 +57,7 @@ class WindowPresenter final : public Presenter {
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     updateSize();
     try {
-      renderer_ = std::make_unique<render::GlRenderer>();
+      renderer_ = std::make_unique<render::GlRenderer>(o.antialias);
     } catch (const std::exception& e) {
       fail(e.what());
     }
@@ -127,6 +128,7 @@ class WindowPresenter final : public Presenter {
     stats_.meshes = static_cast<int>(list_.instances.size());
     stats_.uiQuads = static_cast<int>(list_.uiIndices.size() / 6);
     stats_.samples = renderer_->samples();
+    stats_.antialias = renderer_->antialias();
     if (keepFrames_) {
       renderer_->readPixels(width_, height_, frame_);
       frameW_ = width_, frameH_ = height_;

@@ -21,10 +21,16 @@ struct InputFrame {
   bool quit = false;      // the window was closed
 };
 
+// How edges are smoothed. Auto: the context's multisampling where offered, else a multisampled
+// target of the renderer's own, else a smoothing pass over the finished frame. The others force
+// one way (tests, a phone that is slow at one of them).
+enum class Antialias { Auto, OwnTarget, Filter, Off };
+
 struct WindowOptions {
   int width = 540;
   int height = 1080;
   std::string title = "handhold";
+  Antialias antialias = Antialias::Auto;
 };
 
 class Presenter {
