@@ -8,6 +8,7 @@
 #include "grip_play/grip.h"
 #include "grip_play/level_data.h"
 #include "grip_play/tutorial.h"
+#include "grip_play/tutorial_mask.h"
 
 namespace handhold {
 
@@ -15,6 +16,7 @@ void registerGripPlayComponents() {
   hh::registerPhysicsComponents();
   // Scene files name these layers, so they need their names before any file loads.
   GripPhysics::nameLayers();
+  registerTutorialMask();
   auto& r = hh::ComponentRegistry::instance();
   r.add<Grip>("Grip").field("position", &Grip::position);
   r.add<Block>("Block")

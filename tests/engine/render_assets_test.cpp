@@ -8,6 +8,7 @@
 
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
+#include "engine/render/image_shader.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -179,10 +180,13 @@ class MaterialFileTest : public ::testing::Test {
 };
 
 TEST_F(MaterialFileTest, LoadsShaderColourAndNamedProperties) {
-  write("mask", R"({"shader": "circle_mask", "color": [0, 0, 0, 0.7],
+  registerImageShader("test_spot", {});
+  write("mask", R"({"shader": "test_spot", "color": [0, 0, 0, 0.7],
                     "vectors": {"_CircleCenter": [100, 200]}, "floats": {"_Radius": 90}})");
   auto m = Material::load("mask");
-  EXPECT_EQ(m->shader, Material::Shader::CircleMask);
+  EXPECT_EQ(m->shader, Material::Shader::Image);
+  EXPECT_EQ(m->imageShader, "test_spot");
+  EXPECT_TRUE(m->transparent());
   EXPECT_FLOAT_EQ(m->color.a, 0.7f);
   EXPECT_EQ(m->getVector("_CircleCenter"), (Vec4{100, 200, 0, 0}));
   EXPECT_EQ(m->getFloat("_Radius"), 90);
@@ -211,12 +215,14 @@ TEST_F(MaterialFileTest, LoadsShadowFlagsReliefAndGradient) {
 }
 
 TEST_F(MaterialFileTest, BadFilesNameTheFileAndTheKey) {
+  registerImageShader("test_spot", {});
   struct Case {
     const char* text;
     const char* expected;
   };
   const Case cases[] = {
-      {R"({"shader": "glass"})", "shader"},
+      {R"({"shader": "glass"})", "shader"},  // no image shader of that name
+      {R"({"shader": "test_spot "})", "shader"},
       {R"({"colour": [1, 1, 1]})", "colour: unknown key"},
       {R"({"color": [1, "x", 1]})", "color"},
       {R"({"vectors": {"_A": [1, 2, 3, 4, 5]}})", "vectors._A"},

@@ -12,6 +12,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "engine/render/camera.h"
+#include "engine/render/image_shader.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui.h"
@@ -36,9 +37,34 @@ void expectColor(Color got, Color want, float tol, const char* what) {
   EXPECT_NEAR(got.b, want.b, tol) << what;
 }
 
+// The example scene's spotlight, as a game registers it: dark outside a soft circle whose
+// centre is given with y from the top of the screen.
+void registerExampleMask() {
+  ImageShader mask;
+  mask.fragment = R"(#version 300 es
+precision highp float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform vec2 uScreen;
+uniform vec4 _CircleCenter;
+uniform float _Radius, _Softness;
+out vec4 fragColor;
+void main() {
+  vec2 p = vec2(gl_FragCoord.x, uScreen.y - gl_FragCoord.y);
+  vec4 c = vColor * texture(uTex, vUv);
+  fragColor = vec4(c.rgb, c.a * smoothstep(_Radius - _Softness, _Radius, distance(p, _CircleCenter.xy)));
+}
+)";
+  mask.floats = {{"_Radius", 140}, {"_Softness", 40}};
+  mask.vectors = {"_CircleCenter"};
+  registerImageShader("circle_mask", std::move(mask));
+}
+
 class ScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    registerExampleMask();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     log::setEcho(false);
     registerRenderComponents();
@@ -260,6 +286,43 @@ TEST_F(ScreenshotTest, ShadowFallsOnTheWallWhereTheLightSays) {
   wallMat->receiveShadows = true;
   shot("shadow_count.png");
   EXPECT_EQ(lastFrameStats(*window).drawCalls, 3);
+}
+
+// An image shader's unset float takes its registered default; one that does not build is
+// logged once and its images draw plain, as if they had no shader.
+TEST_F(ScreenshotTest, ImageShadersTakeDefaultsAndOneThatDoesNotBuildDrawsPlain) {
+  ImageShader broken;
+  broken.fragment = "#version 300 es\nthis is not GLSL\n";
+  registerImageShader("test_broken", broken);
+  SceneObject& c = world->createObject("Canvas");
+  c.addComponent<Canvas>();
+  auto image = [&](const char* name, std::shared_ptr<Material> mat, Vec3 at) {
+    SceneObject& o = world->createObject(name);
+    o.transform().setParent(&c.transform(), false);
+    Image& img = o.addComponent<Image>();
+    img.setMaterial(std::move(mat));
+    img.rectTransform().sizeDelta = {200, 200};
+    img.rectTransform().setPosition(at);
+  };
+  // Centre (100, 980) from the top is (100, 100) from the bottom; the radius is left unset.
+  auto spot = Material::image("circle_mask", {1, 0, 0, 1});
+  spot->setVector("_CircleCenter", {100, 980, 0, 0});
+  spot->setFloat("_Softness", 1);
+  image("Spot", spot, {100, 100, 0});
+  image("Broken", Material::image("test_broken", {0, 1, 0, 1}), {400, 900, 0});
+  log::clear();
+  Pixels p = shot("image_shaders.png");
+  // Clear inside the default radius of 140 (137 off, on the diagonal), red just past it (140.7).
+  expectColor(p.at({100, 100}), {0, 0, 0, 1}, 0.02f, "spot: the circle's centre");
+  expectColor(p.at({100 + 97, 100 + 97}), {0, 0, 0, 1}, 0.02f, "spot: inside the radius");
+  expectColor(p.at({100 + 99, 100 + 99}), {1, 0, 0, 1}, 0.02f, "spot: past the radius");
+  expectColor(p.at({400, 900}), {0, 1, 0, 1}, 0.02f, "broken shader: drawn plain");
+  int errors = 0;
+  for (const log::Line& l : log::lines())
+    errors += l.level == log::Level::Error && l.text.find("test_broken") != std::string::npos;
+  EXPECT_EQ(errors, 1);
+  shot("image_shaders_again.png");
+  EXPECT_EQ(log::errorCount(), 1);  // not again on the next frame
 }
 
 // A slanted white box on black: each way of smoothing leaves blended pixels along its two

@@ -29,7 +29,7 @@ class TutorialTest : public GripFixture {
     hh::SceneObject& maskObj = world.createObject("Mask");
     maskObj.transform().setParent(&canvasObj.transform(), false);
     mask = &maskObj.addComponent<hh::Image>();
-    mask->setMaterial(hh::Material::create(hh::Material::Shader::CircleMask));
+    mask->setMaterial(hh::Material::image("circle_mask"));
     hh::SceneObject& fingerObj = world.createObject("Finger");
     fingerObj.transform().setParent(&canvasObj.transform(), false);
     finger = &fingerObj.addComponent<hh::Image>();

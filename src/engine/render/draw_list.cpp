@@ -280,7 +280,7 @@ void drawImage(UiBuilder& ui, Image& img) {
   if (c.a <= 0) return;
   const Texture* tex =
       img.texture() ? img.texture().get() : (mat && mat->texture ? mat->texture.get() : nullptr);
-  ui.use(tex, mat && mat->shader == Material::Shader::CircleMask ? mat : nullptr);
+  ui.use(tex, mat && mat->shader == Material::Shader::Image ? mat : nullptr);
   Vec2 p0 = r.min(), p1 = r.max();
   if (img.type() != Image::Type::Filled) {
     ui.quad(m, p0, p1, {0, 0}, {1, 1}, c);

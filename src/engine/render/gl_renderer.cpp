@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <stdexcept>
 
+#include "engine/platform/log.h"
+#include "engine/render/image_shader.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
@@ -191,26 +194,6 @@ out vec4 fragColor;
 void main() { fragColor = vColor * texture(uTex, vUv); }
 )";
 
-// _CircleCenter is in pixels with y from the top of the screen, as the tutorial passes it.
-const char* kMaskFs = R"(#version 300 es
-precision highp float;
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTex;
-uniform vec2 uScreen;
-uniform vec2 uCenter;
-uniform float uRadius;
-uniform float uSoftness;
-out vec4 fragColor;
-void main() {
-  vec2 fromTop = vec2(gl_FragCoord.x, uScreen.y - gl_FragCoord.y);
-  float d = distance(fromTop, uCenter);
-  float dark = smoothstep(uRadius - uSoftness, uRadius, d);
-  vec4 c = vColor * texture(uTex, vUv);
-  fragColor = vec4(c.rgb, c.a * dark);
-}
-)";
-
 // One triangle over the whole screen, no vertex data.
 const char* kCopyVs = R"(#version 300 es
 out vec2 vUv;
@@ -258,48 +241,34 @@ void main() {
 }
 )";
 
-// Throws with the driver's log when a shader did not compile or a program did not link.
-void checkBuilt(GLuint object, bool program) {
-  GLint ok = 0;
+// Compiles and links one program; throws with the driver's log, naming the stage that failed.
+GLuint buildProgram(const char* vertex, const char* fragment) {
+  GLuint program = glCreateProgram();
   char log[1024] = {};
-  if (program) {
-    glGetProgramiv(object, GL_LINK_STATUS, &ok);
-    if (ok) return;
-    glGetProgramInfoLog(object, sizeof log, nullptr, log);
-    glDeleteProgram(object);
-  } else {
-    glGetShaderiv(object, GL_COMPILE_STATUS, &ok);
-    if (ok) return;
-    glGetShaderInfoLog(object, sizeof log, nullptr, log);
-    glDeleteShader(object);
+  for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vertex}, {GL_FRAGMENT_SHADER, fragment}}) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    glAttachShader(program, shader);
+    glDeleteShader(shader);  // goes with the program
+    if (!ok) {
+      glDeleteProgram(program);
+      throw std::runtime_error(std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+                               " shader does not compile: " + log);
+    }
   }
-  throw std::runtime_error(std::string(program ? "shader does not link: " : "shader does not compile: ") + log);
-}
-
-GLuint compile(GLenum type, const char* src) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  checkBuilt(s, false);
-  return s;
-}
-
-GLuint link(const char* vs, const char* fs) {
-  GLuint v = compile(GL_VERTEX_SHADER, vs), f = 0;
-  try {
-    f = compile(GL_FRAGMENT_SHADER, fs);
-  } catch (...) {
-    glDeleteShader(v);
-    throw;
+  glLinkProgram(program);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    glDeleteProgram(program);
+    throw std::runtime_error(std::string("shaders do not link: ") + log);
   }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  checkBuilt(p, true);
-  return p;
+  return program;
 }
 
 struct MeshProgram {
@@ -309,7 +278,10 @@ struct MeshProgram {
 };
 struct UiProgram {
   GLuint id = 0;
-  GLint screen, tex, center = -1, radius = -1, softness = -1;
+  GLint screen = -1, tex = -1;
+  // An image shader's material properties and where they go.
+  std::vector<std::pair<std::string, GLint>> floats, vectors;
+  const ImageShader* source = nullptr;
 };
 
 // The light's depth map; a 1x1 stand-in until a scene asks for shadows, so the shadow sampler
@@ -477,7 +449,10 @@ GLenum windowColorFormat() {
 
 struct GlRenderer::Impl {
   MeshProgram mesh;
-  UiProgram ui, mask;
+  UiProgram ui;
+  // Image shaders built on first use; null where one did not build (drawn plain instead).
+  std::map<std::string, std::unique_ptr<UiProgram>> imagePrograms;
+  unsigned imageShadersBuilt = 0;
   GLuint depthProgram = 0;
   GLint depthViewProj = -1;
   ShadowMap shadow;
@@ -490,6 +465,37 @@ struct GlRenderer::Impl {
   GLuint white = 0;
   GLuint instanceVbo = 0, uiVao = 0, uiVbo = 0, uiIbo = 0;
   size_t instanceCapacity = 0, uiVertexCapacity = 0, uiIndexCapacity = 0;
+
+  // The program of a registered image shader, built on first use; null when none is
+  // registered under the name or it did not build (logged once).
+  const UiProgram* imageProgram(const std::string& name) {
+    if (imageShadersBuilt != imageShaderVersion()) {  // a registration since: build afresh
+      for (auto& [n, prog] : imagePrograms)
+        if (prog) glDeleteProgram(prog->id);
+      imagePrograms.clear();
+      imageShadersBuilt = imageShaderVersion();
+    }
+    auto it = imagePrograms.find(name);
+    if (it != imagePrograms.end()) return it->second.get();
+    std::unique_ptr<UiProgram> prog;
+    if (const ImageShader* source = findImageShader(name)) {
+      try {
+        prog = std::make_unique<UiProgram>();
+        prog->id = buildProgram(kUiVs, source->fragment.c_str());
+        prog->source = source;
+        prog->screen = glGetUniformLocation(prog->id, "uScreen");
+        prog->tex = glGetUniformLocation(prog->id, "uTex");
+        for (const auto& [property, fallback] : source->floats)
+          prog->floats.emplace_back(property, glGetUniformLocation(prog->id, property.c_str()));
+        for (const std::string& property : source->vectors)
+          prog->vectors.emplace_back(property, glGetUniformLocation(prog->id, property.c_str()));
+      } catch (const std::exception& e) {
+        log::error("image shader \"" + name + "\": " + e.what());
+        prog.reset();
+      }
+    }
+    return imagePrograms.emplace(name, std::move(prog)).first->second.get();
+  }
 
   GLuint texture(const Texture* t) {
     if (!t || t->destroyed() || t->version() == 0) return white;  // never applied: white
@@ -588,7 +594,7 @@ struct GlRenderer::Impl {
 GlRenderer::GlRenderer(Antialias antialias) : impl_(std::make_unique<Impl>()) {
   ++gGeneration;
   Impl& r = *impl_;
-  r.mesh.id = link(kMeshVs, kMeshFs);
+  r.mesh.id = buildProgram(kMeshVs, kMeshFs);
   auto at = [&](const char* name) { return glGetUniformLocation(r.mesh.id, name); };
   r.mesh.viewProj = at("uViewProj");
   r.mesh.lightViewProj = at("uLightViewProj");
@@ -606,10 +612,10 @@ GlRenderer::GlRenderer(Antialias antialias) : impl_(std::make_unique<Impl>()) {
   r.mesh.shadowStrength = at("uShadowStrength");
   r.mesh.relief = at("uRelief");
   r.mesh.reliefScale = at("uReliefScale");
-  r.depthProgram = link(kDepthVs, kDepthFs);
+  r.depthProgram = buildProgram(kDepthVs, kDepthFs);
   r.depthViewProj = glGetUniformLocation(r.depthProgram, "uLightViewProj");
   r.shadow.create();
-  r.copyProgram = link(kCopyVs, kCopyFs);
+  r.copyProgram = buildProgram(kCopyVs, kCopyFs);
   glUseProgram(r.copyProgram);
   glUniform1i(glGetUniformLocation(r.copyProgram, "uFrame"), 0);
   r.copyTexel = glGetUniformLocation(r.copyProgram, "uTexel");
@@ -629,14 +635,9 @@ GlRenderer::GlRenderer(Antialias antialias) : impl_(std::make_unique<Impl>()) {
                                                                    : Antialias::OwnTarget;
     if (r.way == Antialias::Filter) r.frame.samples = 0;
   }
-  for (auto [prog, fs] : {std::pair{&r.ui, kUiFs}, std::pair{&r.mask, kMaskFs}}) {
-    prog->id = link(kUiVs, fs);
-    prog->screen = glGetUniformLocation(prog->id, "uScreen");
-    prog->tex = glGetUniformLocation(prog->id, "uTex");
-    prog->center = glGetUniformLocation(prog->id, "uCenter");
-    prog->radius = glGetUniformLocation(prog->id, "uRadius");
-    prog->softness = glGetUniformLocation(prog->id, "uSoftness");
-  }
+  r.ui.id = buildProgram(kUiVs, kUiFs);
+  r.ui.screen = glGetUniformLocation(r.ui.id, "uScreen");
+  r.ui.tex = glGetUniformLocation(r.ui.id, "uTex");
   glGenTextures(1, &r.white);
   glBindTexture(GL_TEXTURE_2D, r.white);
   const unsigned char px[4] = {255, 255, 255, 255};
@@ -668,7 +669,8 @@ GlRenderer::~GlRenderer() {
   Impl& r = *impl_;
   glDeleteProgram(r.mesh.id);
   glDeleteProgram(r.ui.id);
-  glDeleteProgram(r.mask.id);
+  for (auto& [name, prog] : r.imagePrograms)
+    if (prog) glDeleteProgram(prog->id);
   glDeleteProgram(r.depthProgram);
   r.shadow.destroy();
   r.frame.destroy();
@@ -831,18 +833,21 @@ int GlRenderer::draw(const DrawList& list, int width, int height) {
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ib), list.uiIndices.data());
     const UiProgram* current = nullptr;
     for (const UiBatch& b : list.uiBatches) {
-      const UiProgram* prog = b.material ? &r.mask : &r.ui;
+      const UiProgram* prog = b.material ? r.imageProgram(b.material->imageShader) : nullptr;
+      if (!prog) prog = &r.ui;
       if (prog != current) {
         glUseProgram(prog->id);
         glUniform2f(prog->screen, static_cast<float>(width), static_cast<float>(height));
         glUniform1i(prog->tex, 0);
         current = prog;
       }
-      if (b.material) {
-        Vec4 c = b.material->getVector("_CircleCenter");
-        glUniform2f(prog->center, c.x, c.y);
-        glUniform1f(prog->radius, b.material->getFloat("_Radius", 140));
-        glUniform1f(prog->softness, b.material->getFloat("_Softness", 40));
+      if (prog->source) {
+        for (const auto& [name, at] : prog->floats)
+          glUniform1f(at, b.material->getFloat(name, prog->source->floats.at(name)));
+        for (const auto& [name, at] : prog->vectors) {
+          Vec4 v = b.material->getVector(name);
+          glUniform4f(at, v.x, v.y, v.z, v.w);
+        }
       }
       glBindTexture(GL_TEXTURE_2D, r.texture(b.texture));
       glDrawElements(

@@ -7,6 +7,7 @@
 
 #include "engine/assets/loader.h"
 #include "engine/assets/registry.h"
+#include "engine/render/image_shader.h"
 
 namespace hh {
 
@@ -43,10 +44,12 @@ std::shared_ptr<Material> parse(const std::string& name, const std::string& file
         m->shader = Material::Shader::Lit;
       else if (s == "unlit")
         m->shader = Material::Shader::Unlit;
-      else if (s == "circle_mask")
-        m->shader = Material::Shader::CircleMask;
-      else
-        throw fail(k, "expected \"lit\", \"unlit\" or \"circle_mask\"");
+      else if (findImageShader(s)) {
+        m->shader = Material::Shader::Image;
+        m->imageShader = s;
+      } else {
+        throw fail(k, "expected \"lit\", \"unlit\" or a registered image shader's name");
+      }
     } else if (k == "color" || k == "colorTop") {
       if (!v.is_array() || v.size() < 3 || v.size() > 4)
         throw fail(k, "expected [r, g, b] or [r, g, b, a]");
@@ -93,6 +96,12 @@ std::shared_ptr<Material> parse(const std::string& name, const std::string& file
 
 std::shared_ptr<Material> Material::create(Shader s, Color c) {
   return std::make_shared<Material>(s, c);
+}
+
+std::shared_ptr<Material> Material::image(const std::string& shaderName, Color c) {
+  auto m = std::make_shared<Material>(Shader::Image, c);
+  m->imageShader = shaderName;
+  return m;
 }
 
 std::shared_ptr<Material> Material::load(const std::string& name) {

@@ -1,17 +1,15 @@
 // Materials: a colour, an optional texture, a shading model and named properties.
 //
 // A material file assets/materials/NAME.json holds
-//   {"shader": "lit" | "unlit" | "circle_mask", "color": [r, g, b, a],
+//   {"shader": "lit" | "unlit" | a registered image shader's name, "color": [r, g, b, a],
 //    "colorTop": [r, g, b, a], "castShadows": true, "receiveShadows": true,
 //    "relief": 0.5, "reliefScale": 3,
-//    "vectors": {"_CircleCenter": [x, y, z, w]}, "floats": {"_Radius": 150}}
+//    "vectors": {"_Center": [x, y, z, w]}, "floats": {"_Radius": 150}}
 // where every key may be left out. Loading by name hands out one shared material per name, so
 // a change to it shows on everything that uses it (clone() for a private copy).
 //
-// The "circle_mask" shader darkens its whole rectangle with `color` except a soft circle.
-// _CircleCenter.xy is the circle's centre in screen pixels with y measured from the TOP of the
-// screen (x, screenHeight - y for a bottom-left point); _Radius is the clear radius in pixels
-// and _Softness the width of the soft edge in pixels (defaults 140 and 40).
+// An image shader (engine/render/image_shader.h) is the game's own, for UI images; it reads
+// the named vector and float properties as uniforms of the same names.
 //
 // "colorTop" shades a mesh from `color` at the bottom of its uv square to colorTop at the top
 // (a sky, a far hill). Opaque lit and unlit meshes cast shadows and lit ones receive them when
@@ -34,11 +32,13 @@ class FieldReader;
 
 class Material {
  public:
-  enum class Shader { Lit, Unlit, CircleMask };
+  enum class Shader { Lit, Unlit, Image };
 
   Material() = default;
   explicit Material(Shader s, Color c = {}) : shader(s), color(c) {}
   static std::shared_ptr<Material> create(Shader s = Shader::Lit, Color c = {});
+  // A material drawn with the image shader registered under the name.
+  static std::shared_ptr<Material> image(const std::string& shaderName, Color c = {1, 1, 1, 1});
   // Cached by name; throws AssetError naming the file and the key when it is missing or bad.
   static std::shared_ptr<Material> load(const std::string& name);
   // Drops the cache (tests that edit material files).
@@ -47,6 +47,7 @@ class Material {
 
   std::string name;
   Shader shader = Shader::Lit;
+  std::string imageShader;  // with Shader::Image: the registered shader's name
   Color color{1, 1, 1, 1};
   std::shared_ptr<Texture> texture;  // none: white
   std::optional<Color> colorTop;     // none: a flat colour
@@ -62,7 +63,7 @@ class Material {
   void setFloat(const std::string& property, float v) { floats_[property] = v; }
   float getFloat(const std::string& property, float fallback = 0) const;
 
-  bool transparent() const { return color.a < 0.999f || shader == Shader::CircleMask; }
+  bool transparent() const { return color.a < 0.999f || shader == Shader::Image; }
 
  private:
   std::map<std::string, Vec4> vectors_;
