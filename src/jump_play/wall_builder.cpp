@@ -1,6 +1,7 @@
 #include "jump_play/wall_builder.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
@@ -11,6 +12,10 @@ namespace handhold {
 void WallBuilder::build() {
   const RandomWall* wall = object().getComponent<RandomWall>();
   if (!wall) throw std::logic_error("WallBuilder needs a RandomWall on '" + object().name() + "'");
+  if (wall->size.x > kMaxCells || wall->size.y > kMaxCells)
+    throw std::invalid_argument("RandomWall on '" + object().name() + "' is " +
+                                std::to_string(wall->size.x) + " x " + std::to_string(wall->size.y) +
+                                " cells; at most " + std::to_string(kMaxCells) + " each way");
   RandomWall::WallMesh built = wall->buildMesh();
 
   auto mesh = std::make_shared<hh::Mesh>();

@@ -168,10 +168,10 @@ TEST_F(ContactTest, EventsGoToTheBodysObjectToo) {
 
 TEST_F(ContactTest, LayerMatrixDecidesWhatCollides) {
   constexpr int kFloorLayer = 12, kGhostLayer = 11, kSolidLayer = 10;
-  physics::setLayerCollision(kGhostLayer, kFloorLayer, false);
-  EXPECT_FALSE(physics::layerCollision(kFloorLayer, kGhostLayer));
-  EXPECT_TRUE(physics::layerCollision(kSolidLayer, kFloorLayer));
-  EXPECT_EQ(physics::collisionMask(kGhostLayer) & layers::bit(kFloorLayer), 0u);
+  physics->setLayerCollision(kGhostLayer, kFloorLayer, false);
+  EXPECT_FALSE(physics->layerCollision(kFloorLayer, kGhostLayer));
+  EXPECT_TRUE(physics->layerCollision(kSolidLayer, kFloorLayer));
+  EXPECT_EQ(physics->collisionMask(kGhostLayer) & layers::bit(kFloorLayer), 0u);
   staticBox({0, -0.5f, 0}, {10, 1, 10}, "Floor").setLayer(kFloorLayer);
   RigidBody& solid = dynamicSphere({-2, 1, 0}, 0.5f, 1, "Solid");
   solid.object().setLayer(kSolidLayer);
@@ -181,7 +181,7 @@ TEST_F(ContactTest, LayerMatrixDecidesWhatCollides) {
   EXPECT_NEAR(solid.position().y, 0.5f, 0.02f);
   EXPECT_LT(ghost.position().y, -5);
   // Turned back on during play, it takes effect for what comes next.
-  physics::setLayerCollision(kGhostLayer, kFloorLayer, true);
+  physics->setLayerCollision(kGhostLayer, kFloorLayer, true);
   ghost.setPosition({2, 1, 0});
   ghost.setVelocity({});
   steps(100);
@@ -190,7 +190,7 @@ TEST_F(ContactTest, LayerMatrixDecidesWhatCollides) {
 
 TEST_F(ContactTest, ChangingAnObjectsLayerTakesEffectAtTheNextStep) {
   constexpr int kFloorLayer = 12, kGhostLayer = 11;
-  physics::setLayerCollision(kGhostLayer, kFloorLayer, false);
+  physics->setLayerCollision(kGhostLayer, kFloorLayer, false);
   staticBox({0, -0.5f, 0}, {10, 1, 10}, "Floor").setLayer(kFloorLayer);
   RigidBody& ball = dynamicSphere({0, 1, 0}, 0.5f, 1, "Ball");
   steps(60);

@@ -36,7 +36,7 @@ struct MaskCase {
 class RayMask : public RayThroughThree, public ::testing::WithParamInterface<MaskCase> {};
 
 TEST_P(RayMask, HitsTheClosestColliderOnAMaskedLayer) {
-  auto hit = physics::raycast(ray, 20, GetParam().mask);
+  auto hit = physics->raycast(ray, 20, GetParam().mask);
   if (GetParam().hit < 0) {
     EXPECT_FALSE(hit);
     return;
@@ -70,7 +70,7 @@ TEST_F(RayThroughThree, StopsAtItsLength) {
 
 TEST_F(RayThroughThree, DefaultMaskSkipsTheIgnoreRaycastLayer) {
   boxes[0]->setLayer(layers::kIgnoreRaycast);
-  auto hit = physics::raycast(ray, 20);
+  auto hit = physics->raycast(ray, 20);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->object, boxes[1]);
 }

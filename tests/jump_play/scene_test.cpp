@@ -116,9 +116,9 @@ TEST_F(JumpSceneTest, TheClimberHangsStillFromAKinematicHandOnTheStartRock) {
     const bool hand = b == player->rightHandRB.get() || b == player->leftHandRB.get();
     EXPECT_EQ(b->object().layer(), hand ? handLayer : bodyLayer);
   }
-  EXPECT_FALSE(hh::physics::layerCollision(bodyLayer, hh::layers::nameToLayer("JumpRock")))
+  EXPECT_FALSE(hh::PhysicsWorld::of(world).layerCollision(bodyLayer, hh::layers::nameToLayer("JumpRock")))
       << "limbs pass in front of the holds";
-  EXPECT_TRUE(hh::physics::layerCollision(handLayer, hh::layers::nameToLayer("JumpRock")));
+  EXPECT_TRUE(hh::PhysicsWorld::of(world).layerCollision(handLayer, hh::layers::nameToLayer("JumpRock")));
 
   hh::RigidBody* held = player->rightHandRB->isKinematic() ? player->rightHandRB.get() : player->leftHandRB.get();
   EXPECT_TRUE(held->isKinematic());

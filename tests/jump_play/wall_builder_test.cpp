@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/log.h"
 #include "engine/platform/random.h"
 #include "engine/render/mesh_renderer.h"
 #include "jump_play/random_wall.h"
@@ -107,6 +111,58 @@ TEST_F(WallBuilderTest, UsesTheRendererAndColliderTheSceneGaveIt) {
   ASSERT_TRUE(renderer.mesh);
   EXPECT_EQ(renderer.mesh->vertices().size(), (2u * 3 + 2 * 3 * 1 + 2 * 1) * 4);
   EXPECT_EQ(collider.indices().size(), (2u * 3 + 2 * 3 * 1 + 2 * 1) * 6);
+}
+
+// The point key packs x and y into three decimal digits each: one more cell either way and two
+// grid points share a key, so the builder refuses such a wall instead of drawing a torn one.
+TEST_F(WallBuilderTest, RefusesAWallWiderOrTallerThanItsPointKeyHolds) {
+  static_assert(WallBuilder::kMaxCells == 999);
+  EXPECT_EQ(RandomWall::getKey(WallBuilder::kMaxCells + 1, 0, 0), RandomWall::getKey(0, 1, 0))
+      << "the limit is where the key starts to collide";
+  EXPECT_EQ(RandomWall::getKey(0, WallBuilder::kMaxCells + 1, 0), RandomWall::getKey(0, 0, 1));
+  struct Case {
+    hh::Int3 size;
+    bool built;
+  } cases[] = {
+      {{WallBuilder::kMaxCells, 1, 1}, true},
+      {{WallBuilder::kMaxCells + 1, 1, 1}, false},
+      {{1, WallBuilder::kMaxCells, 1}, true},
+      {{1, WallBuilder::kMaxCells + 1, 1}, false},
+      {{1, 1, 5000}, true},  // depth is the key's top digits: no limit short of the int range
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.size.x << " x " << c.size.y << " x " << c.size.z);
+    hh::random::seed(5);
+    hh::log::clear();
+    hh::SceneObject& o = wall(c.size, {0, 0, 0});
+    auto* renderer = o.getComponent<hh::MeshRenderer>();
+    if (!c.built) {
+      ASSERT_EQ(hh::log::errorCount(), 1);
+      const std::string& error = hh::log::lines().back().text;
+      EXPECT_NE(error.find("'Wall'"), std::string::npos) << error;
+      EXPECT_NE(error.find(std::to_string(WallBuilder::kMaxCells + 1)), std::string::npos) << error;
+      EXPECT_EQ(renderer, nullptr) << "no mesh from a torn grid";
+      EXPECT_THROW(o.getComponent<WallBuilder>()->build(), std::invalid_argument);
+      continue;
+    }
+    EXPECT_EQ(hh::log::errorCount(), 0);
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_TRUE(renderer->mesh);
+    // Every quad stays within its own cell and the displacement around it: a point taken from
+    // elsewhere in the grid would stretch its quads far across.
+    const auto& v = renderer->mesh->vertices();
+    ASSERT_EQ(v.size() % 4, 0u);
+    float widest = 0;
+    for (size_t q = 0; q < v.size(); q += 4) {
+      Vec3 lo = v[q], hi = v[q];
+      for (size_t k = q + 1; k < q + 4; ++k) {
+        lo = {std::min(lo.x, v[k].x), std::min(lo.y, v[k].y), std::min(lo.z, v[k].z)};
+        hi = {std::max(hi.x, v[k].x), std::max(hi.y, v[k].y), std::max(hi.z, v[k].z)};
+      }
+      widest = std::max({widest, hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
+    }
+    EXPECT_LT(widest, 2.0f);
+  }
 }
 
 }  // namespace

@@ -24,87 +24,89 @@ void RigidBody::onEnable() {
   if (joinable(*this)) implOf(*this).addBody(*this);
 }
 void RigidBody::onDisable() {
-  if (rec_) implOf(*this).removeBody(*this);
+  if (simulated_) implOf(*this).removeBody(*this);
 }
 void RigidBody::onDestroyRequested() {
-  if (rec_) implOf(*this).removeBody(*this);
+  if (simulated_) implOf(*this).removeBody(*this);
 }
 
 void RigidBody::setMass(float kg) {
   mass_ = kg;
-  if (rec_) implOf(*this).applyBodySettings(*rec_);
+  if (simulated_) implOf(*this).applyBodySettings(*simulated_);
 }
 
 void RigidBody::setKinematic(bool on) {
   if (on == kinematic_) return;
   kinematic_ = on;
-  if (rec_) implOf(*this).setKinematic(*rec_, on);
+  if (simulated_) implOf(*this).setKinematic(*simulated_, on);
 }
 
 void RigidBody::setUseGravity(bool on) {
   useGravity_ = on;
-  if (rec_) implOf(*this).applyBodySettings(*rec_);
+  if (simulated_) implOf(*this).applyBodySettings(*simulated_);
 }
 
 void RigidBody::setLinearDamping(float d) {
   linearDamping_ = d;
-  if (rec_) rec_->body->setDamping(linearDamping_, angularDamping_);
+  if (simulated_) simulated_->body->setDamping(linearDamping_, angularDamping_);
 }
 
 void RigidBody::setAngularDamping(float d) {
   angularDamping_ = d;
-  if (rec_) rec_->body->setDamping(linearDamping_, angularDamping_);
+  if (simulated_) simulated_->body->setDamping(linearDamping_, angularDamping_);
 }
 
 void RigidBody::setInertiaTensor(Vec3 m) {
   inertia_ = m;
-  if (rec_) implOf(*this).applyBodySettings(*rec_);
+  if (simulated_) implOf(*this).applyBodySettings(*simulated_);
 }
 
 Vec3 RigidBody::position() const {
-  return rec_ ? hv(rec_->body->getWorldTransform().getOrigin()) : transform().position();
+  return simulated_ ? fromBullet(simulated_->body->getWorldTransform().getOrigin())
+                    : transform().position();
 }
 
 Quat RigidBody::rotation() const {
-  return rec_ ? hq(rec_->body->getWorldTransform().getRotation()) : transform().rotation();
+  return simulated_ ? fromBullet(simulated_->body->getWorldTransform().getRotation())
+                    : transform().rotation();
 }
 
 void RigidBody::setPosition(Vec3 p) {
-  if (rec_) implOf(*this).placeBody(*rec_, p, Quat{}, true, false);
+  if (simulated_) implOf(*this).placeBody(*simulated_, p, Quat{}, true, false);
   else transform().setPosition(p);
 }
 
 void RigidBody::setRotation(Quat q) {
-  if (rec_) implOf(*this).placeBody(*rec_, Vec3{}, q, false, true);
+  if (simulated_) implOf(*this).placeBody(*simulated_, Vec3{}, q, false, true);
   else transform().setRotation(q);
 }
 
 Vec3 RigidBody::velocity() const {
-  return rec_ ? hv(rec_->body->getLinearVelocity()) : pendingVelocity_;
+  return simulated_ ? fromBullet(simulated_->body->getLinearVelocity()) : pendingVelocity_;
 }
 
 void RigidBody::setVelocity(Vec3 v) {
   if (kinematic_) return;
-  if (rec_) rec_->body->setLinearVelocity(bt(v));
+  if (simulated_) simulated_->body->setLinearVelocity(toBullet(v));
   else pendingVelocity_ = v;
 }
 
 Vec3 RigidBody::angularVelocity() const {
-  return rec_ ? hv(rec_->body->getAngularVelocity()) : pendingAngularVelocity_;
+  return simulated_ ? fromBullet(simulated_->body->getAngularVelocity()) : pendingAngularVelocity_;
 }
 
 void RigidBody::setAngularVelocity(Vec3 w) {
   if (kinematic_) return;
-  if (rec_) rec_->body->setAngularVelocity(bt(w));
+  if (simulated_) simulated_->body->setAngularVelocity(toBullet(w));
   else pendingAngularVelocity_ = w;
 }
 
 void RigidBody::addForce(Vec3 f) {
-  if (rec_ && !kinematic_) rec_->body->applyCentralForce(bt(f));
+  if (simulated_ && !kinematic_) simulated_->body->applyCentralForce(toBullet(f));
 }
 
 void RigidBody::addImpulse(Vec3 j) {
-  if (rec_ && !kinematic_) rec_->body->applyCentralImpulse(bt(j));
+  if (simulated_ && !kinematic_) simulated_->body->applyCentralImpulse(toBullet(j));
 }
 
 // ---- Collider ------------------------------------------------------------------------------
@@ -116,10 +118,10 @@ void Collider::onEnable() {
   if (joinable(*this)) implOf(*this).addCollider(*this);
 }
 void Collider::onDisable() {
-  if (rec_) implOf(*this).removeCollider(*this);
+  if (simulated_) implOf(*this).removeCollider(*this);
 }
 void Collider::onDestroyRequested() {
-  if (rec_) implOf(*this).removeCollider(*this);
+  if (simulated_) implOf(*this).removeCollider(*this);
 }
 
 void Collider::setTrigger(bool on) {
@@ -134,11 +136,11 @@ void Collider::setCenter(Vec3 c) {
 }
 
 void Collider::shapeChanged() {
-  if (rec_) implOf(*this).rebuildCollider(*this);
+  if (simulated_) implOf(*this).rebuildCollider(*this);
 }
 
 RigidBody* Collider::attachedRigidBody() const {
-  if (rec_) return rec_->body ? rec_->body->comp : nullptr;
+  if (simulated_) return simulated_->body ? simulated_->body->component : nullptr;
   // Not simulated yet: the body that will take it.
   for (Transform* t = &object().transform(); t; t = t->parent())
     if (auto* rb = t->object().getComponent<RigidBody>()) return rb;

@@ -8,15 +8,11 @@
 namespace hh {
 
 void LayerCollisionRule::onCreate() {
-  a_ = layers::nameToLayer(layerA);
-  b_ = layers::nameToLayer(layerB);
-  if (a_ < 0 || b_ < 0) throw std::invalid_argument("unknown layer '" + (a_ < 0 ? layerA : layerB) + "'");
-  before_ = physics::layerCollision(a_, b_);
-  physics::setLayerCollision(a_, b_, collide);
-}
-
-void LayerCollisionRule::onDestroy() {
-  if (a_ >= 0 && b_ >= 0) physics::setLayerCollision(a_, b_, before_);
+  int a = layers::nameToLayer(layerA);
+  int b = layers::nameToLayer(layerB);
+  if (a < 0 || b < 0)
+    throw std::invalid_argument("unknown layer '" + (a < 0 ? layerA : layerB) + "'");
+  PhysicsWorld::of(world()).setLayerCollision(a, b, collide);
 }
 
 }  // namespace hh

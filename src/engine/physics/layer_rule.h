@@ -1,5 +1,5 @@
-// A scene's own entry in the shared layer collision matrix: set when the scene builds, and put
-// back as it was when the scene goes, since the matrix outlives scenes.
+// A scene's own entry in its world's layer collision matrix: set when the scene builds. The
+// matrix starts afresh with each scene load, so the entry lasts as long as the scene.
 #pragma once
 
 #include <string>
@@ -15,11 +15,6 @@ class LayerCollisionRule : public Component {
   bool collide = false;
 
   void onCreate() override;
-  void onDestroy() override;
-
- private:
-  int a_ = -1, b_ = -1;
-  bool before_ = true;
 };
 
 }  // namespace hh

@@ -41,9 +41,9 @@ class Joint;
 class PhysicsWorld;
 
 namespace physics_detail {
-struct BodyRec;
-struct ColliderRec;
-struct JointRec;
+struct SimulatedBody;
+struct SimulatedCollider;
+struct SimulatedJoint;
 }  // namespace physics_detail
 
 // One touch between two solid colliders, as seen from one side ("this").
@@ -102,7 +102,7 @@ class RigidBody : public Component {
   void addForce(Vec3 force);
   // Changes the velocity at once by impulse / mass.
   void addImpulse(Vec3 impulse);
-  bool inSimulation() const { return rec_ != nullptr; }
+  bool inSimulation() const { return simulated_ != nullptr; }
 
   void onCreate() override;
   void onEnable() override;
@@ -111,7 +111,7 @@ class RigidBody : public Component {
 
  private:
   friend class PhysicsWorld;
-  friend struct physics_detail::BodyRec;
+  friend struct physics_detail::SimulatedBody;
   float mass_ = 1;
   bool kinematic_ = false;
   bool useGravity_ = true;
@@ -120,7 +120,7 @@ class RigidBody : public Component {
   Vec3 inertia_{};
   Vec3 pendingVelocity_{};
   Vec3 pendingAngularVelocity_{};
-  physics_detail::BodyRec* rec_ = nullptr;
+  physics_detail::SimulatedBody* simulated_ = nullptr;
 };
 
 class Collider : public Component {
@@ -135,7 +135,7 @@ class Collider : public Component {
   void setCenter(Vec3 c);
   // The body that simulates this collider, or null when it is static.
   RigidBody* attachedRigidBody() const;
-  bool inSimulation() const { return rec_ != nullptr; }
+  bool inSimulation() const { return simulated_ != nullptr; }
 
   void onCreate() override;
   void onEnable() override;
@@ -150,7 +150,7 @@ class Collider : public Component {
   friend class PhysicsWorld;
   bool trigger_ = false;
   Vec3 center_{};
-  physics_detail::ColliderRec* rec_ = nullptr;
+  physics_detail::SimulatedCollider* simulated_ = nullptr;
 };
 
 // Sizes are multiplied by the absolute lossy scale of the object when the collider joins.
@@ -227,7 +227,7 @@ class Joint : public Component {
   // of the step that broke it.
   Vec3 currentForce() const { return force_; }
   Vec3 currentTorque() const { return torque_; }
-  bool inSimulation() const { return rec_ != nullptr; }
+  bool inSimulation() const { return simulated_ != nullptr; }
 
   void onCreate() override;
   void onEnable() override;
@@ -246,7 +246,7 @@ class Joint : public Component {
   bool enableCollision_ = false;
   bool joined_ = false;  // enabled in the physics (connected, or waiting for its bodies)
   Vec3 force_{}, torque_{};
-  physics_detail::JointRec* rec_ = nullptr;
+  physics_detail::SimulatedJoint* simulated_ = nullptr;
 };
 
 // Holds all six degrees of freedom. The anchor is body A's origin.
@@ -272,6 +272,13 @@ class RagdollJoint : public Joint {
   void apply() { reconnect(); }
 };
 
+namespace physics {
+
+constexpr uint32_t kAllLayers = 0xffffffffu;
+constexpr uint32_t kDefaultRaycastLayers = ~(1u << layers::kIgnoreRaycast);
+
+}  // namespace physics
+
 class PhysicsWorld : public System {
  public:
   PhysicsWorld();
@@ -284,8 +291,19 @@ class PhysicsWorld : public System {
   void sceneUnloaded() override;
 
   // Closest hit along the ray within maxDistance on a layer in layerMask; triggers count.
-  std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance, uint32_t layerMask,
+  std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance,
+                                    uint32_t layerMask = physics::kDefaultRaycastLayers,
                                     bool hitTriggers = true) const;
+
+  // The layer collision matrix: which layers meet. Every pair collides at first, and again from
+  // each scene load on; a scene states its own pairs (LayerCollisionRule). A change counts from
+  // the next step.
+  void setLayerCollision(int a, int b, bool collide);
+  bool layerCollision(int a, int b) const;
+  // The layers that collide with a layer, as a bit mask.
+  uint32_t collisionMask(int layer) const;
+  // Every pair collides again.
+  void resetLayerCollisions();
 
   Vec3 gravity() const;
   void setGravity(Vec3 g);
@@ -303,25 +321,6 @@ class PhysicsWorld : public System {
  private:
   std::unique_ptr<Impl> impl_;
 };
-
-namespace physics {
-
-constexpr uint32_t kAllLayers = 0xffffffffu;
-constexpr uint32_t kDefaultRaycastLayers = ~(1u << layers::kIgnoreRaycast);
-
-// The layer collision matrix, shared by every world (all pairs collide by default).
-void setLayerCollision(int a, int b, bool collide);
-bool layerCollision(int a, int b);
-// The layers that collide with a layer, as a bit mask.
-uint32_t collisionMask(int layer);
-// Every pair collides again.
-void resetLayerCollisions();
-
-// Ray cast in the current world's physics; nothing when it has none.
-std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance,
-                                  uint32_t layerMask = kDefaultRaycastLayers);
-
-}  // namespace physics
 
 // Adds RigidBody, BoxCollider, SphereCollider, CapsuleCollider, MeshCollider, FixedJoint and
 // RagdollJoint to the component registry. Safe to call more than once.

@@ -1,32 +1,58 @@
-// Private to the physics folder: the records that tie components to Bullet objects.
+// Private to the physics folder: the records that tie components to Bullet objects, and
+// PhysicsWorld's implementation, whose parts live in the files named next to each group below.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "engine/physics/joint_warm_start_solver.h"
 #include "engine/physics/physics.h"
 
 namespace hh::physics_detail {
 
-inline btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
-inline btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-inline btTransform bt(Vec3 p, Quat q) { return btTransform(bt(q), bt(p)); }
-inline Vec3 hv(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline Quat hq(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btVector3 toBullet(Vec3 v) { return {v.x, v.y, v.z}; }
+inline btQuaternion toBullet(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline btTransform toBullet(Vec3 p, Quat q) { return btTransform(toBullet(q), toBullet(p)); }
+inline Vec3 fromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline Quat fromBullet(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 
 // userIndex of the Bullet objects we create, telling what userPointer holds.
 enum ObjectKind : int { kBodyObject = 1, kColliderObject = 2 };
 
-struct BodyRec;
+// Whether the object or one above it has been destroyed (it goes at the end of the frame).
+inline bool beingDestroyed(const SceneObject& o) {
+  for (const Transform* t = &o.transform(); t; t = t->parent())
+    if (t->object().isDestroyed()) return true;
+  return false;
+}
 
-struct ColliderRec {
-  Collider* comp = nullptr;
-  uint64_t seq = 0;              // join order: the contact pair order
-  BodyRec* body = nullptr;       // null: static
+// A collider still there after this frame: it may hear contact events.
+inline bool remainsInScene(const Collider* c) {
+  return c && !c->isDestroyed() && !beingDestroyed(c->object());
+}
+
+// A collider that should stay in the simulation after its body goes.
+inline bool staysInSimulation(const Collider& c) {
+  return !c.isDestroyed() && c.isActiveAndEnabled() && !beingDestroyed(c.object());
+}
+
+// The object's lossy scale, each axis made positive (collider_shapes.cpp).
+Vec3 absoluteScale(const SceneObject& o);
+// Volume of a box, sphere or capsule shape; 0 for others (collider_shapes.cpp).
+float shapeVolume(const btCollisionShape* s);
+
+struct SimulatedBody;
+
+// The simulation's side of a Collider.
+struct SimulatedCollider {
+  Collider* component = nullptr;
+  uint64_t joinOrder = 0;         // also the order of contact pairs
+  SimulatedBody* body = nullptr;  // null: static
   int layer = 0;
   bool trigger = false;
   std::unique_ptr<btCollisionShape> shape;
@@ -44,32 +70,54 @@ struct ColliderRec {
   Quat syncedRot{};
 };
 
-struct BodyRec {
-  RigidBody* comp = nullptr;
-  uint64_t seq = 0;
+// The simulation's side of a RigidBody.
+struct SimulatedBody {
+  RigidBody* component = nullptr;
+  uint64_t joinOrder = 0;
   int layer = 0;
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btEmptyShape> empty;
-  std::vector<ColliderRec*> solids;    // shape children, in join order
-  std::vector<ColliderRec*> triggers;
+  std::vector<SimulatedCollider*> solids;  // shape children, in join order
+  std::vector<SimulatedCollider*> triggers;
   // The Transform's world pose as last written or pushed; a difference means code moved it.
   Vec3 syncedPos{};
   Quat syncedRot{};
   // The Bullet pose last written into the Transform: while it holds, there is nothing to write.
   btTransform writtenPose = btTransform::getIdentity();
   bool written = false;
-  bool kinematic() const { return comp->isKinematic(); }
+  bool kinematic() const { return component->isKinematic(); }
 };
 
-struct JointRec {
-  Joint* comp = nullptr;
-  uint64_t seq = 0;
-  BodyRec* a = nullptr;
-  BodyRec* b = nullptr;  // null: the world
+// The simulation's side of a Joint.
+struct SimulatedJoint {
+  Joint* component = nullptr;
+  uint64_t joinOrder = 0;
+  SimulatedBody* a = nullptr;
+  SimulatedBody* b = nullptr;  // null: the world
   std::unique_ptr<btTypedConstraint> constraint;
   btJointFeedback feedback;
   btVector3 pivotInA{0, 0, 0};
+};
+
+// Which layers meet, one bit mask per layer (layer_matrix.cpp).
+struct LayerMatrix {
+  LayerMatrix() { reset(); }
+  void set(int a, int b, bool collide);
+  bool collides(int a, int b) const;
+  uint32_t mask(int layer) const;
+  void reset();
+  // Set by every change: the step then refreshes the filters of what is in the simulation.
+  bool changed = false;
+
+ private:
+  std::array<uint32_t, layers::kCount> masks_{};
+};
+
+// Bullet's broadphase filter: decides which pairs are worth a narrow-phase test (layer_matrix.cpp).
+struct PairFilter : btOverlapFilterCallback {
+  const LayerMatrix* matrix = nullptr;
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
 }  // namespace hh::physics_detail
@@ -77,95 +125,127 @@ struct JointRec {
 namespace hh {
 
 struct PhysicsWorld::Impl {
-  using BodyRec = physics_detail::BodyRec;
-  using ColliderRec = physics_detail::ColliderRec;
-  using JointRec = physics_detail::JointRec;
+  using SimulatedBody = physics_detail::SimulatedBody;
+  using SimulatedCollider = physics_detail::SimulatedCollider;
+  using SimulatedJoint = physics_detail::SimulatedJoint;
 
   Impl();
   ~Impl();
 
-  // The Bullet world, rebuilt whole on a scene load.
-  struct Sim;
-  std::unique_ptr<Sim> sim;
-  void makeSim();
+  // ---- the Bullet world and the world's settings (physics_world.cpp) ----
+  // Rebuilt whole on a scene load.
+  struct BulletWorld {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    physics_detail::JointWarmStartSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    physics_detail::PairFilter filter;
+  };
+  std::unique_ptr<BulletWorld> bullet;
+  void makeBulletWorld();
 
   Vec3 gravity{0, -9.81f, 0};
   int iterations = 15;  // what the hanging climber needs (climber.h)
+  physics_detail::LayerMatrix layerMatrix;
 
-  std::vector<std::unique_ptr<BodyRec>> bodies;        // join order
-  std::vector<std::unique_ptr<ColliderRec>> colliders;  // join order
-  std::vector<std::unique_ptr<JointRec>> joints;        // join order
-  std::vector<Ref<Joint>> waiting;                      // enabled joints missing a body
-  uint64_t nextSeq = 1;
-  uint64_t layerVersion = 0;
-
-  // Contacts that have begun and not yet ended, by the pair's join order.
-  struct PairState {
-    Collider* a = nullptr;  // lower seq
-    Collider* b = nullptr;
-    bool trigger = false;
-    bool toldA = false, toldB = false;  // enter delivered to that side
-  };
-  using PairKey = std::pair<uint64_t, uint64_t>;
-  std::map<PairKey, PairState> touching;
-  std::vector<PairState> endedQueue;  // ended contacts whose exits are still to be told
-  int dispatching = 0;                // callbacks under way
-  void deliverEnded();
-
-  // ---- membership ----
-  void addBody(RigidBody& rb);
-  void removeBody(RigidBody& rb);
-  void addCollider(Collider& c);
-  void removeCollider(Collider& c);
-  void rebuildCollider(Collider& c);
-  void addJoint(Joint& j);
-  void removeJoint(Joint& j);
-  bool connectJoint(Joint& j);
-  void retryWaiting();
-  void setKinematic(BodyRec& b, bool on);
-  void applyBodySettings(BodyRec& b);
-
-  // ---- internals ----
-  void attachToBody(ColliderRec& c, BodyRec& b);
-  void makeStatic(ColliderRec& c);
-  void releaseBullet(ColliderRec& c);
-  bool buildShape(ColliderRec& c, Vec3 scale);
-  void rebuildBodyShape(BodyRec& b);
-  void addBodyToSim(BodyRec& b);
-  void removeBodyFromSim(BodyRec& b);
-  void addColliderObject(ColliderRec& c);
-  void detachJointsOf(BodyRec& b);
-  void destroyJointRec(JointRec& j, bool wait);
-  void syncTriggers(BodyRec& b);
-  void placeBody(BodyRec& b, Vec3 pos, Quat rot, bool setPos, bool setRot);
-  void refreshProxy(btCollisionObject* o);
-  void endContactsOf(Collider& c, bool tellSelf);
-  BodyRec* findOwner(Collider& c) const;
-
-  // ---- the step ----
-  void pushTransforms();
-  void writeBack();
-  // writeBack's working lists, kept so that a step allocates nothing.
-  struct WriteEntry {
-    int depth;
-    size_t index;
-    BodyRec* body;
-    bool skipped;
-  };
-  std::vector<WriteEntry> writeOrder;
-  std::vector<const Transform*> rewritten;
-  void updateJoints();
-  void updateContacts();
+  std::vector<std::unique_ptr<SimulatedBody>> bodies;         // join order
+  std::vector<std::unique_ptr<SimulatedCollider>> colliders;  // join order
+  std::vector<std::unique_ptr<SimulatedJoint>> joints;        // join order
+  std::vector<Ref<Joint>> jointsAwaitingBodies;               // enabled, a body not yet simulated
+  uint64_t nextJoinOrder = 1;
 
   // Filter data of one side of a pair.
-  struct Side {
-    BodyRec* body = nullptr;
-    ColliderRec* collider = nullptr;  // null for a body's compound
+  struct FilterInfo {
+    SimulatedBody* body = nullptr;
+    SimulatedCollider* collider = nullptr;  // null for a body's compound
     int layer = 0;
     bool trigger = false;
   };
-  static Side side(const btCollisionObject* o);
-  ColliderRec* colliderAt(const btCollisionObject* o, int index) const;
+  static FilterInfo filterInfoOf(const btCollisionObject* o);
+  // The collider behind a Bullet object and, for a body's compound, its child shape.
+  SimulatedCollider* colliderOfShape(const btCollisionObject* o, int childIndex) const;
+
+  // ---- which pairs meet (layer_matrix.cpp) ----
+  // Puts an object's group and mask from its layer and the matrix.
+  void refreshFilter(btCollisionObject* o);
+
+  // ---- shapes (collider_shapes.cpp) ----
+  bool buildShape(SimulatedCollider& c, Vec3 scale);
+
+  // ---- colliders (colliders.cpp) ----
+  void addCollider(Collider& c);
+  void removeCollider(Collider& c);
+  void rebuildCollider(Collider& c);
+  void attachToBody(SimulatedCollider& c, SimulatedBody& b);
+  void makeStatic(SimulatedCollider& c);
+  void releaseBulletObject(SimulatedCollider& c);
+  void addColliderObject(SimulatedCollider& c);
+  // The nearest simulated body at or above the collider's object.
+  SimulatedBody* owningBody(Collider& c) const;
+
+  // ---- bodies (bodies.cpp) ----
+  void addBody(RigidBody& rb);
+  void removeBody(RigidBody& rb);
+  void setKinematic(SimulatedBody& b, bool on);
+  void applyBodySettings(SimulatedBody& b);
+  void rebuildBodyShape(SimulatedBody& b);
+  void addBodyToBullet(SimulatedBody& b);
+  void removeBodyFromBullet(SimulatedBody& b);
+  void syncTriggers(SimulatedBody& b);
+  void placeBody(SimulatedBody& b, Vec3 pos, Quat rot, bool setPos, bool setRot);
+
+  // ---- joints (joints.cpp) ----
+  void addJoint(Joint& j);
+  void removeJoint(Joint& j);
+  bool connectJoint(Joint& j);
+  void connectWaitingJoints();
+  void detachJointsOf(SimulatedBody& b);
+  // Takes a joint out of the simulation; waitForBodies puts it back on the waiting list.
+  void dropSimulatedJoint(SimulatedJoint& j, bool waitForBodies);
+  // After a step: reads each joint's force and torque and breaks those past their limits.
+  void readJointLoadsAndBreak();
+
+  // ---- contact events (contact_events.cpp) ----
+  // Contacts that have begun and not yet ended, by the pair's join order.
+  struct PairState {
+    Collider* a = nullptr;  // lower joinOrder
+    Collider* b = nullptr;
+    bool trigger = false;
+    bool aHeardEnter = false, bHeardEnter = false;
+  };
+  using PairKey = std::pair<uint64_t, uint64_t>;
+  std::map<PairKey, PairState> touchingPairs;
+  std::vector<PairState> endedPairs;  // ended contacts whose exits are still to be delivered
+  int callbackDepth = 0;              // rounds of contact callbacks under way
+  void deliverEndedContacts();
+  void endContactsOf(Collider& c, bool notifySelf);
+  // A pair touching after the step, its points merged.
+  struct TouchingPair {
+    PairKey key;
+    SimulatedCollider* a;
+    SimulatedCollider* b;
+    bool trigger;
+    std::vector<Vec3> points;
+    btVector3 normalToA{0, 0, 0};
+  };
+  // Read from Bullet's manifolds, in pair order.
+  std::vector<TouchingPair> touchingPairsAfterStep();
+  // After a step: diffs the touching pairs against the last step's and raises the events.
+  void raiseContactEvents();
+
+  // ---- the step (step.cpp) ----
+  void pushMovedTransforms();
+  void writePosesBack();
+  // writePosesBack's working lists, kept so that a step allocates nothing.
+  struct WriteEntry {
+    int depth;
+    size_t index;
+    SimulatedBody* body;
+    bool skipped;
+  };
+  std::vector<WriteEntry> writeOrder;
+  std::vector<const Transform*> rewrittenTransforms;
 };
 
 }  // namespace hh

@@ -18,7 +18,6 @@ class PhysicsTest : public WorldTest {
     registerPhysicsComponents();
     physics = &world.addSystem(std::make_unique<PhysicsWorld>());
   }
-  ~PhysicsTest() override { physics::resetLayerCollisions(); }
 
   SceneObject& staticBox(Vec3 pos, Vec3 size, const std::string& name = "Box") {
     SceneObject& o = object(name);
