@@ -12,6 +12,10 @@ class Constants {
   static inline const hh::Color heartColor1{0.0f, 0.7372549f, 0.19607843f, 1.0f};
   static inline const hh::Color heartColor2{1.0f, 0.68235296f, 0.0f, 1.0f};
   static inline const hh::Color heartColor3{1.0f, 0.0f, 0.0f, 1.0f};
+
+  // A limb takes a hold only when its centre is this close to the hold's visible surface,
+  // so nothing is left fixed in the air beside a hold whose catch volume it grazed.
+  static constexpr float catchReach = 0.1f;
 };
 
 }  // namespace handhold

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/scene_loader.h"
+#include "app/sounds.h"
 #include "easing/simple_easing.h"
 #include "engine/assets/loader.h"
 #include "engine/core/layers.h"
@@ -29,6 +30,7 @@ void GameController1::onStart() {
   }
 
   gripList = w.findAll<Grip>();
+  holds_ = w.findAll<Block>();
   std::vector<hh::SceneObject*> initBlocks = w.findWithTag("InitBlock");
   for (Grip* g : gripList) {
     hh::SceneObject* best = initBlocks.at(0);
@@ -71,16 +73,24 @@ hh::Routine GameController1::mainLoop() {
     float load = getCurrentForce();
     hh::Color band = Constants::heartColor1;
     float speed = 1;
+    band_ = 0;
     if (load > 0.35f) {
       band = Constants::heartColor3;
       speed = 3;
+      band_ = 2;
     } else if (load > 0.2f) {
       band = Constants::heartColor2;
       speed = 2;
+      band_ = 1;
     }
+    gauge_ = load;
+    redCount_ += (band_ == 2) - redSteps_[redAt_];
+    redSteps_[redAt_] = band_ == 2;
+    redAt_ = (redAt_ + 1) % redSteps_.size();
     heartAnimator->setSpeed(speed);
     heartImage->setColor(band);
     heartOutlineImage->setColor(band);
+    Sounds::heart(band_, load);
 
     hh::Vec2 at = pointer.position();
     finger->setPosition(hh::Vec3{at.x, at.y, 0});
@@ -89,16 +99,23 @@ hh::Routine GameController1::mainLoop() {
     fingerImg->setColor(cursor);
 
     if (pointer.wentDown()) {
+      const hh::Vec2 pressAt = pressPending_ ? pressAt_ : at;
+      pressPending_ = false;
+      pressHandledFrame_ = world().time().frameCount;
       Grip* candidate = nullptr;
-      if (auto hit = physics.raycast(mainCamera->screenPointToRay(at), rayLength, playerMask))
+      if (auto hit = physics.raycast(mainCamera->screenPointToRay(pressAt), rayLength, playerMask))
         candidate = hit->object->getComponent<Grip>();
       if (candidate && tutorial && tutorial->grip && tutorial->grip->position != candidate->position)
         candidate = nullptr;
       if (candidate) {
+        if (held_ && letGo()) co_return;  // a limb still on its way lets go where it is
         held_ = candidate;
+        releasing_ = false;
+        grabOffset_ = grabOffsetAt(physics, pressAt, wallMask);
         candidate->disconnectJoint();
         candidate->rb->setKinematic(true);
         candidate->isCatch = true;
+        Sounds::play(Sounds::Effect::PickUp);
         if (tutorial) {
           tutorial->stopTutorial();
           if (tutorial->isEnd) {
@@ -112,30 +129,83 @@ hh::Routine GameController1::mainLoop() {
     }
 
     if (held_) {
-      if (pointer.held()) {
-        if (auto hit = physics.raycast(mainCamera->screenPointToRay(at), rayLength, wallMask)) {
-          hh::Vec3 p = held_->rb->position();
-          held_->rb->setPosition(hh::Vec3{hit->point.x, hit->point.y, p.z});
-          held_->transform().setLocalRotation(held_->defaultRot);
-        }
-      } else {
-        startRoutine(moveCamera());
-        if (held_->block) {
-          Block& b = *held_->block;
-          held_->connectJoint(b);
-          if (b.isGoal) {
-            levelClear();
-            co_return;
-          }
-        }
-        held_->rb->setKinematic(false);
-        held_->isCatch = false;
-        held_ = nullptr;
+      held_->updateCatch();
+      if (!releasing_ && !pointer.held()) {
+        releasing_ = true;
+        releaseTime_ = static_cast<float>(world().time().time);
+      }
+      if (!releasing_) {
+        if (auto hit = physics.raycast(mainCamera->screenPointToRay(at), rayLength, wallMask))
+          target_ = hh::Vec2{hit->point.x, hit->point.y} + grabOffset_;
+      }
+      // A strained limb lets go where it is, or the climber would be pulled on with no finger
+      // on the screen to stop it.
+      const bool strained = forceValueLogs.back() > easeFrom;
+      bool arrived = false;
+      if (!(releasing_ && strained)) arrived = stepHeldTowardTarget();
+      const bool overdue = static_cast<float>(world().time().time) - releaseTime_ >= releaseTravelSeconds;
+      if (releasing_ && (arrived || strained || overdue)) {
+        held_->updateCatch();
+        if (letGo()) co_return;
       }
     }
 
     co_await hh::AfterPhysicsStep{};
   }
+}
+
+void GameController1::onUpdate() {
+  const hh::Pointer& pointer = world().pointer();
+  if (pointer.wentDown() && pressHandledFrame_ != world().time().frameCount) {
+    pressAt_ = pointer.position();
+    pressPending_ = true;
+  }
+}
+
+hh::Vec2 GameController1::grabOffsetAt(const hh::PhysicsWorld& physics, hh::Vec2 at, uint32_t wallMask) {
+  hh::Vec3 p = held_->rb->position();
+  target_ = hh::Vec2{p.x, p.y};
+  auto hit = physics.raycast(mainCamera->screenPointToRay(at), rayLength, wallMask);
+  return hit ? target_ - hh::Vec2{hit->point.x, hit->point.y} : hh::Vec2{};
+}
+
+float GameController1::dragSpeedAt(float load, float redSeconds) {
+  const float ease = std::clamp((holdFrom - load) / (holdFrom - easeFrom), 0.0f, 1.0f);
+  return std::max(dragSpeed * ease, redSeconds >= warnSeconds ? strainedDragSpeed : 0.0f);
+}
+
+bool GameController1::stepHeldTowardTarget() {
+  hh::Vec3 p = held_->rb->position();
+  hh::Vec2 toTarget = target_ - hh::Vec2{p.x, p.y};
+  const float dt = world().time().fixedDeltaTime;
+  const float maxStep = dragSpeedAt(forceValueLogs.back(), static_cast<float>(redCount_) * dt) * dt;
+  const float distance = toTarget.length();
+  if (distance > maxStep) toTarget = toTarget * (maxStep / distance);
+  held_->rb->setPosition(hh::Vec3{p.x + toTarget.x, p.y + toTarget.y, p.z});
+  held_->transform().setLocalRotation(held_->defaultRot);
+  return distance <= maxStep;
+}
+
+bool GameController1::letGo() {
+  startRoutine(moveCamera());
+  Grip* g = held_;
+  if (g->block) {
+    Block& b = *g->block;
+    g->connectJoint(b);
+    Sounds::play(Sounds::Effect::ReleaseOnHold);
+    if (b.isGoal) {
+      levelClear();
+      return true;
+    }
+  } else {
+    Sounds::play(Sounds::Effect::ReleaseOverNothing);
+  }
+  g->rb->setKinematic(false);
+  g->isCatch = false;
+  g->forgetNearHolds();
+  held_ = nullptr;
+  releasing_ = false;
+  return false;
 }
 
 float GameController1::getCurrentForce() {
@@ -163,6 +233,8 @@ void GameController1::gripOnJointBreak() {
   }
   isDead = true;
   heart->setActive(false);
+  Sounds::play(Sounds::Effect::GripBreak);
+  Sounds::play(Sounds::Effect::Fall);
   if (!isCleared) levelFail();
 }
 
@@ -171,6 +243,7 @@ void GameController1::levelClear() {
   clearEffect->setActive(true);
   uiSuccess->setActive(true);
   isCleared = true;
+  Sounds::play(Sounds::Effect::Win);
 }
 
 void GameController1::levelFail() { uiFail->setActive(true); }
@@ -205,6 +278,48 @@ void GameController1::addReportFields(hh::ReportFields& fields) const {
   fields.setString("outcome", isCleared ? "cleared" : (isDead ? "fallen" : "playing"));
   reportLevelKey(fields, SceneLoader::DataKey::CurrentLevel);
   reportLevelKey(fields, SceneLoader::DataKey::PlayLevel);
+}
+
+const char* GameController1::limbName(Grip::Position p) {
+  switch (p) {
+    case Grip::Position::LeftHand: return "LH";
+    case Grip::Position::RightHand: return "RH";
+    case Grip::Position::LeftFoot: return "LF";
+    case Grip::Position::RightFoot: return "RF";
+  }
+  return "?";
+}
+
+void GameController1::addTraceFields(hh::ReportFields& fields) const {
+  static const char* const kBands[] = {"green", "amber", "red"};
+  fields.setString("outcome", isCleared ? "cleared" : (isDead ? "fallen" : "playing"));
+  fields.setNumber("gauge", gauge_);
+  fields.setString("band", kBands[band_]);
+  if (held_)
+    fields.setString("held", limbName(held_->position));
+  else
+    fields.setJson("held", "null");
+  if (!mainCamera) return;
+  auto screenOf = [&](hh::Vec3 p) {
+    hh::Vec3 s = mainCamera->worldToScreenPoint(p);
+    return hh::Vec2{s.x, s.y};
+  };
+  hh::ReportFields grips;
+  for (const Grip* g : gripList) grips.setVec2(limbName(g->position), screenOf(g->transform().position()));
+  fields.setJson("grips", grips.json());
+  std::vector<hh::ReportFields> holds;
+  holds.reserve(holds_.size());
+  for (const Block* b : holds_) {
+    hh::ReportFields& h = holds.emplace_back();
+    h.setString("name", b->object().name());
+    h.setVec2("screen", screenOf(b->transform().position()));
+    h.setBool("goal", b->isGoal);
+    bool fixed = false;
+    for (const Grip* g : gripList)
+      if (g->joint && g->joint->connectedBody() == b->rb.get()) fixed = true;
+    h.setBool("held", fixed);
+  }
+  fields.setObjects("holds", holds);
 }
 
 }  // namespace handhold

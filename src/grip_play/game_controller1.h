@@ -2,6 +2,7 @@
 // gauge, the win and the fall.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,23 @@ class GameController1 : public hh::Component {
   static constexpr float pressedAlpha = 0.7058824f;
   static constexpr float releasedAlpha = 0.39215687f;
   static constexpr float cameraMoveSeconds = 0.5f;
+  // Top speed of a dragged limb, world units per second: a swipe pulls the body no harder
+  // than a slow drag does.
+  static constexpr float dragSpeed = 2.5f;
+  // As the load (this step's sample) rises from easeFrom to holdFrom the limb slows to a stop,
+  // and there it waits until the heart has shown red for warnSeconds within the last second;
+  // only then does it creep on at strainedDragSpeed, so no pull breaks a grip unannounced.
+  static constexpr float easeFrom = 0.3f;
+  static constexpr float holdFrom = 0.55f;
+  static constexpr float warnSeconds = 0.35f;
+  static constexpr float strainedDragSpeed = 0.25f;
+  // The held limb's top speed at a load sample, after `redSeconds` of red in the last second.
+  static float dragSpeedAt(float load, float redSeconds);
+  // After the finger lifts, a limb still on its way finishes it, for at most this long.
+  static constexpr float releaseTravelSeconds = 0.5f;
 
   void onStart() override;
+  void onUpdate() override;
   hh::Routine mainLoop();
   float getCurrentForce();
   void gripOnJointBreak();
@@ -62,9 +78,39 @@ class GameController1 : public hh::Component {
   // "LevelData/Lv003", or the level object's name when the scene held its own level.
   const std::string& templateName() const { return templateName_; }
   void addReportFields(hh::ReportFields& fields) const override;
+  // Per frame: outcome, gauge and band, the held limb, limbs and holds on screen.
+  void addTraceFields(hh::ReportFields& fields) const override;
+  // The gauge's band as last shown: 0 green, 1 amber, 2 red.
+  int band() const { return band_; }
+  static const char* limbName(Grip::Position p);
 
  private:
+  // The held limb's offset from the wall point under the finger at the press, so the limb
+  // does not jump to the finger on the first drag step; also sets the target to the limb.
+  hh::Vec2 grabOffsetAt(const hh::PhysicsWorld& physics, hh::Vec2 at, uint32_t wallMask);
+  // Moves the held limb toward its target at no more than dragSpeed; true once it is there.
+  bool stepHeldTowardTarget();
+  // The release: fixes the held limb to the hold under it or lets it hang. True on the goal.
+  bool letGo();
+
   Grip* held_ = nullptr;
+  // A press in a frame without a physics step is picked at the next step, where the finger
+  // touched down rather than where a quick swipe has taken it since.
+  hh::Vec2 pressAt_{};
+  bool pressPending_ = false;
+  long long pressHandledFrame_ = -1;
+  hh::Vec2 grabOffset_{};
+  hh::Vec2 target_{};
+  // The finger has lifted and the held limb finishes its way alone.
+  bool releasing_ = false;
+  float releaseTime_ = 0;
+  float gauge_ = 0;
+  int band_ = 0;
+  // The band of each of the last second's steps: red ones, and where the next one goes.
+  std::array<bool, 50> redSteps_{};
+  size_t redAt_ = 0;
+  int redCount_ = 0;
+  std::vector<Block*> holds_;
   std::string templateName_;
 };
 

@@ -1,9 +1,11 @@
 #include "grip_play/grip.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
+#include "engine/render/mesh.h"
 #include "grip_play/constants.h"
 
 namespace handhold {
@@ -32,21 +34,51 @@ void Grip::disconnectJoint() {
   }
 }
 
+bool Grip::touches(const Block& b) const {
+  return b.surfaceDistance(transform().position()) <= Constants::catchReach;
+}
+
+// The hold rules of a trigger contact, applied to the smaller volume of a visible touch.
+void Grip::touchBegins(Block& b) {
+  block = &b;
+  b.changeMaterial(true);
+}
+
+void Grip::touchEnds(Block& b) {
+  if (!block || block.get() != &b) return;
+  b.gripSet.erase(this);
+  if (b.gripSet.empty()) b.changeMaterial(false);
+  block.reset();
+}
+
+void Grip::updateCatch() {
+  if (!isCatch) return;
+  for (Near& n : near_) {
+    bool now = touches(*n.hold);
+    if (now == n.touching) continue;
+    n.touching = now;
+    if (now)
+      touchBegins(*n.hold);
+    else
+      touchEnds(*n.hold);
+  }
+}
+
 void Grip::onTriggerEnter(hh::Collider& other) {
   if (!isCatch) return;
   Block* b = other.object().getComponent<Block>();
   if (!b) return;
-  block = b;
-  b->changeMaterial(true);
+  std::erase_if(near_, [b](const Near& n) { return n.hold == b; });
+  near_.push_back({b, touches(*b)});
+  if (near_.back().touching) touchBegins(*b);
 }
 
 void Grip::onTriggerExit(hh::Collider& other) {
   if (!isCatch) return;
   Block* b = other.object().getComponent<Block>();
-  if (!b || !block || block.get() != b) return;
-  b->gripSet.erase(this);
-  if (b->gripSet.empty()) b->changeMaterial(false);
-  block.reset();
+  if (!b) return;
+  std::erase_if(near_, [b](const Near& n) { return n.hold == b; });
+  touchEnds(*b);
 }
 
 void Grip::onJointBreak(float breakForce) {
@@ -60,6 +92,29 @@ void Grip::onJointBreak(float breakForce) {
 void Block::onCreate() {
   rb = object().getComponent<hh::RigidBody>();
   meshRenderer = object().getComponent<hh::MeshRenderer>();
+}
+
+float Block::surfaceDistance(hh::Vec3 world) const {
+  const hh::Transform& t = transform();
+  hh::Vec3 lo{}, hi{};
+  if (meshRenderer && meshRenderer->mesh && meshRenderer->mesh->boundsMin() != meshRenderer->mesh->boundsMax()) {
+    lo = meshRenderer->mesh->boundsMin();
+    hi = meshRenderer->mesh->boundsMax();
+  } else if (const auto* box = object().getComponent<hh::BoxCollider>()) {
+    lo = box->center() - box->size() * 0.5f;
+    hi = box->center() + box->size() * 0.5f;
+  } else if (const auto* sphere = object().getComponent<hh::SphereCollider>()) {
+    hh::Vec3 c = t.transformPoint(sphere->center());
+    float r = sphere->radius() * t.lossyScale().x;
+    return std::max(0.0f, hh::distance(world, c) - r);
+  } else {
+    return hh::distance(world, t.position());
+  }
+  // The nearest point of the box, found in the hold's own space and measured in the world's,
+  // so a scaled or turned hold measures true.
+  hh::Vec3 local = t.inverseTransformPoint(world);
+  hh::Vec3 nearest{std::clamp(local.x, lo.x, hi.x), std::clamp(local.y, lo.y, hi.y), std::clamp(local.z, lo.z, hi.z)};
+  return hh::distance(world, t.transformPoint(nearest));
 }
 
 void Block::changeMaterial(bool isGrip) {

@@ -56,6 +56,13 @@ class Grip : public hh::Component {
 
   void connectJoint(Block& block);
   void disconnectJoint();
+  // While held: a hold whose catch volume the limb is in counts as entered only once the limb
+  // visibly touches it, and as left once it no longer does. Run once per step.
+  void updateCatch();
+  // Drops the holds whose volumes the limb was in: a limb let go follows no more of them.
+  void forgetNearHolds() { near_.clear(); }
+  // Whether the limb's centre is within Constants::catchReach of the hold's surface.
+  bool touches(const Block& b) const;
   // The event raised when the physics breaks `joint`.
   Event& onJointBreak() { return onJointBreak_; }
 
@@ -65,7 +72,16 @@ class Grip : public hh::Component {
   void onJointBreak(float breakForce) override;
 
  private:
+  struct Near {
+    Block* hold;
+    bool touching;
+  };
+  void touchBegins(Block& b);
+  void touchEnds(Block& b);
+
   Event onJointBreak_;
+  // Holds whose catch volumes the held limb is in, in the order it entered them.
+  std::vector<Near> near_;
 };
 
 class Block : public hh::Component {
@@ -78,6 +94,9 @@ class Block : public hh::Component {
   hh::Ref<hh::MeshRenderer> meshRenderer;
 
   void changeMaterial(bool isGrip);
+  // Distance from a world point to what the player sees of the hold: its mesh's box, or its
+  // collider when it has no mesh. 0 inside.
+  float surfaceDistance(hh::Vec3 world) const;
 
   void onCreate() override;
 };

@@ -76,7 +76,7 @@ TEST_F(HoldTest, OverlappingHoldsKeepTheLastEntered) {
   ASSERT_EQ(g->block.get(), &a);
   dragTo({-0.85f, 3, 0}, 4);  // inside both: B entered last
   EXPECT_EQ(g->block.get(), &b);
-  dragTo({-0.3f, 3, 0}, 4);  // leaves A, which is not `block`: nothing happens
+  dragTo({-0.45f, 3, 0}, 4);  // out of A's reach, which is not `block`: nothing happens
   EXPECT_EQ(g->block.get(), &b);
   EXPECT_EQ(mat(&a), gripMat.get()) << "A keeps the look it was given on entry";
 }

@@ -152,7 +152,17 @@ class GripFixture : public ::testing::Test {
     for (int i = 0; i < n; ++i) step(at, down);
   }
   void press(hh::Vec3 worldPoint) { step(screenOf(worldPoint), true); }
-  void dragTo(hh::Vec3 worldPoint, int n = 5) { steps(n, screenOf(worldPoint), true); }
+  // Holds the pointer on the point for n steps, then on until the dragged limb, which moves
+  // at a bounded speed, has stopped under it.
+  void dragTo(hh::Vec3 worldPoint, int n = 5) {
+    steps(n, screenOf(worldPoint), true);
+    GameController1* gc = world.findFirst<GameController1>();
+    for (int i = 0; i < 500 && gc && gc->heldGrip(); ++i) {
+      hh::Vec3 before = gc->heldGrip()->rb->position();
+      step(screenOf(worldPoint), true);
+      if (gc->heldGrip() && (gc->heldGrip()->rb->position() - before).length() < 1e-5f) break;
+    }
+  }
   void release(hh::Vec3 worldPoint) { step(screenOf(worldPoint), false); }
 
   hh::World world;

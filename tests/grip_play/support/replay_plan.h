@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +54,7 @@ class PlanRunner {
       move(m);
     }
     if (plan_.pressNext && h_.controller().isCleared) {
-      idle(40);
+      idle(90);  // the success panel slides in a second after the win
       hh::RectTransform* next = h_.world().findObject("NextButton")->getComponent<hh::RectTransform>();
       hh::Vec3 pivot = next->position();
       hh::Vec2 c = round({pivot.x, pivot.y});
@@ -73,6 +74,8 @@ class PlanRunner {
     return r;
   }
   PlayHarness& harness() { return h_; }
+  // Called after every frame the plan plays.
+  std::function<void(PlayHarness&)> onFrame;
 
  private:
   static hh::Vec2 round(hh::Vec2 p) { return {std::round(p.x), std::round(p.y)}; }
@@ -83,6 +86,7 @@ class PlanRunner {
       samples_.push_back({t, at, down});
     }
     h_.frame(at, down);
+    if (onFrame) onFrame(h_);
     if (frameTrace_) {
       std::printf("f%lld %s b%.0f", frame_, down ? "D" : "u", h_.controller().heartAnimator->speed);
       for (Grip* g : h_.controller().gripList)
