@@ -12,16 +12,14 @@ namespace {
 
 constexpr float kMaxRayLength = 1e5f;
 
-// Bullet's ray test against convex shapes is an iterative cast that stops up to a centimetre
-// short of a box face, with a tilted normal. Boxes, spheres and capsules are intersected here
-// exactly, in the shape's own frame; a ray that starts inside a shape does not hit it.
-bool exactHit(const btCollisionShape* shape, const btTransform& pose, const btVector3& from,
-              const btVector3& to, btScalar& fraction, btVector3& normal) {
-  btTransform inv = pose.inverse();
-  btVector3 o = inv * from, d = inv.getBasis() * (to - from);
-  btScalar best = 2;
-  btVector3 n(0, 0, 0);
-  auto sphere = [&](const btVector3& c, btScalar r) {
+// A ray in a shape's own frame, from o along d (the far end at t = 1), and its nearest hit.
+struct LocalRay {
+  btVector3 o, d;
+  btScalar best = 2;  // past the far end: no hit yet
+  btVector3 n{0, 0, 0};
+
+  // Keeps a nearer hit on the sphere; true when the ray starts inside it.
+  bool sphere(const btVector3& c, btScalar r) {
     btVector3 m = o - c;
     btScalar a = d.length2(), b = m.dot(d), k = m.length2() - r * r;
     if (k <= 0 || a <= 0) return k <= 0;  // inside
@@ -33,67 +31,85 @@ bool exactHit(const btCollisionShape* shape, const btTransform& pose, const btVe
       n = (m + d * t).normalized();
     }
     return false;
-  };
+  }
+
+  // The slab test; false when the ray misses the box or starts inside it.
+  bool box(const btVector3& h) {
+    btScalar enter = -BT_LARGE_FLOAT, exit = BT_LARGE_FLOAT;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+      if (btFabs(d[i]) < 1e-12f) {
+        if (o[i] < -h[i] || o[i] > h[i]) return false;
+        continue;
+      }
+      btScalar t0 = (-h[i] - o[i]) / d[i], t1 = (h[i] - o[i]) / d[i];
+      if (t0 > t1) std::swap(t0, t1);
+      if (t0 > enter) {
+        enter = t0;
+        axis = i;
+      }
+      exit = std::min(exit, t1);
+    }
+    if (axis < 0 || enter > exit || enter < 0) return false;
+    best = enter;
+    n[axis] = d[axis] > 0 ? -1 : 1;
+    return true;
+  }
+
+  // The two cap spheres and the side between them; false when the ray starts inside.
+  bool capsule(const btCapsuleShape& cap) {
+    int up = cap.getUpAxis();
+    btScalar r = cap.getRadius(), halfHeight = cap.getHalfHeight();
+    btVector3 top(0, 0, 0), bottom(0, 0, 0);
+    top[up] = halfHeight;
+    bottom[up] = -halfHeight;
+    bool inside = sphere(top, r) | sphere(bottom, r);
+    // The side: a cylinder about the axis, between the two cap centres.
+    btVector3 oa = o, da = d;
+    oa[up] = 0;
+    da[up] = 0;
+    btScalar a = da.length2(), b = oa.dot(da), k = oa.length2() - r * r;
+    if (k <= 0 && btFabs(o[up]) <= halfHeight) inside = true;
+    if (inside) return false;
+    if (a > 0 && k > 0) {
+      btScalar disc = b * b - a * k;
+      if (disc >= 0) {
+        btScalar t = (-b - btSqrt(disc)) / a;
+        btScalar along = o[up] + d[up] * t;
+        if (t >= 0 && t < best && btFabs(along) <= halfHeight) {
+          best = t;
+          n = (oa + da * t).normalized();
+        }
+      }
+    }
+    return true;
+  }
+};
+
+// Bullet's ray test against convex shapes is an iterative cast that stops up to a centimetre
+// short of a box face, with a tilted normal. Boxes, spheres and capsules are intersected here
+// exactly, in the shape's own frame; a ray that starts inside a shape does not hit it.
+bool exactHit(const btCollisionShape* shape, const btTransform& pose, const btVector3& from,
+              const btVector3& to, btScalar& fraction, btVector3& normal) {
+  btTransform inv = pose.inverse();
+  LocalRay ray{inv * from, inv.getBasis() * (to - from)};
   switch (shape->getShapeType()) {
-    case BOX_SHAPE_PROXYTYPE: {
-      btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
-      btScalar enter = -BT_LARGE_FLOAT, exit = BT_LARGE_FLOAT;
-      int axis = -1;
-      for (int i = 0; i < 3; ++i) {
-        if (btFabs(d[i]) < 1e-12f) {
-          if (o[i] < -h[i] || o[i] > h[i]) return false;
-          continue;
-        }
-        btScalar t0 = (-h[i] - o[i]) / d[i], t1 = (h[i] - o[i]) / d[i];
-        if (t0 > t1) std::swap(t0, t1);
-        if (t0 > enter) {
-          enter = t0;
-          axis = i;
-        }
-        exit = std::min(exit, t1);
-      }
-      if (axis < 0 || enter > exit || enter < 0) return false;
-      best = enter;
-      n[axis] = d[axis] > 0 ? -1 : 1;
+    case BOX_SHAPE_PROXYTYPE:
+      if (!ray.box(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin())) return false;
       break;
-    }
     case SPHERE_SHAPE_PROXYTYPE:
-      if (sphere({0, 0, 0}, static_cast<const btSphereShape*>(shape)->getRadius())) return false;
+      if (ray.sphere({0, 0, 0}, static_cast<const btSphereShape*>(shape)->getRadius()))
+        return false;
       break;
-    case CAPSULE_SHAPE_PROXYTYPE: {
-      auto* cap = static_cast<const btCapsuleShape*>(shape);
-      int up = cap->getUpAxis();
-      btScalar r = cap->getRadius(), halfHeight = cap->getHalfHeight();
-      btVector3 top(0, 0, 0), bottom(0, 0, 0);
-      top[up] = halfHeight;
-      bottom[up] = -halfHeight;
-      bool inside = sphere(top, r) | sphere(bottom, r);
-      // The side: a cylinder about the axis, between the two cap centres.
-      btVector3 oa = o, da = d;
-      oa[up] = 0;
-      da[up] = 0;
-      btScalar a = da.length2(), b = oa.dot(da), k = oa.length2() - r * r;
-      if (k <= 0 && btFabs(o[up]) <= halfHeight) inside = true;
-      if (inside) return false;
-      if (a > 0 && k > 0) {
-        btScalar disc = b * b - a * k;
-        if (disc >= 0) {
-          btScalar t = (-b - btSqrt(disc)) / a;
-          btScalar along = o[up] + d[up] * t;
-          if (t >= 0 && t < best && btFabs(along) <= halfHeight) {
-            best = t;
-            n = (oa + da * t).normalized();
-          }
-        }
-      }
+    case CAPSULE_SHAPE_PROXYTYPE:
+      if (!ray.capsule(*static_cast<const btCapsuleShape*>(shape))) return false;
       break;
-    }
     default:
       return false;
   }
-  if (best > 1) return false;
-  fraction = best;
-  normal = pose.getBasis() * n;
+  if (ray.best > 1) return false;
+  fraction = ray.best;
+  normal = pose.getBasis() * ray.n;
   return true;
 }
 
