@@ -115,7 +115,7 @@ def visual(shape, size, material, name="Visual"):
         mesh = "sphere"
     else:  # capsule along y: the primitive is radius 0.5, height 2
         scale = [size[0] * 2, size[1] / 2, size[0] * 2]
-        mesh = "capsule"
+        mesh = "limb"  # its caps round the joints, so a bent elbow or knee shows no gap
     return {"name": name, "scale": r4(scale),
             "components": [{"type": "MeshRenderer", "mesh": mesh, "material": material}]}
 
@@ -245,7 +245,7 @@ def scene():
     objects = [
         {"id": "camera", "name": "Main Camera", "tag": "MainCamera", "position": [0, cam_y, -5.0],
          "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0.55, 0.74, 0.9, 1]}]},
-        {"name": "Light", "rotation": [40, -25, 0], "components": [{"type": "Light", "intensity": 1.0}]},
+        {"name": "Light", "rotation": [40, -25, 0], "components": [{"type": "Light", "intensity": 1.0, "shadows": True, "shadowStrength": 0.5}]},
         # The pick triggers ("Player") meet only the holds ("Hold"), and the climber's solid parts
         # ("Climber") only the wall and the ground: limbs that bump into each other while one is
         # dragged would wedge the body between its grips.
@@ -421,9 +421,10 @@ MATERIALS = {
     "grip_goal_active": {"shader": "unlit", "color": [1.0, 0.97, 0.6, 1]},
     "grip_flag": {"shader": "unlit", "color": [0.92, 0.15, 0.2, 1]},
     "grip_flag_pole": {"shader": "lit", "color": [0.85, 0.85, 0.88, 1]},
-    "grip_wall": {"shader": "lit", "color": [0.6, 0.63, 0.7, 1]},
+    # Plaster in relief, so the wall reads as a surface at any height.
+    "grip_wall": {"shader": "lit", "color": [0.6, 0.63, 0.7, 1], "relief": 0.3, "reliefScale": 4},
     "grip_wall_seam": {"shader": "lit", "color": [0.5, 0.52, 0.6, 1]},
-    "grip_ground": {"shader": "lit", "color": [0.36, 0.62, 0.3, 1]},
+    "grip_ground": {"shader": "lit", "color": [0.36, 0.62, 0.3, 1], "relief": 0.8, "reliefScale": 4},
     "grip_tutorial_mask": {"shader": "circle_mask", "color": [0, 0, 0, 0.62],
                            "vectors": {"_CircleCenter": [270, 540, 0, 0]}, "floats": {"_Radius": 70, "_Softness": 22}},
     "climber_shirt": {"shader": "lit", "color": [0.2, 0.45, 0.85, 1]},
