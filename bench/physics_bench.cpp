@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/core/world.h"
-#include "engine/physics/climber.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/log.h"
+#include "engine/support/climber.h"
 
 namespace {
 

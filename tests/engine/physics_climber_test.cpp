@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "engine/assets/loader.h"
-#include "engine/physics/climber.h"
+#include "engine/support/climber.h"
 #include "engine/support/physics_fixture.h"
 
 namespace hh::test {

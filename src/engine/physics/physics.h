@@ -307,7 +307,7 @@ class PhysicsWorld : public System {
 
   Vec3 gravity() const;
   void setGravity(Vec3 g);
-  // Solver iterations per step; the default (15) keeps the climber of climber.h still.
+  // Solver iterations per step; the default (15) keeps the tests' hanging climber still.
   int solverIterations() const;
   void setSolverIterations(int n);
 

@@ -146,7 +146,7 @@ struct PhysicsWorld::Impl {
   void makeBulletWorld();
 
   Vec3 gravity{0, -9.81f, 0};
-  int iterations = 15;  // what the hanging climber needs (climber.h)
+  int iterations = 15;  // what the tests' hanging climber needs
   physics_detail::LayerMatrix layerMatrix;
 
   std::vector<std::unique_ptr<SimulatedBody>> bodies;         // join order
@@ -247,5 +247,33 @@ struct PhysicsWorld::Impl {
   std::vector<WriteEntry> writeOrder;
   std::vector<const Transform*> rewrittenTransforms;
 };
+
+// Asked for every candidate pair and ray hit: kept inline.
+inline PhysicsWorld::Impl::FilterInfo PhysicsWorld::Impl::filterInfoOf(const btCollisionObject* o) {
+  FilterInfo s;
+  if (o->getUserIndex() == physics_detail::kBodyObject) {
+    auto* b = static_cast<SimulatedBody*>(o->getUserPointer());
+    s.body = b;
+    s.layer = b->layer;
+  } else if (o->getUserIndex() == physics_detail::kColliderObject) {
+    auto* c = static_cast<SimulatedCollider*>(o->getUserPointer());
+    s.body = c->body;
+    s.collider = c;
+    s.layer = c->layer;
+    s.trigger = c->trigger;
+  }
+  return s;
+}
+
+inline PhysicsWorld::Impl::SimulatedCollider* PhysicsWorld::Impl::colliderOfShape(
+    const btCollisionObject* o, int index) const {
+  if (o->getUserIndex() == physics_detail::kColliderObject)
+    return static_cast<SimulatedCollider*>(o->getUserPointer());
+  if (o->getUserIndex() != physics_detail::kBodyObject) return nullptr;
+  auto* b = static_cast<SimulatedBody*>(o->getUserPointer());
+  if (b->solids.empty()) return nullptr;
+  if (!b->compound) return b->solids.front();
+  return index >= 0 && index < static_cast<int>(b->solids.size()) ? b->solids[index] : nullptr;
+}
 
 }  // namespace hh

@@ -53,33 +53,6 @@ void PhysicsWorld::Impl::makeBulletWorld() {
   layerMatrix.changed = false;  // what joins the new world takes the matrix as it is
 }
 
-PhysicsWorld::Impl::FilterInfo PhysicsWorld::Impl::filterInfoOf(const btCollisionObject* o) {
-  FilterInfo s;
-  if (o->getUserIndex() == kBodyObject) {
-    auto* b = static_cast<SimulatedBody*>(o->getUserPointer());
-    s.body = b;
-    s.layer = b->layer;
-  } else if (o->getUserIndex() == kColliderObject) {
-    auto* c = static_cast<SimulatedCollider*>(o->getUserPointer());
-    s.body = c->body;
-    s.collider = c;
-    s.layer = c->layer;
-    s.trigger = c->trigger;
-  }
-  return s;
-}
-
-PhysicsWorld::Impl::SimulatedCollider* PhysicsWorld::Impl::colliderOfShape(
-    const btCollisionObject* o, int index) const {
-  if (o->getUserIndex() == kColliderObject)
-    return static_cast<SimulatedCollider*>(o->getUserPointer());
-  if (o->getUserIndex() != kBodyObject) return nullptr;
-  auto* b = static_cast<SimulatedBody*>(o->getUserPointer());
-  if (b->solids.empty()) return nullptr;
-  if (!b->compound) return b->solids.front();
-  return index >= 0 && index < static_cast<int>(b->solids.size()) ? b->solids[index] : nullptr;
-}
-
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 

@@ -1,4 +1,4 @@
-#include "engine/physics/climber.h"
+#include "engine/support/climber.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,5 @@
-// A 15-body climber ragdoll that hangs still from fixed grips at 50 steps per second.
+// Test and benchmark scaffolding: a 15-body climber ragdoll that hangs still from fixed grips
+// at 50 steps per second.
 //
 // The layout (metres, kilograms, the pelvis at the origin, x to the right, y up, z into the
 // wall) is the table in climber.cpp; assets/scenes/examples/physics_climber.json holds the
