@@ -15,6 +15,8 @@
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/window.h"
+#include "engine/runtime/runtime.h"
 #include "engine/ui/ui.h"
 #include "game_registry.h"
 #include "store/data_serializer.h"
@@ -180,6 +182,52 @@ TEST(SoundAssetsTest, EveryEffectIsAShortMonoSixteenBitFileWithHeadroom) {
     EXPECT_GT(peak, 16000) << "audible";
     EXPECT_LT(peak, 30000) << "headroom for overlapping effects";
   }
+}
+
+// The game run from its own command line, noting at start-up whether sound and vibration are
+// open. A headless run opens neither, so nothing it plays reaches a speaker; a window opens
+// the sound device (SDL's dummy one here) and closes it again when the run ends.
+TEST(SoundDeviceTest, AHeadlessRunOpensNoSoundAndAWindowOpensTheDevice) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const fs::path data = fs::temp_directory_path() / ("handhold-sound-device-" + std::to_string(::getpid()));
+  struct Case {
+    const char* what;
+    bool headless, sound;
+  };
+  for (const Case& k : {Case{"headless", true, false}, Case{"window", false, true}}) {
+    SCOPED_TRACE(k.what);
+    if (!k.headless) {
+      try {
+        hh::createWindowPresenter({64, 64, "probe"});
+      } catch (const std::exception& e) {
+        GTEST_SKIP() << "no window can be made here: " << e.what();
+      }
+    }
+    bool sound = !k.sound, vibrator = true;
+    hh::GameSetup setup;
+    setup.buildList = buildList();
+    setup.registerComponents = registerGameComponents;
+    setup.startupHook = [&](hh::World&) {
+      sound = hh::audio::hasOutput();
+      vibrator = hh::haptics::hasVibrator();
+    };
+    std::vector<std::string> args = {"handhold", "--scene", "Title", "--frames", "5",
+                                     "--data-dir", data.string()};
+    if (k.headless) args.push_back("--headless");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    EXPECT_EQ(hh::runGame(static_cast<int>(argv.size()), argv.data(), setup), 0);
+    EXPECT_EQ(sound, k.sound);
+    if (k.headless) {
+      EXPECT_FALSE(vibrator);
+    }
+    EXPECT_FALSE(hh::audio::hasOutput()) << "closed with the run";
+    EXPECT_FALSE(hh::haptics::hasVibrator());
+  }
+  DataSerializer::TestHooks::resetInstance();
+  hh::files::setFilesDirectoryOverride("");
+  fs::remove_all(data);
 }
 
 }  // namespace

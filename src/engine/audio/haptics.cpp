@@ -86,4 +86,6 @@ void vibrate(float strength, int milliseconds) {
   if (Vibrator* v = currentVibrator().get()) v->vibrate(strength, milliseconds);
 }
 
+bool hasVibrator() { return currentVibrator() != nullptr; }
+
 }  // namespace hh::haptics

@@ -19,5 +19,7 @@ std::unique_ptr<Vibrator> openVibrator();
 void setVibrator(std::unique_ptr<Vibrator> vibrator);
 // Vibrates the current vibrator, if any.
 void vibrate(float strength, int milliseconds);
+// Whether there is a current vibrator.
+bool hasVibrator();
 
 }  // namespace hh::haptics

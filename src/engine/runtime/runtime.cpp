@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/assets/loader.h"
+#include "engine/audio/audio.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/files.h"
@@ -170,6 +171,7 @@ struct GameRun::Impl {
   std::optional<ReplayPlayer> player;
   std::unique_ptr<World> world;
   std::unique_ptr<Presenter> window;
+  std::optional<audio::DeviceSession> sound;  // with a window only: a headless run is silent
   long long maxFrames = -1;
   Recorder recorder;
   InputFrame input;
@@ -203,6 +205,7 @@ void GameRun::Impl::setUp() {
 
   if (!o.headless) {
     window = createWindowPresenter({screen.first, screen.second, "handhold"});
+    sound.emplace();
     world->screen() = {window->width(), window->height()};
     if (!o.screenshot.empty()) keepFramesForScreenshot(*window);
     auto start = std::chrono::steady_clock::now();
