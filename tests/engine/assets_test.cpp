@@ -27,6 +27,13 @@ struct Holder : Component {
   void onCreate() override { createdWithFields = count != 0 || !label.empty(); }
 };
 
+// A component that cannot work without its camera, and whose numbers have ranges.
+struct Needy : Component {
+  Ref<SceneObject> camera;
+  Vec3 size{1, 1, 1};
+  std::vector<int> steps;
+};
+
 class AssetsTest : public WorldTest {
  protected:
   static void SetUpTestSuite() {
@@ -36,12 +43,21 @@ class AssetsTest : public WorldTest {
         .field("count", &Holder::count)
         .field("flag", &Holder::flag)
         .field("limb", &Holder::limb)
+        .range(0, 1)
         .field("label", &Holder::label)
         .field("offset", &Holder::offset)
         .field("tint", &Holder::tint)
         .field("target", &Holder::target)
         .field("peer", &Holder::peer)
         .field("others", &Holder::others);
+    ComponentRegistry::instance()
+        .add<Needy>("Needy")
+        .field("camera", &Needy::camera)
+        .required()
+        .field("size", &Needy::size)
+        .range(0.5, 100)
+        .field("steps", &Needy::steps)
+        .range(1, 10);
   }
 };
 
@@ -100,20 +116,52 @@ TEST_F(AssetsTest, BadFilesFailWithTheFileAndTheFieldNamed) {
       {"unknown type", R"({"objects": [{"components": [{"type": "Nope"}]}]})",
        "objects[0].components[0].type: unknown component type 'Nope'"},
       {"missing reference", R"({"objects": [{"components": [{"type": "Holder", "target": "ghost"}]}]})",
-       "objects[0].components[0] (Holder).target: no object with id 'ghost'"},
+       "objects[0].components[0] (Holder on 'Object').target: no object with id 'ghost'"},
       {"wrong kind", R"({"objects": [{"components": [{"type": "Holder", "count": "three"}]}]})",
-       "(Holder).count: expected a number"},
+       "(Holder on 'Object').count: expected a number"},
       {"fraction for an int", R"({"objects": [{"components": [{"type": "Holder", "count": 2.5}]}]})",
-       "(Holder).count: expected a whole number"},
+       "(Holder on 'Object').count: expected a whole number"},
       {"short vector", R"({"objects": [{"position": [1, 2]}]})", "objects[0].position: expected an array of 3"},
       {"unknown field", R"({"objects": [{"components": [{"type": "Holder", "sped": 2}]}]})",
-       "(Holder).sped: unknown field"},
+       "(Holder on 'Object').sped: unknown field"},
       {"unknown key", R"({"objects": [{"nmae": "x"}]})", "objects[0]: unknown key 'nmae'"},
       {"duplicate id", R"({"objects": [{"id": "a"}, {"id": "a"}]})", "objects[1].id: duplicate id 'a'"},
       {"unknown layer", R"({"objects": [{"layer": "Lava"}]})", "objects[0].layer: unknown layer 'Lava'"},
       {"reference to an object without the component",
        R"({"objects": [{"id": "a", "components": [{"type": "Holder", "peer": "b"}]}, {"id": "b"}]})",
-       "(Holder).peer: object 'Object' has no component"},
+       "(Holder on 'Object').peer: object 'Object' has no component"},
+      {"a required reference left out",
+       R"({"objects": [{"name": "Ctl", "components": [{"type": "Needy"}]}]})",
+       "objects[0].components[0] (Needy on 'Ctl').camera: required, and missing"},
+      {"a required reference set to null",
+       R"({"objects": [{"name": "Ctl", "components": [{"type": "Needy", "camera": null}]}]})",
+       "(Needy on 'Ctl').camera: required, and null"},
+      {"a ranged vector just past its top",
+       R"({"objects": [{"id": "c", "name": "Wall", "components": [{"type": "Needy", "camera": "c",
+           "size": [1, 100.001, 1]}]}]})",
+       "(Needy on 'Wall').size[1]: expected a number from 0.5 to 100, got 100.001"},
+      {"a ranged vector just under its bottom",
+       R"({"objects": [{"id": "c", "components": [{"type": "Needy", "camera": "c", "size": [0.499, 1, 1]}]}]})",
+       "size[0]: expected a number from 0.5 to 100, got 0.499"},
+      {"a ranged list element out of range",
+       R"({"objects": [{"id": "c", "components": [{"type": "Needy", "camera": "c", "steps": [1, 11]}]}]})",
+       "steps[1]: expected a number from 1 to 10, got 11"},
+      {"a very large wall", R"({"objects": [{"id": "c", "components": [{"type": "Needy", "camera": "c",
+           "size": [100000, 100000, 1]}]}]})",
+       "size[0]: expected a number from 0.5 to 100, got 100000"},
+      {"an enum past its last value",
+       R"({"objects": [{"name": "Hand", "components": [{"type": "Holder", "limb": 2}]}]})",
+       "(Holder on 'Hand').limb: expected a number from 0 to 1, got 2"},
+      {"an enum below its first value", R"({"objects": [{"components": [{"type": "Holder", "limb": -1}]}]})",
+       "limb: expected a number from 0 to 1, got -1"},
+      {"a whole number past int", R"({"objects": [{"components": [{"type": "Holder", "count": 2147483648}]}]})",
+       "(Holder on 'Object').count: expected a whole number from -2147483648 to 2147483647"},
+      {"a float past float", R"({"objects": [{"components": [{"type": "Holder", "speed": 3.5e38}]}]})",
+       "(Holder on 'Object').speed: number too large"},
+      {"a number past double in a field", R"({"objects": [{"components": [{"type": "Holder", "count": 1e400}]}]})",
+       "objects[0].components[0].count: the number 1e400 is too large"},
+      {"a number past double in a position", R"({"objects": [{}, {"position": [0, 0, -1e400]}]})",
+       "objects[1].position[2]: the number -1e400 is too large"},
       {"two roots for a template", R"({"objects": [{}, {}]})", "exactly one root"},
   };
   for (const auto& c : cases) {
@@ -138,7 +186,32 @@ TEST_F(AssetsTest, ResourcePathsMapToJsonFilesUnderTheAssetRoot) {
   assets::setRoot("/game/assets");
   EXPECT_EQ(assets::resourceFile("LevelData/Lv003"), "/game/assets/LevelData/Lv003.json");
   assets::setRoot(saved);
-  EXPECT_EQ(assets::loadTemplate("LevelData/NoSuchLevel"), nullptr);
+  // A level the game asks for and cannot find is an error, not an empty level.
+  const int before = assets::errorCount();
+  try {
+    assets::loadTemplate("LevelData/NoSuchLevel");
+    ADD_FAILURE() << "loaded a file that is not there";
+  } catch (const AssetError& e) {
+    EXPECT_THAT(e.what(), HasSubstr(saved + "/LevelData/NoSuchLevel.json"));
+  }
+  EXPECT_EQ(assets::errorCount(), before + 1);
+}
+
+TEST_F(AssetsTest, NumbersAtTheEdgesOfTheirRangesLoad) {
+  auto t = assets::parseTemplate(R"({"objects": [{"id": "c", "name": "Edge", "components": [
+      {"type": "Needy", "camera": "c", "size": [0.5, 100, 50], "steps": [1, 10]},
+      {"type": "Holder", "limb": 0, "count": 2147483647, "speed": 3.4e38}]}]})",
+                                 "edge.json");
+  SceneObject& o = assets::instantiate(world, *t);
+  const Needy* n = o.getComponent<Needy>();
+  const Holder* h = o.getComponent<Holder>();
+  ASSERT_TRUE(n && h);
+  EXPECT_EQ(n->camera.get(), &o);
+  EXPECT_EQ(n->size, (Vec3{0.5f, 100, 50}));
+  EXPECT_EQ(n->steps, (std::vector<int>{1, 10}));
+  EXPECT_EQ(h->limb, Limb::Left);
+  EXPECT_EQ(h->count, 2147483647);
+  EXPECT_FLOAT_EQ(h->speed, 3.4e38f);
 }
 
 TEST_F(AssetsTest, SceneLoadDestroysTheOldSceneButKeepsKeptObjects) {

@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
+#include "engine/assets/loader.h"
 #include "engine/platform/log.h"
 #include "engine/core/world.h"
 #include "engine/runtime/presenter.h"
@@ -21,14 +24,26 @@ struct Outcome {
   std::string out, err;
 };
 
+// An asset folder whose scenes are all empty files: a scene without a file is an asset error.
+std::string emptySceneAssets() {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("handhold-runtime-assets-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "scenes");
+  for (const char* name : {"Title", "Play"})
+    std::ofstream(dir / "scenes" / (std::string(name) + ".json")) << R"({"objects": []})";
+  return dir.string();
+}
+
 Outcome run(std::vector<std::string> args, const GameSetup& setup) {
-  args.insert(args.begin(), "handhold");
+  const std::string savedRoot = assets::root();
+  args.insert(args.begin(), {"handhold", "--assets", emptySceneAssets()});
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   log::clear();
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
   int code = runGame(static_cast<int>(argv.size()), argv.data(), setup);
+  assets::setRoot(savedRoot);
   return {code, ::testing::internal::GetCapturedStdout(), ::testing::internal::GetCapturedStderr()};
 }
 

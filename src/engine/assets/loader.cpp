@@ -1,13 +1,17 @@
 #include "engine/assets/loader.h"
 
-#include <filesystem>
-#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <unordered_map>
 
+#include "engine/assets/json_text.h"
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
+#include "engine/platform/files.h"
 #include "engine/platform/log.h"
 
 #ifndef HANDHOLD_ASSET_DIR
@@ -40,15 +44,27 @@ struct Context {
   throw AssetError(ctx.file + ": " + where + ": " + msg);
 }
 
+std::string numberText(double d) {
+  std::ostringstream s;
+  s << d;
+  return s.str();
+}
+
+// One value of a file; a field's range, when it has one, holds for every number inside it.
 class JsonReader final : public FieldReader {
  public:
-  JsonReader(const Json& v, const Context& ctx, std::string where)
-      : v_(v), ctx_(ctx), where_(std::move(where)) {}
+  JsonReader(const Json& v, const Context& ctx, std::string where,
+             const ComponentRegistry::Range* range = nullptr)
+      : v_(v), ctx_(ctx), where_(std::move(where)), range_(range) {}
 
   bool isNull() const override { return v_.is_null(); }
   double number() const override {
     if (!v_.is_number()) fail("expected a number");
-    return v_.get<double>();
+    double d = v_.get<double>();
+    if (range_ && !(d >= range_->lowest && d <= range_->highest))
+      fail("expected a number from " + numberText(range_->lowest) + " to " +
+           numberText(range_->highest) + ", got " + numberText(d));
+    return d;
   }
   bool boolean() const override {
     if (!v_.is_boolean()) fail("expected true or false");
@@ -64,13 +80,13 @@ class JsonReader final : public FieldReader {
   }
   std::unique_ptr<FieldReader> at(size_t i) const override {
     if (!v_.is_array() || i >= v_.size()) fail("index " + std::to_string(i) + " out of range");
-    return std::make_unique<JsonReader>(v_[i], ctx_, where_ + "[" + std::to_string(i) + "]");
+    return std::make_unique<JsonReader>(v_[i], ctx_, where_ + "[" + std::to_string(i) + "]", range_);
   }
   std::unique_ptr<FieldReader> member(const std::string& name) const override {
     if (!v_.is_object()) fail("expected an object");
     auto it = v_.find(name);
     if (it == v_.end()) return nullptr;
-    return std::make_unique<JsonReader>(*it, ctx_, where_ + "." + name);
+    return std::make_unique<JsonReader>(*it, ctx_, where_ + "." + name, range_);
   }
   SceneObject* object() const override {
     if (v_.is_null()) return nullptr;
@@ -87,13 +103,14 @@ class JsonReader final : public FieldReader {
   const Json& v_;
   const Context& ctx_;
   std::string where_;
+  const ComponentRegistry::Range* range_;
 };
 
 struct PendingComponent {
   Component* component;
   const ComponentRegistry::Entry* entry;
   const Json* json;
-  std::string where;
+  std::string where;  // names the object too: "objects[0].components[1] (Grip on 'LeftHand')"
 };
 
 class Builder {
@@ -150,9 +167,16 @@ class Builder {
       for (auto it = p.json->begin(); it != p.json->end(); ++it) {
         if (it.key() == "type") continue;
         const ComponentRegistry::Field* f = p.entry->field(it.key());
-        std::string where = p.where + " (" + p.entry->name + ")." + it.key();
+        std::string where = p.where + "." + it.key();
         if (!f) failAt(ctx_, where, "unknown field");
-        f->set(*p.component, JsonReader(*it, ctx_, where));
+        f->set(*p.component, JsonReader(*it, ctx_, where, f->range ? &*f->range : nullptr));
+      }
+      // Checked after the fields are read, so that a wrong value reports what is wrong with it.
+      for (const ComponentRegistry::Field& f : p.entry->fields) {
+        if (!f.required) continue;
+        auto it = p.json->find(f.name);
+        if (it == p.json->end()) failAt(ctx_, p.where + "." + f.name, "required, and missing");
+        if (it->is_null()) failAt(ctx_, p.where + "." + f.name, "required, and null");
       }
     }
     for (auto& [o, on] : activeFlags_) o->setActive(on);
@@ -198,7 +222,7 @@ class Builder {
     const ComponentRegistry::Entry* e = ComponentRegistry::instance().find(type->get<std::string>());
     if (!e) failAt(ctx_, where + ".type", "unknown component type '" + type->get<std::string>() + "'");
     Component& c = o.attach(e->make());
-    pending_.push_back({&c, e, &j, where});
+    pending_.push_back({&c, e, &j, where + " (" + e->name + " on '" + o.name() + "')"});
   }
 
   World& world_;
@@ -250,11 +274,9 @@ std::string resourceFile(const std::string& resourcePath) { return root() + "/" 
 std::shared_ptr<const Template> parseTemplate(const std::string& text, const std::string& label) {
   auto impl = std::make_unique<Template::Impl>();
   impl->label = label;
-  try {
-    impl->doc = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw AssetError(label + ": not valid JSON: " + e.what());
-  }
+  std::string error;
+  impl->doc = json_text::parse<Json>(text, error);
+  if (impl->doc.is_discarded()) throw AssetError(label + ": " + error);
   if (!impl->doc.is_object()) throw AssetError(label + ": expected an object at the top");
   auto it = impl->doc.find("objects");
   if (it == impl->doc.end() || !it->is_array())
@@ -262,15 +284,24 @@ std::shared_ptr<const Template> parseTemplate(const std::string& text, const std
   return std::make_shared<const Template>(std::move(impl));
 }
 
+std::string readAssetText(const std::string& file) {
+  try {
+    return files::readText(file, kMaxAssetBytes);
+  } catch (const files::FileError& e) {
+    throw AssetError(e.what());
+  }
+}
+
+void checkRoot() {
+  struct stat st {};
+  if (::stat(root().c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    throw AssetError("no asset folder at " + root() +
+                     (::access(root().c_str(), F_OK) == 0 ? " (not a directory)" : ""));
+}
+
 std::shared_ptr<const Template> loadTemplate(const std::string& resourcePath) {
-  std::string file = resourceFile(resourcePath);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw AssetError(file + ": cannot be opened");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parseTemplate(ss.str(), file);
+  const std::string file = resourceFile(resourcePath);
+  return parseTemplate(readAssetText(file), file);
 }
 
 SceneObject& instantiate(World& world, const Template& t) {
@@ -283,8 +314,7 @@ void instantiateAll(World& world, const Template& t) { buildAll(world, t, false,
 
 void buildScene(World& world, const std::string& sceneName) {
   try {
-    auto t = loadTemplate("scenes/" + sceneName);
-    if (t) instantiateAll(world, *t);
+    instantiateAll(world, *loadTemplate("scenes/" + sceneName));
   } catch (const AssetError& e) {
     log::error(std::string("scene '") + sceneName + "' failed to load: " + e.what());
   }

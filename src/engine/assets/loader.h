@@ -10,6 +10,7 @@
 // <asset root>/LevelData/Lv003.json.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -39,7 +40,16 @@ const std::string& root();
 void setRoot(const std::string& dir);
 std::string resourceFile(const std::string& resourcePath);
 
-// nullptr when there is no file at the path; AssetError when the file is malformed.
+// No asset file comes near this; a bigger one is damaged (or a device) and is not read.
+inline constexpr size_t kMaxAssetBytes = size_t{16} << 20;
+
+// The whole file, read as every asset is: a regular file only (a FIFO, a device or a
+// directory in its place fails at once), at most kMaxAssetBytes. AssetError naming the file.
+std::string readAssetText(const std::string& file);
+// AssetError when the asset folder is not there: a run without one would be all empty scenes.
+void checkRoot();
+
+// AssetError when the file is missing, not a regular file, too large or malformed.
 std::shared_ptr<const Template> loadTemplate(const std::string& resourcePath);
 // Parses text as a file named label (tests, tools); AssetError when malformed.
 std::shared_ptr<const Template> parseTemplate(const std::string& text, const std::string& label);
@@ -50,8 +60,8 @@ SceneObject& instantiate(World& world, const Template& t);
 // Builds every root object of a file into the world.
 void instantiateAll(World& world, const Template& t);
 
-// The scene builder the runtime installs: assets/scenes/<name>.json, or an empty scene when
-// there is no file. A malformed file is logged and leaves the scene empty.
+// The scene builder the runtime installs: assets/scenes/<name>.json. A missing or malformed
+// file is logged as an error and leaves the scene empty.
 void buildScene(World& world, const std::string& sceneName);
 
 }  // namespace assets

@@ -5,6 +5,14 @@
 
 namespace hh {
 
+namespace {
+int gAssetErrors = 0;
+}  // namespace
+
+AssetError::AssetError(const std::string& message) : std::runtime_error(message) { ++gAssetErrors; }
+
+int assets::errorCount() { return gAssetErrors; }
+
 ComponentRegistry& ComponentRegistry::instance() {
   static ComponentRegistry r;
   return r;
@@ -20,13 +28,27 @@ const std::string* ComponentRegistry::nameOf(std::type_index type) const {
   return it == byType_.end() ? nullptr : &it->second->name;
 }
 
-void readField(const FieldReader& r, double& v) { v = r.number(); }
-void readField(const FieldReader& r, float& v) { v = static_cast<float>(r.number()); }
-void readField(const FieldReader& r, int& v) {
+long long wholeNumber(const FieldReader& r, long long lowest, long long highest) {
   double d = r.number();
-  if (d != std::floor(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
-    r.fail("expected a whole number");
-  v = static_cast<int>(d);
+  if (d != std::floor(d)) r.fail("expected a whole number");
+  // Compared as doubles: converting a number past the type's range would be undefined.
+  if (!(d >= static_cast<double>(lowest) && d <= static_cast<double>(highest)))
+    r.fail("expected a whole number from " + std::to_string(lowest) + " to " +
+           std::to_string(highest));
+  return static_cast<long long>(d);
+}
+
+namespace {
+float toFloat(const FieldReader& r, double d) {
+  if (std::abs(d) > std::numeric_limits<float>::max()) r.fail("number too large");
+  return static_cast<float>(d);
+}
+}  // namespace
+
+void readField(const FieldReader& r, double& v) { v = r.number(); }
+void readField(const FieldReader& r, float& v) { v = toFloat(r, r.number()); }
+void readField(const FieldReader& r, int& v) {
+  v = static_cast<int>(wholeNumber(r, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 void readField(const FieldReader& r, bool& v) { v = r.boolean(); }
 void readField(const FieldReader& r, std::string& v) { v = r.string(); }
@@ -36,7 +58,10 @@ static void readFloats(const FieldReader& r, float* out, size_t n, size_t minimu
   if (count < minimum || count > n)
     r.fail("expected an array of " + std::to_string(minimum == n ? n : minimum) +
            (minimum == n ? "" : " to " + std::to_string(n)) + " numbers");
-  for (size_t i = 0; i < count; ++i) out[i] = static_cast<float>(r.at(i)->number());
+  for (size_t i = 0; i < count; ++i) {
+    auto e = r.at(i);
+    out[i] = toFloat(*e, e->number());
+  }
 }
 
 void readField(const FieldReader& r, Vec2& v) { readFloats(r, &v.x, 2, 2); }

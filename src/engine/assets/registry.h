@@ -5,12 +5,19 @@
 //
 // Field values come from a FieldReader (one JSON value, wrapped so that JSON stays inside the
 // loader). readField overloads convert a value into a field; a record type gets its own
-// readField overload next to its declaration.
+// readField overload next to its declaration. A field the game cannot do without is declared
+// required; a number field (or every number inside a vector or list field) can be given a
+// range, so that a file cannot ask for a hundred million particles:
+//
+//   registry.add<Grip>("Grip").field("position", &Grip::position).range(0, 3);
+//   registry.add<Controller>("Controller").field("mainCamera", &Controller::mainCamera).required();
 #pragma once
 
 #include <concepts>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -24,11 +31,18 @@
 
 namespace hh {
 
-// A scene or template file that cannot be loaded; the message names the file and the field.
+// A scene, template, material or sound file that cannot be loaded; the message names the file
+// and the field. Each one made counts as an asset error of the run (assets::errorCount): every
+// one is thrown, and whoever catches it only reports it.
 class AssetError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit AssetError(const std::string& message);
 };
+
+namespace assets {
+// Asset errors raised in this process so far.
+int errorCount();
+}  // namespace assets
 
 class FieldReader {
  public:
@@ -59,12 +73,15 @@ void readField(const FieldReader& r, Int3& v);
 void readField(const FieldReader& r, Quat& v);  // Euler angles in degrees
 void readField(const FieldReader& r, Ref<SceneObject>& v);
 
+// A whole number that fits the type, or a failure naming the field.
+long long wholeNumber(const FieldReader& r, long long lowest, long long highest);
+
 template <class E>
   requires std::is_enum_v<E>
 void readField(const FieldReader& r, E& v) {
-  double d = r.number();
-  if (d != static_cast<double>(static_cast<long long>(d))) r.fail("expected a whole number");
-  v = static_cast<E>(static_cast<std::underlying_type_t<E>>(d));
+  using U = std::underlying_type_t<E>;
+  long long n = wholeNumber(r, std::numeric_limits<U>::min(), std::numeric_limits<U>::max());
+  v = static_cast<E>(static_cast<U>(n));
 }
 
 // A component reference names the object that carries it.
@@ -91,9 +108,14 @@ void readField(const FieldReader& r, std::vector<T>& v) {
 
 class ComponentRegistry {
  public:
+  struct Range {
+    double lowest, highest;
+  };
   struct Field {
     std::string name;
     std::function<void(Component&, const FieldReader&)> set;
+    bool required = false;        // must be stated, and not null
+    std::optional<Range> range;   // of every number in the value
   };
   struct Entry {
     std::string name;
@@ -115,17 +137,32 @@ class ComponentRegistry {
     Builder& field(const std::string& name, M T::*member) {
       e_.fields.push_back({name, [member](Component& c, const FieldReader& r) {
                              readField(r, static_cast<T&>(c).*member);
-                           }});
+                           }, false, std::nullopt});
       return *this;
     }
     // A field set through code: fn(T&, const FieldReader&).
     template <class F>
     Builder& setter(const std::string& name, F fn) {
-      e_.fields.push_back({name, [fn](Component& c, const FieldReader& r) { fn(static_cast<T&>(c), r); }});
+      e_.fields.push_back({name, [fn](Component& c, const FieldReader& r) { fn(static_cast<T&>(c), r); },
+                           false, std::nullopt});
+      return *this;
+    }
+    // The field declared last must be in the file and not null: the component uses it as given.
+    Builder& required() {
+      last().required = true;
+      return *this;
+    }
+    // Every number in the field declared last lies from lowest to highest.
+    Builder& range(double lowest, double highest) {
+      last().range = Range{lowest, highest};
       return *this;
     }
 
    private:
+    Field& last() {
+      if (e_.fields.empty()) throw std::logic_error(e_.name + ": required() or range() before any field");
+      return e_.fields.back();
+    }
     Entry& e_;
   };
 

@@ -1,9 +1,9 @@
 #include "engine/audio/sound.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
+
+#include "engine/platform/files.h"
 
 namespace hh::audio {
 namespace {
@@ -66,11 +66,14 @@ Sound decodeWav(std::span<const uint8_t> bytes, const std::string& label) {
 }
 
 Sound loadWav(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw SoundError(path + ": cannot be opened");
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) throw SoundError(path + ": read failed");
+  // Effects are a second or two; a bigger file, a FIFO or a device is not read.
+  constexpr size_t kMaxBytes = size_t{16} << 20;
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = files::readFile(path, kMaxBytes);
+  } catch (const files::FileError& e) {
+    throw SoundError(e.what());
+  }
   return decodeWav(bytes, path);
 }
 

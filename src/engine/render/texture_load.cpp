@@ -73,9 +73,12 @@ std::shared_ptr<Texture> Texture::load(const std::string& name) {
     if (name.empty() || name.find("..") != std::string::npos)
       throw AssetError("bad texture name '" + name + "'");
     std::string file = assets::root() + "/textures/" + name + ".png";
+    const std::string png = assets::readAssetText(file);
     int w = 0, h = 0, n = 0;
     stbi_set_flip_vertically_on_load(1);  // our rows run bottom first; the flag is global
-    unsigned char* data = stbi_load(file.c_str(), &w, &h, &n, 4);
+    unsigned char* data =
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
+                              static_cast<int>(png.size()), &w, &h, &n, 4);
     stbi_set_flip_vertically_on_load(0);
     if (!data)
       throw AssetError(file + ": no texture named '" + name + "' (" + stbi_failure_reason() + ")");

@@ -6,8 +6,11 @@
 #include <chrono>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/core/world.h"
+#include "engine/platform/files.h"
+#include "engine/platform/host.h"
 #include "engine/platform/log.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/font.h"
@@ -118,6 +121,8 @@ class WindowPresenter final : public Presenter {
           break;
       }
     }
+    // The browser's back gesture comes through the page's history, not as a key.
+    if (host::takeHistoryBack()) in.back = true;
   }
 
   void draw(World& world) override {
@@ -145,8 +150,21 @@ class WindowPresenter final : public Presenter {
     }
     // GL rows run bottom first; PNG rows top first.
     stbi_flip_vertically_on_write(1);
-    if (!stbi_write_png(path.c_str(), frameW_, frameH_, 4, frame_.data(), frameW_ * 4)) {
-      error = "cannot write " + path;
+    std::vector<uint8_t> png;
+    auto append = [](void* to, void* data, int size) {
+      auto* bytes = static_cast<uint8_t*>(data);
+      static_cast<std::vector<uint8_t>*>(to)->insert(static_cast<std::vector<uint8_t>*>(to)->end(),
+                                                     bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, frameW_, frameH_, 4, frame_.data(), frameW_ * 4)) {
+      error = "cannot encode the screenshot for " + path;
+      return false;
+    }
+    // Whole or not at all: a full disk leaves the old file, not an empty one.
+    try {
+      files::writeFileReplacing(path, png.data(), png.size());
+    } catch (const files::FileError& e) {
+      error = std::string("cannot write screenshot: ") + e.what();
       return false;
     }
     return true;

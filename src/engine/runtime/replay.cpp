@@ -1,10 +1,11 @@
 #include "engine/runtime/replay.h"
 
 #include <cmath>
-#include <fstream>
+#include <cstdint>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "engine/assets/json_text.h"
+#include "engine/platform/files.h"
 #include "engine/runtime/presenter.h"
 
 namespace hh {
@@ -17,28 +18,34 @@ constexpr double kMaxPixels = 1e6;
 }  // namespace
 
 Replay Replay::load(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open replay file " + file);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parse(ss.str(), file);
+  std::string text;
+  try {
+    // A pipe (--replay <(...)) is welcome, and read once; a device or a directory is not.
+    text = files::readText(file, kMaxBytes, files::Accept::RegularFileOrPipe);
+  } catch (const files::FileError& e) {
+    throw std::runtime_error(std::string("cannot open replay file: ") + e.what());
+  }
+  return parse(text, file);
 }
 
 Replay Replay::parse(const std::string& text, const std::string& label) {
   auto bad = [&](const std::string& m) { return std::runtime_error("bad replay file " + label + ": " + m); };
-  Json doc;
-  try {
-    doc = Json::parse(text);
-  } catch (const Json::parse_error&) {
-    throw bad("not valid JSON");
-  }
+  std::string error;
+  Json doc = json_text::parse<Json>(text, error);
+  if (doc.is_discarded()) throw bad(error);
   if (!doc.is_object()) throw bad("expected an object");
   Replay r;
   if (auto it = doc.find("screen"); it != doc.end()) {
-    if (!it->is_array() || it->size() != 2 || !(*it)[0].is_number_integer() ||
-        !(*it)[1].is_number_integer() || (*it)[0].get<int>() <= 0 || (*it)[1].get<int>() <= 0)
+    auto side = [&](size_t i) {
+      const Json& v = (*it)[i];
+      if (!v.is_number_integer() || v.get<int64_t>() < 1 || v.get<int64_t>() > kMaxScreenSide)
+        throw bad("screen: expected [width, height], each a whole number of pixels from 1 to " +
+                  std::to_string(kMaxScreenSide));
+      return static_cast<int>(v.get<int64_t>());
+    };
+    if (!it->is_array() || it->size() != 2)
       throw bad("screen: expected [width, height] in pixels");
-    r.screen = std::make_pair((*it)[0].get<int>(), (*it)[1].get<int>());
+    r.screen = std::make_pair(side(0), side(1));
   }
   auto samples = doc.find("samples");
   if (samples == doc.end() || !samples->is_array()) throw bad("samples: expected an array");
@@ -79,10 +86,14 @@ void Replay::save(const std::string& file) const {
                               {"x", std::round(s.position.x * 10) / 10},
                               {"y", std::round(s.position.y * 10) / 10},
                               {"down", s.down}});
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot write replay file " + file);
-  out << doc.dump(1) << "\n";
-  if (!out) throw std::runtime_error("cannot write replay file " + file);
+  // Written whole to a temporary and renamed into place: a full disk leaves the old file as it
+  // was, never a short one.
+  const std::string text = doc.dump(1) + "\n";
+  try {
+    files::writeFileReplacing(file, text.data(), text.size());
+  } catch (const files::FileError& e) {
+    throw std::runtime_error(std::string("cannot write replay file: ") + e.what());
+  }
 }
 
 void ReplayPlayer::advance(double t, InputFrame& input) {

@@ -4,6 +4,7 @@
 // t is seconds since the first frame; a sample holds from its time until the next one.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,13 +22,21 @@ struct PointerSample {
   bool down = false;
 };
 
+// The largest screen side the game accepts, from --screen or a replay's "screen".
+inline constexpr int kMaxScreenSide = 16384;
+
 struct Replay {
+  // No replay a player records comes near this (hours of samples); a bigger file is refused.
+  static constexpr size_t kMaxBytes = size_t{16} << 20;
+
   std::optional<std::pair<int, int>> screen;
   std::vector<PointerSample> samples;
 
-  // Throws std::runtime_error with a one-line message naming the file.
+  // Throws std::runtime_error with a one-line message naming the file. A regular file or a
+  // pipe, read once, at most kMaxBytes.
   static Replay load(const std::string& file);
   static Replay parse(const std::string& text, const std::string& label);
+  // Replaces the file whole, or leaves it as it was and throws std::runtime_error.
   void save(const std::string& file) const;
   double duration() const { return samples.empty() ? 0 : samples.back().t; }
 };

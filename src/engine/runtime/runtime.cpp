@@ -1,6 +1,7 @@
 #include "engine/runtime/runtime.h"
 
 #include <charconv>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -55,8 +56,9 @@ std::pair<int, int> parseSize(const std::string& opt, const std::string& v) {
   auto x = v.find('x');
   if (x == std::string::npos) throw UsageError(opt + " expects WIDTHxHEIGHT, got '" + v + "'");
   long long w = parseCount(opt, v.substr(0, x)), h = parseCount(opt, v.substr(x + 1));
-  if (w <= 0 || h <= 0 || w > 16384 || h > 16384)
-    throw UsageError(opt + " expects a size from 1x1 to 16384x16384, got '" + v + "'");
+  const std::string most = std::to_string(kMaxScreenSide);
+  if (w <= 0 || h <= 0 || w > kMaxScreenSide || h > kMaxScreenSide)
+    throw UsageError(opt + " expects a size from 1x1 to " + most + "x" + most + ", got '" + v + "'");
   return {static_cast<int>(w), static_cast<int>(h)};
 }
 
@@ -126,16 +128,7 @@ void printHelp(const GameSetup& setup) {
   std::printf("  --help             this text\n");
 }
 
-void printReport(World& world, const GameSetup& setup) {
-  ReportFields fields = world.report();
-  if (setup.report) setup.report(world, fields);
-  std::string line = "{\"scene\":" + ReportFields::quote(world.scenes().activeName()) +
-                     ",\"frames\":" + std::to_string(world.time().frameCount) +
-                     ",\"errors\":" + std::to_string(log::errorCount());
-  for (const auto& [k, v] : fields.fields()) line += "," + ReportFields::quote(k) + ":" + v;
-  line += "}";
-  std::cout << line << std::endl;
-}
+void printReport(World& world, const GameSetup& setup) { std::cout << closingLine(world, setup) << std::endl; }
 
 class Recorder {
  public:
@@ -155,6 +148,17 @@ class Recorder {
 };
 
 }  // namespace
+
+std::string closingLine(World& world, const GameSetup& setup) {
+  ReportFields fields = world.report();
+  if (setup.report) setup.report(world, fields);
+  std::string line = "{\"scene\":" + ReportFields::quote(world.scenes().activeName()) +
+                     ",\"frames\":" + std::to_string(world.time().frameCount) +
+                     ",\"errors\":" + std::to_string(log::errorCount());
+  for (const auto& [k, v] : fields.fields()) line += "," + ReportFields::quote(k) + ":" + v;
+  line += "}";
+  return line;
+}
 
 // Everything one run holds, in the order it is set up (and the reverse of the order it goes).
 struct GameRun::Impl {
@@ -176,19 +180,24 @@ struct GameRun::Impl {
   Recorder recorder;
   InputFrame input;
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+  int assetErrorsBefore = assets::errorCount();
 };
 
 void GameRun::Impl::setUp() {
   if (!o.dataDir.empty()) files::setFilesDirectoryOverride(o.dataDir);
   if (!o.assets.empty()) assets::setRoot(o.assets);
+  assets::checkRoot();
   if (o.seed) random::seed(*o.seed);
 
   // Opened first, so a bad path ends the run before any frame.
   if (!o.trace.empty()) trace.emplace(o.trace);
 
   std::pair<int, int> screen = o.screen.value_or(std::make_pair(540, 1080));
+  double replaySeconds = 0;
   if (!o.replay.empty()) {
+    // Read once: a pipe cannot be read again.
     Replay r = Replay::load(o.replay);
+    replaySeconds = r.duration();
     if (r.screen && !o.screen) screen = *r.screen;
     player.emplace(std::move(r));
   }
@@ -227,8 +236,7 @@ void GameRun::Impl::setUp() {
   maxFrames = o.frames.value_or(-1);
   if (o.headless && !o.frames) {
     // Without a frame count a headless run plays its replay and two seconds more, or one second.
-    double seconds = player ? 0 : 1.0;
-    if (!o.replay.empty()) seconds = Replay::load(o.replay).duration() + 2.0;
+    const double seconds = player ? replaySeconds + 2.0 : 1.0;
     maxFrames = static_cast<long long>(seconds * 60.0 + 0.5);
   }
 }
@@ -282,7 +290,12 @@ int GameRun::Impl::finish() {
   }
   if (!o.record.empty()) {
     recorder.replay().screen = std::make_pair(world->screen().width, world->screen().height);
-    recorder.replay().save(o.record);
+    try {
+      recorder.replay().save(o.record);
+    } catch (const std::runtime_error& e) {
+      std::fprintf(stderr, "handhold: %s\n", e.what());
+      code = 1;
+    }
   }
   if (trace) {
     std::string error;
@@ -292,6 +305,8 @@ int GameRun::Impl::finish() {
     }
   }
   printReport(*world, setup);
+  // A test or a script must not take a run over empty or broken scenes for a good one.
+  if (o.headless && assets::errorCount() > assetErrorsBefore) code = 1;
   return code;
 }
 
@@ -318,6 +333,11 @@ int reportFailure(const std::exception& e, int code) {
 
 std::unique_ptr<GameRun> startGame(int argc, char** argv, const GameSetup& setup, int& exitCode) {
   exitCode = 0;
+#ifdef SIGXFSZ
+  // Past a file-size limit a write then fails with a message, instead of the signal ending the
+  // run without its closing line.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   try {
     Options o = parseArgs(argc, argv, setup);
     if (o.help) {

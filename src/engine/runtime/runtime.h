@@ -43,7 +43,8 @@ class GameRun {
   // In a window, sleeps to hold the world's target frame rate (a browser paces frames itself).
   void waitForNextFrame() const;
   // Writes the screenshot, the recording and the trace, prints the closing line; returns the
-  // process exit code. Throws std::runtime_error when the recording cannot be written.
+  // process exit code: 1 when one of the files cannot be written (each a one-line message, the
+  // old file left as it was), or for a headless run that met asset errors.
   int finish();
   World& world();
 
@@ -60,6 +61,9 @@ class GameRun {
 // (--help; a bad command line: exit code 2; a file that cannot be read: 1), with a one-line
 // message on stderr and the exit code in exitCode.
 std::unique_ptr<GameRun> startGame(int argc, char** argv, const GameSetup& setup, int& exitCode);
+
+// The closing line as it would read now: scene, frames, errors and the report fields.
+std::string closingLine(World& world, const GameSetup& setup);
 
 // Runs the game to its end; returns the process exit code.
 int runGame(int argc, char** argv, const GameSetup& setup);
