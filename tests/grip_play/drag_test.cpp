@@ -1,0 +1,181 @@
+// The drag step: the limb keeps its offset from the finger, moves at a bounded speed that
+// falls to a stop as the load nears the limit, takes only a hold it visibly touches; and the
+// trace fields the controller adds.
+#include <gtest/gtest.h>
+
+#include "grip_play/constants.h"
+#include "grip_play/support/grip_fixture.h"
+
+namespace handhold::test {
+namespace {
+
+using P = Grip::Position;
+using GC = GameController1;
+
+TEST(DragSpeed, FallsWithTheLoadAndCreepsOnlyAfterTheRedHasShown) {
+  struct Case {
+    float load, redSeconds, speed;
+  } cases[] = {
+      {0.0f, 0, GC::dragSpeed},
+      {GC::easeFrom, 0, GC::dragSpeed},
+      {(GC::easeFrom + GC::holdFrom) / 2, 0, GC::dragSpeed / 2},
+      {GC::holdFrom, 0, 0},
+      {0.95f, 0, 0},
+      {0.95f, GC::warnSeconds - 0.02f, 0},                   // just short of the warning
+      {0.95f, GC::warnSeconds, GC::strainedDragSpeed},      // warned long enough
+      {GC::holdFrom - 0.01f, 1.0f, GC::strainedDragSpeed},  // the creep is a floor once warned
+      {0.1f, 1.0f, GC::dragSpeed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "load " << c.load << " red " << c.redSeconds);
+    EXPECT_NEAR(GC::dragSpeedAt(c.load, c.redSeconds), c.speed, 1e-4f);
+  }
+}
+
+class DragTest : public GripFixture {
+ protected:
+  void SetUp() override {
+    hold("H1", {-1, 0, 0}, true);
+    hold("H2", {1, 0, 0}, true);
+    left = &grip(P::LeftHand, {-1, 0, 0});
+    right = &grip(P::RightHand, {1, 0, 0});
+    centre = left->rb.get();
+    gc = &controller();
+    steps(5, {0, 0}, false);
+  }
+  hh::Vec3 at(const Grip* g) const { return g->rb->position(); }
+  Grip *left, *right;
+  GameController1* gc;
+};
+
+// Pressed 0.12 off its centre (inside its 0.2 pick sphere), the limb does not jump to the
+// finger; a drag carries it by the finger's own movement on the wall.
+TEST_F(DragTest, APressOffCentreKeepsItsOffsetAndTheDragMovesTheLimbByTheFingersWay) {
+  const hh::Vec3 start = at(left);
+  const hh::Vec3 pressAt = start + hh::Vec3{0.12f, 0.05f, 0};
+  press(pressAt);
+  ASSERT_EQ(gc->heldGrip(), left);
+  steps(10, screenOf(pressAt), true);
+  EXPECT_LT((at(left) - start).length(), 1e-4f) << "a press that does not move moves nothing";
+
+  const hh::Vec3 way{-0.6f, 0.8f, 0};
+  dragTo(pressAt + way, 10);
+  // The wall stands 0.4 behind the limbs, so the finger's way on it is 1.04 times its way on
+  // the limbs' plane.
+  const hh::Vec3 expected = start + way * 1.04f;
+  EXPECT_NEAR(at(left).x, expected.x, 0.01f);
+  EXPECT_NEAR(at(left).y, expected.y, 0.01f);
+  EXPECT_GT((at(left) - (pressAt + way)).length(), 0.1f) << "not at the finger itself";
+}
+
+// A finger that jumps far in one frame: the limb follows at no more than the top speed.
+TEST_F(DragTest, AQuickSwipeMovesTheLimbAtTheBoundedSpeed) {
+  press(at(left));
+  const hh::Vec3 far{-1, 2.5f, 0};
+  const float maxStep = GC::dragSpeed * 0.02f;
+  hh::Vec3 before = at(left);
+  int stepsTaken = 0;
+  for (; stepsTaken < 200; ++stepsTaken) {
+    step(screenOf(far), true);
+    const float moved = (at(left) - before).length();
+    before = at(left);
+    if (moved < 1e-5f) break;
+    EXPECT_LE(moved, maxStep + 1e-4f) << "step " << stepsTaken;
+    if (stepsTaken < 5) {
+      EXPECT_GT(moved, maxStep - 1e-3f) << "a light load: full speed";
+    }
+  }
+  EXPECT_NEAR(at(left).y, 2.5f * 1.04f, 0.05f) << "and gets there";
+  EXPECT_GE(stepsTaken, static_cast<int>(2.5f / maxStep)) << "no faster than the bound";
+}
+
+// Let go before the limb has caught up with a swipe, it finishes its way and takes the hold
+// under the finger.
+TEST_F(DragTest, ALimbLetGoOnItsWayFinishesItAndTakesTheHold) {
+  Block& near = hold("Near", {-1, 0.8f, 0});
+  steps(1, {0, 0}, false);
+  press(at(left));
+  step(screenOf(near.transform().position()), true);
+  release(near.transform().position());
+  EXPECT_EQ(gc->heldGrip(), left) << "still on its way";
+  steps(static_cast<int>(GC::releaseTravelSeconds / 0.02f), screenOf(near.transform().position()), false);
+  EXPECT_EQ(gc->heldGrip(), nullptr);
+  ASSERT_TRUE(left->joint);
+  EXPECT_EQ(left->joint->connectedBody(), near.rb.get());
+}
+
+// The catch rule from both sides: the fixture's holds are 0.6 boxes and the limb's catch
+// sphere reaches 0.2 past them, but only a limb within 0.1 of the box takes the hold.
+TEST_F(DragTest, ALimbTakesAHoldOnlyWithinReachOfItsSurface) {
+  for (float gap : {Constants::catchReach - 0.01f, Constants::catchReach + 0.01f}) {
+    SCOPED_TRACE(gap);
+    const hh::Vec3 free{-1.5f, 1.5f + gap * 40, 0};  // a fresh spot each time, far from the others
+    press(at(left));
+    dragTo(free, 5);
+    ASSERT_EQ(gc->heldGrip(), left);
+    const hh::Vec3 limb = at(left);
+    Block& h = hold("Side" + std::to_string(gap), limb + hh::Vec3{0.3f + gap, 0, 0});
+    steps(3, screenOf(free), true);
+    const bool within = gap <= Constants::catchReach;
+    EXPECT_NEAR(h.surfaceDistance(limb), gap, 1e-4f);
+    EXPECT_EQ(left->block.get() == &h, within);
+    EXPECT_EQ(h.meshRenderer->material(), within ? gripMat : defaultMat);
+    release(free);
+    steps(static_cast<int>(GC::releaseTravelSeconds / 0.02f) + 1, screenOf(free), false);
+    EXPECT_EQ(left->joint && left->joint->connectedBody() == h.rb.get(), within);
+    // Back to its starting hold for the next case.
+    press(at(left));
+    dragTo({-1, 0, 0}, 5);
+    release({-1, 0, 0});
+    steps(static_cast<int>(GC::releaseTravelSeconds / 0.02f) + 1, screenOf({-1, 0, 0}), false);
+  }
+}
+
+TEST_F(DragTest, SurfaceDistanceOfATurnedScaledHold) {
+  Block& b = hold("Turned", {5, 5, 0});
+  b.transform().setEulerAngles({0, 0, 90});
+  b.transform().setLocalScale({2, 1, 1});
+  // The 0.6 box, 2 wide along its own x, now stands along the world's y.
+  struct Case {
+    hh::Vec3 p;
+    float d;
+  } cases[] = {
+      {{5, 5, 0}, 0}, {{5.4f, 5, 0}, 0.1f}, {{5, 5.7f, 0}, 0.1f}, {{5, 5.5f, 0}, 0}, {{5.3f, 5.6f, 0.4f}, 0.1f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y << "," << c.p.z);
+    EXPECT_NEAR(b.surfaceDistance(c.p), c.d, 1e-4f);
+  }
+}
+
+std::string traceOf(const GameController1& gc) {
+  hh::ReportFields f;
+  gc.addTraceFields(f);
+  return f.json();
+}
+
+TEST_F(DragTest, TraceNamesTheHeldLimbTheBandAndWhichHoldsAreHeld) {
+  std::string t = traceOf(*gc);
+  EXPECT_NE(t.find("\"outcome\":\"playing\""), std::string::npos) << t;
+  EXPECT_NE(t.find("\"band\":\"green\""), std::string::npos) << t;
+  EXPECT_NE(t.find("\"held\":null"), std::string::npos) << t;
+  EXPECT_NE(t.find("{\"name\":\"H1\",\"screen\":["), std::string::npos) << t;
+  EXPECT_NE(t.find("\"goal\":false,\"held\":true}"), std::string::npos) << t;
+  EXPECT_NE(t.substr(0, t.find("\"holds\"")).find("\"RH\":["), std::string::npos) << t;
+
+  press(at(left));
+  t = traceOf(*gc);
+  EXPECT_NE(t.find("\"held\":\"LH\""), std::string::npos) << t;
+  EXPECT_NE(t.find("{\"name\":\"H1\",\"screen\":"), std::string::npos);
+  const size_t h1 = t.find("{\"name\":\"H1\"");
+  EXPECT_NE(t.find("\"held\":false}", h1), std::string::npos) << "its limb has left H1: " << t;
+
+  // The band follows the gauge: a window full of red samples.
+  gc->forceValueLogs.assign(20, 0.5f);
+  step(screenOf(at(left)), true);
+  EXPECT_EQ(gc->band(), 2);
+  EXPECT_NE(traceOf(*gc).find("\"band\":\"red\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace handhold::test
