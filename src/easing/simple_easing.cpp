@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/core/world.h"
 
 // Every a * b + c must round twice, as written; a fused multiply-add would round once and
 // drift from the single-precision formulas on targets that have one.
@@ -214,8 +213,8 @@ bool SimpleEasing::WaitForEasing::keepWaiting() {
       onValueChange(1.0f);
       return false;
     case Stage::Running: {
-      const hh::Time& clock = hh::World::current().time();
-      routine.elapsed += isUnscaledTime ? clock.unscaledDeltaTime : clock.deltaTime;
+      const hh::Time& frame = clock();
+      routine.elapsed += isUnscaledTime ? frame.unscaledDeltaTime : frame.deltaTime;
       onValueChange(func(routine.elapsed / duration));
       if (routine.elapsed < duration) return true;
       routine.stage = Stage::Ended;

@@ -6,6 +6,11 @@
 //
 // WaitForEasing drives one eased animation from a frame routine:
 //   co_await SimpleEasing::WaitForEasing([&](float v) { ... }, 0.5f, SimpleEasing::QuartOut, false);
+// Safe to await as a temporary and to stop mid-wait. Its callbacks, when given as temporaries,
+// must own nothing (capture by reference or plain values): g++ 12 destroys a lambda temporary
+// of a co_await twice when the routine stops there. An owning callback is named first:
+//   std::function<void(float)> show = [label](float v) { ... };
+//   co_await SimpleEasing::WaitForEasing(show, 0.5f, SimpleEasing::QuartOut, false);
 #pragma once
 
 #include <functional>
@@ -75,20 +80,24 @@ class SimpleEasing {
 // 0 or less (or NaN) ends on the first poll with a 1 and never calls func.
 class SimpleEasing::WaitForEasing : public hh::Waitable {
  public:
-  WaitForEasing(std::function<void(float)> onValueChange, float duration, EasingFunc func,
-                bool isUnscaledTime)
-      : WaitForEasing(std::move(onValueChange), duration,
+  template <class V>
+    requires hh::AwaitSafeCallable<V> && std::is_invocable_v<V&, float>
+  WaitForEasing(V&& onValueChange, float duration, EasingFunc func, bool isUnscaledTime)
+      : WaitForEasing(std::function<void(float)>(std::forward<V>(onValueChange)), duration,
                       std::function<float(float)>(func), isUnscaledTime, 0) {}
 
   // Any other callable curve (a capturing lambda, a function object). A plain curve name or
   // a capture-free lambda takes the overload above, so naming an overloaded curve still works.
-  template <class F>
-    requires(!std::is_convertible_v<F, EasingFunc> && std::is_invocable_r_v<float, F&, float>)
-  WaitForEasing(std::function<void(float)> onValueChange, float duration, F&& func,
-                bool isUnscaledTime)
-      : WaitForEasing(std::move(onValueChange), duration,
+  template <class V, class F>
+    requires hh::AwaitSafeCallable<V> && std::is_invocable_v<V&, float> &&
+             hh::AwaitSafeCallable<F> && (!std::is_convertible_v<F, EasingFunc>) &&
+             std::is_invocable_r_v<float, F&, float>
+  WaitForEasing(V&& onValueChange, float duration, F&& func, bool isUnscaledTime)
+      : WaitForEasing(std::function<void(float)>(std::forward<V>(onValueChange)), duration,
                       std::function<float(float)>(std::forward<F>(func)), isUnscaledTime, 0) {}
 
+  // Polled by the routine that awaits it, on that routine's world's clock. Polled by hand, it
+  // needs setClock first.
   bool keepWaiting() override;
 
  private:

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "easing/simple_easing.h"
@@ -73,9 +76,13 @@ TEST_F(EasingWaitTest, StepsOncePerFrameOnTheChosenClock) {
       {"half-speed scaled", 0.5f, false, 0.5f, 1.0f, {0.25f, 0.5f, 0.75f, 1.0f}, true},
       {"half-speed unscaled", 0.5f, true, 0.5f, 1.0f, {0.5f, 1.0f}, true},
   };
-  for (const ClockCase& c : cases) {
+  for (const ClockCase& c : cases) for (bool laterWorld : {false, true}) {
     SCOPED_TRACE(c.name);
+    // The wait steps on its own world's clock, also when a later, idle world is current.
+    SCOPED_TRACE(laterWorld ? "with a later, idle world" : "alone");
     hh::World local;
+    std::optional<hh::World> idle;
+    if (laterWorld) idle.emplace();
     local.time().timeScale = c.timeScale;
     auto& thing = local.createObject("Thing").addComponent<EasedThing>();
     thing.duration = c.duration;
@@ -120,6 +127,8 @@ TEST_F(EasingWaitTest, ConstructorHandsZeroAtOnceAndAnEndedWaitStaysQuiet) {
                                    false);
   EXPECT_EQ(values, std::vector<float>{0.0f});  // the plain 0, before any poll
 
+  // Polled by hand rather than by a routine, the wait is told whose clock to read.
+  wait.setClock(world.time());
   EXPECT_TRUE(wait.keepWaiting());  // arms
   int polls = 0;
   for (; polls < 10; ++polls) {
@@ -162,6 +171,92 @@ TEST_F(EasingWaitTest, NamedCurveOvershootsToJustBelowOneBeforeTheFinalOne) {
   EXPECT_NEAR(glide.heights[3], 0.9984f, 1e-6f);
   EXPECT_LT(glide.heights[3], 1.0f);
   EXPECT_EQ(glide.heights[4], 1.0f);
+}
+
+// Stopping a routine in the middle of an easing wait frees what the wait's callbacks own once,
+// whether the routine is stopped, its component destroyed, or its world ended. Under the
+// sanitizers a double free fails at once; in any build the owner count must come back to one.
+TEST_F(EasingWaitTest, StoppingMidWaitFreesTheCallbacksOnce) {
+  struct Host : hh::Component {};
+  struct Form {
+    const char* name;
+    hh::Routine (*make)(std::shared_ptr<int>);
+  } forms[] = {
+      {"a temporary wait with named owning callbacks",
+       [](std::shared_ptr<int> keep) -> hh::Routine {
+         std::function<void(float)> show = [keep](float v) { *keep = static_cast<int>(v * 100); };
+         auto curve = [keep](float p) { return p + 0 * static_cast<float>(*keep); };
+         co_await SimpleEasing::WaitForEasing(show, 1.0f, curve, false);
+       }},
+      {"a temporary wait with a named owning callback and a named curve",
+       [](std::shared_ptr<int> keep) -> hh::Routine {
+         std::function<void(float)> show = [keep](float v) { *keep = static_cast<int>(v * 100); };
+         co_await SimpleEasing::WaitForEasing(show, 1.0f, SimpleEasing::Liner, false);
+       }},
+      {"a named wait on the unscaled clock",
+       [](std::shared_ptr<int> keep) -> hh::Routine {
+         auto show = [keep](float v) { *keep = static_cast<int>(v * 100); };
+         auto curve = [keep](float p) { return p; };
+         SimpleEasing::WaitForEasing glide(show, 1.0f, curve, true);
+         co_await glide;
+       }},
+  };
+  enum class Stop { Handle, Component, World };
+  for (const Form& form : forms) {
+    for (Stop how : {Stop::Handle, Stop::Component, Stop::World}) {
+      SCOPED_TRACE(form.name);
+      SCOPED_TRACE(static_cast<int>(how));
+      auto keep = std::make_shared<int>(0);
+      {
+        hh::World local;
+        auto& owner = local.createObject("Owner").addComponent<Host>();
+        hh::RoutineHandle h = owner.startRoutine(form.make(keep));
+        for (int i = 0; i < 3; ++i) local.frame(0.1f);
+        ASSERT_TRUE(h.running());
+        EXPECT_EQ(*keep, 30) << "three steps of 0.1 s into one second";
+        EXPECT_GT(keep.use_count(), 1);
+        if (how == Stop::Handle) h.stop();
+        if (how == Stop::Component) local.destroy(owner);
+        if (how != Stop::World) {
+          local.frame(0.1f);
+          EXPECT_FALSE(h.running());
+          EXPECT_EQ(*keep, 30) << "no step after the stop";
+          EXPECT_EQ(keep.use_count(), 1);
+        }
+      }
+      EXPECT_EQ(keep.use_count(), 1);
+    }
+  }
+}
+
+// Callbacks that own memory cannot be handed over as temporaries (g++ 12 frees a lambda
+// temporary of a co_await twice on a stop mid-wait); named ones and owning-nothing ones can.
+struct OwningShow {
+  std::shared_ptr<int> keep;
+  void operator()(float) const {}
+};
+struct OwningCurve {
+  std::shared_ptr<int> keep;
+  float operator()(float p) const { return p; }
+};
+struct PlainShow {
+  float* out;
+  void operator()(float v) const { *out = v; }
+};
+using Wait = SimpleEasing::WaitForEasing;
+using Curve = SimpleEasing::EasingFunc;
+static_assert(!std::is_constructible_v<Wait, OwningShow, float, Curve, bool>);
+static_assert(std::is_constructible_v<Wait, OwningShow&, float, Curve, bool>);
+static_assert(std::is_constructible_v<Wait, PlainShow, float, Curve, bool>);
+static_assert(!std::is_constructible_v<Wait, PlainShow, float, OwningCurve, bool>);
+static_assert(std::is_constructible_v<Wait, PlainShow, float, OwningCurve&, bool>);
+static_assert(!std::is_constructible_v<Wait, std::function<void(float)>, float, Curve, bool>);
+static_assert(std::is_constructible_v<Wait, const std::function<void(float)>&, float, Curve, bool>);
+
+TEST_F(EasingWaitTest, ARunningWaitPolledWithNoClockSaysSo) {
+  Wait wait([](float) {}, 1.0f, SimpleEasing::Liner, false);
+  EXPECT_TRUE(wait.keepWaiting());  // arming reads no clock
+  EXPECT_THROW(wait.keepWaiting(), std::logic_error);
 }
 
 }  // namespace

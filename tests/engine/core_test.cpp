@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 #include "engine/core/layers.h"
 #include "support/world_fixture.h"
 
@@ -151,6 +155,137 @@ TEST_F(CoreTest, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
   EXPECT_EQ(log::errorCount(), 2);
   EXPECT_THAT(log::lines().back().text, ::testing::HasSubstr("boom"));
   EXPECT_EQ(std::count(j.begin(), j.end(), "good:update"), 2);
+}
+
+// A Ref that was never set, or whose target is gone, throws in every build rather than
+// handing out a dangling pointer; get() and the bool test stay quiet.
+TEST_F(CoreTest, AnEmptyOrDeadRefThrowsNamingItsType) {
+  Ref<Recorder> empty;
+  SceneObject& o = object("target");
+  Ref<Recorder> dead(&o.addComponent<Recorder>());
+  Ref<Recorder> live(&object("other").addComponent<Recorder>());
+  o.destroy();
+  frames(1);
+  struct Case {
+    const char* name;
+    Ref<Recorder>* ref;
+    const char* says;  // nullptr: no throw
+  } cases[] = {
+      {"never set", &empty, "never set"},
+      {"destroyed", &dead, "after its target was destroyed"},
+      {"alive", &live, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(bool(*c.ref), c.says == nullptr);
+    EXPECT_EQ(c.ref->get() != nullptr, c.says == nullptr);
+    for (bool star : {false, true}) {
+      try {
+        Recorder* r = star ? &**c.ref : c.ref->operator->();
+        EXPECT_EQ(c.says, nullptr) << "no throw";
+        EXPECT_EQ(r, c.ref->get());
+      } catch (const MissingRef& e) {
+        ASSERT_NE(c.says, nullptr) << e.what();
+        EXPECT_THAT(e.what(), ::testing::HasSubstr(c.says));
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("Recorder"));
+      }
+    }
+  }
+}
+
+// The guard around callbacks turns a dead Ref into one logged line naming the component, and
+// the rest of the frame, and the next frames, go on.
+TEST_F(CoreTest, ACallbackThroughADeadRefIsLoggedWithItsComponentAndTheGameGoesOn) {
+  struct Follower : Component {
+    Ref<SceneObject> target;
+    int updates = 0;
+    void onUpdate() override {
+      ++updates;
+      target->transform().setPosition({1, 2, 3});
+    }
+  };
+  SceneObject& target = object("target");
+  auto& follower = object("follower").addComponent<Follower>();
+  follower.target = &target;
+  auto& j = journal;
+  object("after").addComponent<Recorder>(&j, "after");
+  frames(1);
+  EXPECT_EQ(log::errorCount(), 0);
+  target.destroy();
+  frames(1);
+  EXPECT_EQ(log::errorCount(), 0) << "a doomed object lasts to the end of its frame";
+  frames(2);
+  EXPECT_EQ(follower.updates, 4) << "still updated after the failing frames";
+  EXPECT_EQ(std::count(j.begin(), j.end(), "after:update"), 4);
+  ASSERT_EQ(log::errorCount(), 2);
+  EXPECT_THAT(log::lines().back().text, ::testing::HasSubstr("onUpdate of "));
+  EXPECT_THAT(log::lines().back().text, ::testing::HasSubstr("Follower on 'follower'"));
+  EXPECT_THAT(log::lines().back().text, ::testing::HasSubstr("Ref<hh::SceneObject> used after its target was destroyed"));
+}
+
+// Overrides that call the base versions keep their per-frame and per-step work, however the
+// component was made and however deep the override sits; a type that overrides nothing is
+// skipped without changing what anyone sees.
+struct CallsBase : Component {
+  int updates = 0, steps = 0;
+  void onUpdate() override {
+    Component::onUpdate();
+    ++updates;
+  }
+  void onPhysicsStep() override {
+    Component::onPhysicsStep();
+    ++steps;
+  }
+};
+struct InheritsOverride : CallsBase {};
+class PrivateOverride : public Component {
+ public:
+  int updates = 0, steps = 0;
+
+ private:
+  void onUpdate() override { ++updates; }
+  void onPhysicsStep() override { ++steps; }
+};
+static_assert(detail::overridesUpdate<CallsBase>() && detail::overridesPhysicsStep<CallsBase>());
+static_assert(detail::overridesUpdate<InheritsOverride>());
+static_assert(detail::overridesUpdate<PrivateOverride>() && detail::overridesPhysicsStep<PrivateOverride>());
+static_assert(!detail::overridesUpdate<Component>() && !detail::overridesPhysicsStep<Component>());
+struct NoWork : Component {};
+static_assert(!detail::overridesUpdate<NoWork>() && !detail::overridesPhysicsStep<NoWork>());
+
+TEST_F(CoreTest, ABaseCallingOverrideKeepsBeingCalled) {
+  auto counts = [](Component& c) -> std::pair<int, int> {
+    if (auto* b = dynamic_cast<CallsBase*>(&c)) return {b->updates, b->steps};
+    auto* p = dynamic_cast<PrivateOverride*>(&c);
+    return {p->updates, p->steps};
+  };
+  struct Case {
+    const char* name;
+    std::function<Component&(SceneObject&)> make;
+  } cases[] = {
+      {"addComponent", [](SceneObject& o) -> Component& { return o.addComponent<CallsBase>(); }},
+      {"inherited override", [](SceneObject& o) -> Component& { return o.addComponent<InheritsOverride>(); }},
+      {"private override", [](SceneObject& o) -> Component& { return o.addComponent<PrivateOverride>(); }},
+      {"attach",
+       [](SceneObject& o) -> Component& {
+         Component& c = o.attach(std::make_unique<CallsBase>());
+         o.createComponent(c);
+         return c;
+       }},
+      {"attach as its base type",
+       [](SceneObject& o) -> Component& {
+         Component& c = o.attach(std::unique_ptr<Component>(std::make_unique<InheritsOverride>()));
+         o.createComponent(c);
+         return c;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    Component& comp = c.make(w.createObject());
+    for (int i = 0; i < 3; ++i) w.frame(0.02f);
+    EXPECT_EQ(counts(comp), std::make_pair(3, 3));
+  }
 }
 
 TEST_F(CoreTest, AReportFieldThatThrowsIsLoggedAndTheOthersStillReport) {

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 #include "support/world_fixture.h"
 
 namespace hh::test {
@@ -259,16 +263,153 @@ TEST_F(RoutineTest, APressIsSeenOncePerPhysicsStepCodeWhateverTheStepsPerFrame) 
       {"no step at all yet", {0.005f}, 0},
   };
   for (const auto& c : cases) {
-    World w;
-    auto& counter = w.createObject().addComponent<PressCounter>();
-    for (size_t i = 0; i < c.frameDeltas.size(); ++i) {
-      FrameHooks hooks;
-      hooks.input = [&](World& world) { world.pointer().setFrameState({10, 10}, true, i == 0, false); };
-      w.frame(c.frameDeltas[i], hooks);
+    // The pointer reads its own world's step, also when a later world is the current one.
+    for (bool laterWorld : {false, true}) {
+      SCOPED_TRACE(laterWorld ? "with a later, idle world" : "alone");
+      World w;
+      std::optional<World> idle;
+      if (laterWorld) idle.emplace();
+      auto& counter = w.createObject().addComponent<PressCounter>();
+      for (size_t i = 0; i < c.frameDeltas.size(); ++i) {
+        FrameHooks hooks;
+        hooks.input = [&](World& world) { world.pointer().setFrameState({10, 10}, true, i == 0, false); };
+        w.frame(c.frameDeltas[i], hooks);
+      }
+      EXPECT_EQ(counter.physicsPresses, c.physicsPresses) << c.name;
+      EXPECT_EQ(counter.framePresses, 1) << c.name;
     }
-    EXPECT_EQ(counter.physicsPresses, c.physicsPresses) << c.name;
-    EXPECT_EQ(counter.framePresses, 1) << c.name;
   }
+}
+
+// A custom wait that reads the clock it is given: over when its world has run two frames.
+struct TwoFrames : Waitable {
+  long long start = -1;
+  bool keepWaiting() override {
+    if (start < 0) start = clock().frameCount;
+    return clock().frameCount < start + 2;
+  }
+};
+
+// Every kind of wait resumes on its own world's clock: a second world, current and idle or
+// stepped at its own pace, changes nothing in the first.
+TEST_F(RoutineTest, EachWaitKeepsItsWorldsClockWhenAnotherWorldExists) {
+  struct Case {
+    const char* name;
+    Routine (*loop)(World&, int&);
+    int perPhase;  // resumes in 36 frames of 1/60 s
+  } cases[] = {
+      {"seconds", [](World&, int& n) -> Routine { for (;;) { co_await Seconds{0.1f}; ++n; } }, 6},
+      {"next frame", [](World&, int& n) -> Routine { for (;;) { co_await NextFrame{}; ++n; } }, 36},
+      {"after a physics step",
+       [](World&, int& n) -> Routine { for (;;) { co_await AfterPhysicsStep{}; ++n; } }, 30},
+      {"while",
+       [](World& w, int& n) -> Routine {
+         for (;;) {
+           long long until = w.time().frameCount + 3;
+           co_await WaitWhile{[&w, until] { return w.time().frameCount < until; }};
+           ++n;
+         }
+       },
+       12},
+      {"waitable", [](World&, int& n) -> Routine { for (;;) { co_await TwoFrames(); ++n; } }, 18},
+  };
+  const float dt = 1.0f / 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World a;
+    int na = 0, nb = 0;
+    a.createObject().addComponent<Host>().startRoutine(c.loop(a, na));
+    for (int i = 0; i < 36; ++i) a.frame(dt);
+    EXPECT_EQ(na, c.perPhase) << "alone";
+
+    World b;  // now the current world
+    ASSERT_EQ(&World::current(), &b);
+    for (int i = 0; i < 36; ++i) a.frame(dt);
+    EXPECT_EQ(na, 2 * c.perPhase) << "beside an idle world";
+
+    b.createObject().addComponent<Host>().startRoutine(c.loop(b, nb));
+    for (int i = 0; i < 36; ++i) {
+      a.frame(dt);
+      if (i % 2) b.frame(dt);
+    }
+    EXPECT_EQ(na, 3 * c.perPhase) << "beside a world at half the pace";
+    EXPECT_EQ(nb, c.perPhase / 2);
+  }
+}
+
+// Stopping a routine while it waits frees what the wait holds, exactly once, whichever way it
+// ends. Run under the sanitizers this catches a double free; in any build the count of owners
+// must come back to one.
+TEST_F(RoutineTest, StoppingMidWaitFreesWhatTheWaitHoldsOnce) {
+  struct Holding : Waitable {
+    std::shared_ptr<int> keep;
+    explicit Holding(std::shared_ptr<int> k) : keep(std::move(k)) {}
+    bool keepWaiting() override { return true; }
+  };
+  struct Wait {
+    const char* name;
+    Routine (*make)(std::shared_ptr<int>);
+  } waits[] = {
+      {"a named owning condition",
+       [](std::shared_ptr<int> keep) -> Routine {
+         std::function<bool()> held = [keep] { return keep != nullptr; };
+         co_await WaitWhile{held};
+       }},
+      {"a named owning closure",
+       [](std::shared_ptr<int> keep) -> Routine {
+         auto held = [keep] { return keep != nullptr; };
+         co_await WaitWhile{held};
+       }},
+      {"a temporary waitable that owns", [](std::shared_ptr<int> keep) -> Routine { co_await Holding(keep); }},
+  };
+  enum class Stop { Handle, Component, World };
+  for (const Wait& wait : waits) {
+    for (Stop how : {Stop::Handle, Stop::Component, Stop::World}) {
+      SCOPED_TRACE(wait.name);
+      SCOPED_TRACE(static_cast<int>(how));
+      auto keep = std::make_shared<int>(7);
+      {
+        World w;
+        auto& owner = w.createObject().addComponent<Host>();
+        RoutineHandle h = owner.startRoutine(wait.make(keep));
+        w.frame(0.02f);
+        ASSERT_TRUE(h.running());
+        EXPECT_GT(keep.use_count(), 1);
+        if (how == Stop::Handle) h.stop();
+        if (how == Stop::Component) w.destroy(owner);
+        if (how != Stop::World) {
+          w.frame(0.02f);
+          EXPECT_FALSE(h.running());
+          EXPECT_EQ(keep.use_count(), 1);
+        }
+      }
+      EXPECT_EQ(keep.use_count(), 1);
+    }
+  }
+}
+
+// A callable that owns memory cannot be handed to a wait as a temporary (g++ 12 would free it
+// twice on a stop mid-wait); a named one, or a temporary that owns nothing, can.
+struct OwningCondition {
+  std::shared_ptr<int> keep;
+  bool operator()() const { return true; }
+};
+struct PlainCondition {
+  const bool* flag;
+  bool operator()() const { return *flag; }
+};
+static_assert(!std::is_constructible_v<WaitWhile, OwningCondition>);
+static_assert(std::is_constructible_v<WaitWhile, OwningCondition&>);
+static_assert(std::is_constructible_v<WaitWhile, const OwningCondition&>);
+static_assert(std::is_constructible_v<WaitWhile, PlainCondition>);
+static_assert(!std::is_constructible_v<WaitWhile, std::function<bool()>>);
+static_assert(std::is_constructible_v<WaitWhile, std::function<bool()>&>);
+
+TEST_F(RoutineTest, AWaitPolledWithNoClockSaysSo) {
+  TwoFrames lost;
+  EXPECT_THROW(lost.keepWaiting(), std::logic_error);
+  lost.setClock(world.time());
+  EXPECT_TRUE(lost.keepWaiting());
 }
 
 }  // namespace

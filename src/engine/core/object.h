@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -89,11 +90,10 @@ class Component : public Tracked {
   // Lifecycle, called by the world.
   virtual void onCreate() {}
   virtual void onStart() {}
-  // Most components have no per-frame or per-step work: the empty versions mark themselves
-  // on their first call and the world skips them from then on. An override must not call
-  // these.
-  virtual void onUpdate() { skipUpdate_ = true; }
-  virtual void onPhysicsStep() { skipPhysicsStep_ = true; }
+  // Most components have no per-frame or per-step work; the world skips those whose type does
+  // not override these (see noteWorkOf). An override may call the base versions.
+  virtual void onUpdate() {}
+  virtual void onPhysicsStep() {}
   virtual void onDestroy() {}
   virtual void onEnable() {}
   virtual void onDisable() {}
@@ -115,6 +115,13 @@ class Component : public Tracked {
   // Name used in logs: the type's registered name, or its C++ name.
   std::string debugName() const;
 
+  // Records, from the component's exact type, whether its type overrides onUpdate and
+  // onPhysicsStep, so the world skips the calls that would do nothing. Called where a
+  // component is made (addComponent, attach, the asset registry); a component whose dynamic
+  // type is not T is left alone, and is called every frame and step.
+  template <class T>
+  static void noteWorkOf(T& c);
+
  private:
   friend class SceneObject;
   friend class World;
@@ -126,6 +133,33 @@ class Component : public Tracked {
   bool skipUpdate_ = false;
   bool skipPhysicsStep_ = false;
 };
+
+namespace detail {
+// Whether T, or a class between it and Component, overrides the member. An override the
+// caller cannot name (private or protected) counts as one.
+template <class T>
+constexpr bool overridesUpdate() {
+  if constexpr (requires { &T::onUpdate; })
+    return !std::is_same_v<decltype(&T::onUpdate), void (Component::*)()>;
+  else
+    return true;
+}
+template <class T>
+constexpr bool overridesPhysicsStep() {
+  if constexpr (requires { &T::onPhysicsStep; })
+    return !std::is_same_v<decltype(&T::onPhysicsStep), void (Component::*)()>;
+  else
+    return true;
+}
+}  // namespace detail
+
+template <class T>
+void Component::noteWorkOf(T& c) {
+  static_assert(std::is_base_of_v<Component, T>);
+  if (typeid(c) != typeid(T)) return;
+  c.skipUpdate_ = !detail::overridesUpdate<T>();
+  c.skipPhysicsStep_ = !detail::overridesPhysicsStep<T>();
+}
 
 class SceneObject : public Tracked {
  public:
@@ -158,6 +192,7 @@ class SceneObject : public Tracked {
   template <class T>
   T& attach(std::unique_ptr<T> c) {
     T& ref = *c;
+    Component::noteWorkOf(ref);
     attachComponent(std::move(c));
     return ref;
   }

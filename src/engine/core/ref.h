@@ -1,9 +1,14 @@
 // Ref<T>: a reference that can tell whether its target still exists. Scene objects and
 // components hand these out so that a stored reference never dangles after a destroy.
+//
+// Using an empty or dead Ref through -> or * throws MissingRef in every build, so a callback
+// that does so is logged by the world's guard (naming the component) and the game goes on.
+// Test with `if (ref)` or get() where the target may be gone.
 #pragma once
 
-#include <cassert>
 #include <memory>
+#include <stdexcept>
+#include <typeinfo>
 
 namespace hh {
 
@@ -21,6 +26,15 @@ class Tracked {
   std::shared_ptr<const void> life_ = std::make_shared<int>(0);
 };
 
+// A Ref was used that was never set, or whose target has been destroyed.
+class MissingRef : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+// Out of line, so each Ref type adds only a call.
+[[noreturn]] void throwMissingRef(const std::type_info& target, bool wasSet);
+
 template <class T>
 class Ref {
  public:
@@ -35,7 +49,7 @@ class Ref {
   explicit operator bool() const { return get() != nullptr; }
   T* operator->() const {
     T* p = get();
-    assert(p && "Ref used after its target was destroyed");
+    if (!p) throwMissingRef(typeid(T), ptr_ != nullptr);
     return p;
   }
   T& operator*() const { return *operator->(); }

@@ -17,7 +17,7 @@ World* gCurrent = nullptr;
 // ---- Pointer --------------------------------------------------------------------------------
 
 bool Pointer::wentDown() const {
-  return World::hasCurrent() && World::current().time().inPhysicsStep ? latchedDown_ : down_;
+  return clock_.inPhysicsStep ? latchedDown_ : down_;
 }
 
 void Pointer::setFrameState(Vec2 position, bool held, bool pressed, bool released) {
@@ -114,7 +114,7 @@ void SceneManager::load(int buildIndex) {
 
 // ---- World ----------------------------------------------------------------------------------
 
-World::World() : previous_(gCurrent) { gCurrent = this; }
+World::World() : pointer_(time_), scheduler_(time_), previous_(gCurrent) { gCurrent = this; }
 
 World::~World() {
   // Components may still talk to the world while they go; keep it current until the end.
@@ -162,23 +162,22 @@ SceneObject* World::findObject(const std::string& name) const {
   return nullptr;
 }
 
-void World::destroy(Component& c) {
-  if (c.destroyRequested_) return;
+bool World::markDoomed(Component& c) {
+  if (c.destroyRequested_) return false;
   c.destroyRequested_ = true;
   scheduler_.stopOwnedBy(&c);
   guarded("onDestroyRequested", &c, [&] { c.onDestroyRequested(); });
-  pendingDestroyComponents_.push_back(&c);
+  return true;
+}
+
+void World::destroy(Component& c) {
+  if (markDoomed(c)) pendingDestroyComponents_.push_back(&c);
 }
 
 void World::requestDestroy(SceneObject& o) {
   if (o.destroyRequested_) return;
   o.destroyRequested_ = true;
-  for (auto& c : o.components_) {
-    if (c->destroyRequested_) continue;
-    c->destroyRequested_ = true;
-    scheduler_.stopOwnedBy(c.get());
-    guarded("onDestroyRequested", c.get(), [&] { c->onDestroyRequested(); });
-  }
+  for (auto& c : o.components_) markDoomed(*c);
   for (Transform* ch : o.transform().children()) requestDestroy(ch->object());
   pendingDestroyObjects_.push_back(&o);
 }
@@ -260,13 +259,7 @@ void World::destroyNow(SceneObject* root) {
     for (Transform* ch : doomed[i]->transform().children()) doomed.push_back(&ch->object());
   for (SceneObject* o : doomed) {
     o->destroyRequested_ = true;
-    for (auto& c : o->components_) {
-      if (!c->destroyRequested_) {
-        c->destroyRequested_ = true;
-        scheduler_.stopOwnedBy(c.get());
-        guarded("onDestroyRequested", c.get(), [&] { c->onDestroyRequested(); });
-      }
-    }
+    for (auto& c : o->components_) markDoomed(*c);
   }
   for (SceneObject* o : doomed)
     for (auto& c : o->components_)

@@ -1,6 +1,7 @@
 // The world: every live scene object, the clocks, the pointer, the routine scheduler, the
-// scene manager and the engine systems (physics, ...). One world is current at a time; game
-// code reaches it through World::current().
+// scene manager and the engine systems (physics, ...). Each world owns all of these: its
+// routines, waits and pointer read its clocks, whatever other worlds exist. One world is
+// current at a time (the innermost live one); game code reaches it through World::current().
 //
 // One frame, World::frame (the runtime, a browser's main loop, tests and benchmarks all call it):
 //   1. the clocks advance, then input (FrameHooks::input fills the pointer)
@@ -19,33 +20,17 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/routine/clock.h"
 #include "engine/routine/scheduler.h"
 
 namespace hh {
 
-struct Time {
-  float deltaTime = 0;          // scaled frame delta
-  float unscaledDeltaTime = 0;  // frame delta before the time scale
-  float timeScale = 1;
-  float fixedDeltaTime = 0.02f;
-  int maxPhysicsStepsPerFrame = 8;
-  double time = 0;              // scaled seconds since start
-  double unscaledTime = 0;
-  long long frameCount = 0;
-  long long physicsStepCount = 0;
-  int targetFrameRate = -1;     // -1: as fast as the display allows
-  bool inPhysicsStep = false;
-  double physicsAccumulator = 0;
-
-  // Real time since the app started, unaffected by the time scale. Headless runs and tests
-  // use the summed unscaled deltas, so it repeats exactly; a window uses the wall clock.
-  double realtimeSinceStartup() const { return realtimeSource ? realtimeSource() : unscaledTime; }
-  std::function<double()> realtimeSource;
-};
-
-// The one pointer: the mouse on desktop, the first active touch on a phone.
+// The one pointer: the mouse on desktop, the first active touch on a phone. It reads its own
+// world's clock to know whether a physics step is running.
 class Pointer {
  public:
+  explicit Pointer(const Time& clock) : clock_(clock) {}
+
   // Screen pixels, origin bottom-left.
   Vec2 position() const { return position_; }
   bool held() const { return held_; }
@@ -62,6 +47,7 @@ class Pointer {
   bool multiTouchEnabled = true;
 
  private:
+  const Time& clock_;
   Vec2 position_{};
   bool held_ = false, down_ = false, up_ = false, latchedDown_ = false;
 };
@@ -235,6 +221,9 @@ class World {
   void registerObject(SceneObject* o);
   void registerComponent(Component* c);
   void requestDestroy(SceneObject& o);
+  // Flags a component as going: its routines stop and it leaves the physics at once. False
+  // when it was already flagged.
+  bool markDoomed(Component& c);
   void beginFrame(float unscaledDelta);
   void runPhysicsSteps();
   void runFrameStep();

@@ -2,17 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/core/world.h"
 #include "engine/platform/log.h"
 
 namespace hh {
-
-namespace detail {
-double scaledTimeNow() { return World::current().time().time; }
-long long frameNow() { return World::current().time().frameCount; }
-long long physicsStepNow() { return World::current().time().physicsStepCount; }
-bool inPhysicsPhase() { return World::current().time().inPhysicsStep; }
-}  // namespace detail
 
 RoutineState::~RoutineState() {
   if (handle) handle.destroy();
@@ -39,6 +31,7 @@ Scheduler::~Scheduler() { stopAll(); }
 RoutineHandle Scheduler::start(Routine routine, const Component* owner, std::string label) {
   auto s = std::make_shared<RoutineState>();
   s->handle = routine.release();
+  if (s->handle) s->handle.promise().clock = &clock_;
   s->owner = owner;
   s->label = std::move(label);
   routines_.push_back(s);
@@ -72,7 +65,7 @@ void Scheduler::resume(const std::shared_ptr<RoutineState>& s) {
 }
 
 void Scheduler::afterPhysicsStep() {
-  long long step = World::current().time().physicsStepCount;
+  long long step = clock_.physicsStepCount;
   // Index loop: routines started during the pass join the list and wait for a later step.
   size_t n = routines_.size();
   for (size_t i = 0; i < n; ++i) {
@@ -86,17 +79,19 @@ void Scheduler::afterPhysicsStep() {
 
 bool Scheduler::readyInFrameStep(RoutineState& s) {
   const WaitState& w = s.handle.promise().wait;
-  long long frame = World::current().time().frameCount;
+  long long frame = clock_.frameCount;
   switch (w.kind) {
     case WaitKind::NextFrame:
       return frame > w.afterFrame;
     case WaitKind::Seconds:
       // A small tolerance absorbs the rounding of summed frame deltas (12 x 1/60 s is 0.2 s).
-      return frame > w.afterFrame && World::current().time().time + 1e-5 >= w.until;
+      return frame > w.afterFrame && clock_.time + 1e-5 >= w.until;
     case WaitKind::While:
       return frame > w.afterFrame && !w.condition();
     case WaitKind::Waitable:
-      return frame > w.afterFrame && !w.waitable->keepWaiting();
+      if (frame <= w.afterFrame) return false;
+      w.waitable->setClock(clock_);
+      return !w.waitable->keepWaiting();
     default:
       return false;
   }

@@ -1,4 +1,5 @@
 // The scheduler that owns every running frame routine and resumes each when its wait is over.
+// It belongs to one world and reads that world's clocks only.
 #pragma once
 
 #include <memory>
@@ -20,7 +21,7 @@ struct RoutineState {
 
 class Scheduler {
  public:
-  Scheduler() = default;
+  explicit Scheduler(const Time& clock) : clock_(clock) {}
   Scheduler(const Scheduler&) = delete;
   ~Scheduler();
 
@@ -43,6 +44,7 @@ class Scheduler {
   bool readyInFrameStep(RoutineState& s);
   void prune();
 
+  const Time& clock_;
   std::vector<std::shared_ptr<RoutineState>> routines_;
 };
 
