@@ -1,5 +1,6 @@
 #include "jump_play/player_controller.h"
 
+#include "app/sounds.h"
 #include "engine/core/world.h"
 #include "jump_play/rock.h"
 
@@ -40,11 +41,13 @@ void PlayerController::onHandCollisionEnter(CollisionReceiver& receiver, const h
   if (!canHandCatch) return;
   if (!collision.other || !collision.other->getComponent<Rock>()) return;
   handRB = receiver.object().getComponent<hh::RigidBody>();
+  caughtRock_ = collision.other;
   handRB->setKinematic(true);
   fixedHandRoutine = startRoutine(fixedHand(handRB));
   jumpRoutine.stop();
   // Cleared at once, so the other hand's touch in the same step does not catch too.
   canHandCatch = false;
+  Sounds::play(Sounds::Effect::Catch);
 }
 
 void PlayerController::jump(float angle, float strength) {
@@ -121,6 +124,7 @@ void PlayerController::addTraceFields(hh::ReportFields& fields) const {
   if (!centerRB) return;
   const hh::Vec3 c = getPosition();
   fields.setVec2("center", {c.x, c.y});
+  fields.setString("rock", caughtRock_ ? caughtRock_->name() : "");
 }
 
 }  // namespace handhold

@@ -46,7 +46,8 @@ class PlayerController : public hh::Component {
 
   void onStart() override;
   void addReportFields(hh::ReportFields& fields) const override;
-  // "climber" as in the report, "center": the central body's world [x, y].
+  // "climber" as in the report, "center": the central body's world [x, y], "rock": the name of
+  // the rock a hand caught last (empty before the first catch).
   void addTraceFields(hh::ReportFields& fields) const override;
 
   // Impulse per body at strength 1, and the upward pull on each hand per physics step.
@@ -64,6 +65,7 @@ class PlayerController : public hh::Component {
   hh::Routine enableCatchDelay();
 
   bool dead_ = false;
+  hh::Ref<hh::SceneObject> caughtRock_;  // the rock of the last catch, for the trace
 };
 
 }  // namespace handhold

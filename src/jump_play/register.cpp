@@ -37,7 +37,9 @@ void registerJumpPlayComponents() {
       .field("directionRT", &GameController::directionRT)
       .field("directionImage", &GameController::directionImage)
       .field("bloodCircleTemplate", &GameController::bloodCircleTemplate)
-      .field("uiFinger", &GameController::uiFinger);
+      .field("uiFinger", &GameController::uiFinger)
+      .field("previewRT", &GameController::previewRT)
+      .field("tryAgainButton", &GameController::tryAgainButton);
 }
 
 }  // namespace handhold

@@ -1,7 +1,7 @@
-// The jump mode's replays under assets/replays are single flings written from a plan (where the
+// The jump mode's replays under assets/replays are flings and taps written from a plan (where the
 // finger goes down, where it lets go, how fast). These tests check that each stored file is what
 // its plan gives (set HANDHOLD_UPDATE_REPLAYS=1 to rewrite them), then play it through the real
-// binary, headless, with --seed 1, and read the closing line.
+// binary, headless, with --seed 1, and read the closing line and the frame trace.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +14,8 @@
 #include <functional>
 #include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/runtime/replay.h"
 
@@ -30,53 +32,144 @@ struct Fling {
   double after = 4.0;     // seconds of nothing recorded after the release
 };
 
+// A tap after the flings, `wait` seconds after the previous step ends.
+struct Tap {
+  hh::Vec2 at;
+  double wait = 0.5;
+};
+
+struct Plan {
+  std::vector<Fling> flings;
+  std::vector<Tap> taps;
+  double after = 4.0;  // seconds of nothing recorded after the last step
+};
+
 struct Center {
   float x = 0, y = 0, z = 0;
 };
 
+using Trace = std::vector<nlohmann::json>;
+
 struct ReplayCase {
   std::string file;
-  Fling fling;
+  Plan plan;
   std::string climber;  // in the closing line
   std::string camera;   // in the closing line
   std::function<void(const Center& start, const Center& end)> check;
+  // What the frame trace must show, beyond the climber's centre on screen in every frame.
+  std::function<void(const Trace& trace)> traceCheck = [](const Trace&) {};
 };
 
 void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.file; }
 
 // Samples sit half a frame into each 1/60 s frame, so no frame boundary falls on one.
-hh::Replay build(const Fling& f) {
-  constexpr double kFrame = 1.0 / 60;
-  hh::Replay r;
-  r.screen = std::make_pair(540, 1080);
-  r.samples.push_back({0, f.from, false});
-  double t = f.settle + kFrame / 2;
+constexpr double kFrame = 1.0 / 60;
+
+double addFling(hh::Replay& r, double t, const Fling& f) {
+  t += f.settle + kFrame / 2;
   for (int i = 0; i <= f.moveFrames; ++i, t += kFrame) {
     const float a = static_cast<float>(i) / static_cast<float>(f.moveFrames);
     r.samples.push_back({t, f.from + (f.to - f.from) * a, true});
   }
   t += f.holdFrames * kFrame;
   r.samples.push_back({t, f.to, false});
-  r.samples.push_back({t + f.after, f.to, false});
+  return t;
+}
+
+double addTap(hh::Replay& r, double t, const Tap& tap) {
+  t += tap.wait;
+  r.samples.push_back({t, tap.at, true});
+  t += 3 * kFrame;
+  r.samples.push_back({t, tap.at, false});
+  return t;
+}
+
+hh::Replay build(const Plan& p) {
+  hh::Replay r;
+  r.screen = std::make_pair(540, 1080);
+  r.samples.push_back({0, p.flings.front().from, false});
+  double t = 0;
+  for (const Fling& f : p.flings) t = addFling(r, t, f);
+  for (const Tap& tap : p.taps) t = addTap(r, t, tap);
+  r.samples.push_back({t + p.after, r.samples.back().position, false});
   return r;
 }
 
+bool hasButton(const nlohmann::json& frame, const std::string& label) {
+  for (const auto& b : frame["buttons"])
+    if (b["label"] == label) return true;
+  return false;
+}
+
+// The "Try again" button shows in the last frame, and not before the climber stopped moving.
+void triesAgainAtTheEnd(const Trace& trace) {
+  ASSERT_FALSE(trace.empty());
+  EXPECT_TRUE(hasButton(trace.back(), "Try again"));
+  EXPECT_FALSE(hasButton(trace.front(), "Try again")) << "no way out is offered before a fall";
+}
+
+// Where a "Try again" tap lands: the button's centre on a 540 x 1080 screen, as the trace
+// reports it (checked against the trace below).
+constexpr hh::Vec2 kTryAgain{270, 500};
+
 std::vector<ReplayCase> cases() {
+  const Fling fallLeft{{200, 640}, {500, 640}};
   return {
-      // Pulled straight down by a full 300 pixels: thrown straight up, past the start rock, and
-      // caught by a rock above.
-      {"jump-catch.json", Fling{{270, 640}, {270, 340}}, "hanging", "main",
+      // A full 300-pixel pull down and to the right: thrown up and to the left, onto the rock
+      // above on that side.
+      {"jump-catch.json", Plan{{Fling{{270, 640}, {373, 358}}}, {}, 4.0}, "hanging", "main",
        [](const Center& start, const Center& end) {
          EXPECT_GT(end.y, start.y + 1) << "caught higher than it started";
          EXPECT_LE(std::abs(end.x), 5);
+       },
+       [](const Trace& trace) {
+         // The dots show while the finger drags and are gone once it lets go.
+         size_t shown = 0;
+         for (const auto& f : trace) shown += f["preview"].empty() ? 0 : 1;
+         EXPECT_GT(shown, 5u);
+         EXPECT_TRUE(trace.back()["preview"].empty());
+         EXPECT_FALSE(hasButton(trace.back(), "Try again")) << "a climber that hangs needs no way out";
        }},
-      // Pulled 300 pixels to the right: thrown to the left, out of the band, and followed down
-      // by the fall camera.
-      {"jump-fall.json", Fling{{200, 640}, {500, 640}}, "dead", "fall",
+      // Pulled 300 pixels to the right: thrown to the left, out of the band, followed down by the
+      // fall camera, and offered a way on once the body lies still.
+      {"jump-fall.json", Plan{{fallLeft}, {}, 9.0}, "dead", "fall",
        [](const Center&, const Center& end) {
          EXPECT_LT(end.x, -5) << "left the band on the left";
          EXPECT_LT(end.y, 1) << "lying on the ground";
+       },
+       triesAgainAtTheEnd},
+      // The same fall, then a tap on "Try again": the scene comes back through the fade with the
+      // climber on its start rock.
+      {"jump-fall-retry.json", Plan{{fallLeft}, {Tap{kTryAgain, 8.5}}, 2.0}, "hanging", "main",
+       [](const Center& start, const Center& end) {
+         EXPECT_NEAR(end.x, start.x, 0.3f);
+         EXPECT_NEAR(end.y, start.y, 0.3f);
+       },
+       [](const Trace& trace) {
+         // The tap landed on the button as drawn, and the climber was dead before it.
+         bool tappedOnButton = false, dead = false;
+         for (const auto& f : trace) {
+           dead = dead || f["climber"] == "dead";
+           for (const auto& b : f["buttons"])
+             if (b["label"] == "Try again" && std::abs(b["screen"][0].get<float>() - kTryAgain.x) < 100 &&
+                 std::abs(b["screen"][1].get<float>() - kTryAgain.y) < 40)
+               tappedOnButton = true;
+         }
+         EXPECT_TRUE(dead);
+         EXPECT_TRUE(tappedOnButton) << "the button is where the tap goes";
+         EXPECT_FALSE(hasButton(trace.back(), "Try again"));
        }},
+      // A timid 125-pixel pull straight down: a small hop that the camera follows.
+      {"jump-timid.json", Plan{{Fling{{270, 640}, {270, 515}}}, {}, 6.0}, "hanging", "main",
+       [](const Center&, const Center& end) { EXPECT_LE(std::abs(end.x), 5); }},
+      // A short throw down and to the right that misses every rock: the climber lands at the foot
+      // of the wall, alive, and lies there on screen until it is offered a way on.
+      {"jump-foot.json", Plan{{Fling{{270, 500}, {199, 584}}}, {}, 6.0}, "flying", "main",
+       [](const Center&, const Center& end) {
+         EXPECT_LT(end.y, -6) << "at the foot of the wall";
+         EXPECT_LE(std::abs(end.x), 5);
+       },
+       triesAgainAtTheEnd},
   };
 }
 
@@ -135,7 +228,7 @@ class JumpReplays : public ::testing::TestWithParam<ReplayCase> {};
 TEST_P(JumpReplays, PlanGivesTheStoredReplay) {
   const ReplayCase& c = GetParam();
   const fs::path tmp = fs::temp_directory_path() / ("handhold-jump-replay-" + std::to_string(::getpid()) + ".json");
-  build(c.fling).save(tmp.string());
+  build(c.plan).save(tmp.string());
   const std::string built = readText(tmp.string());
   fs::remove(tmp);
   ASSERT_FALSE(built.empty());
@@ -152,8 +245,28 @@ TEST_P(JumpReplays, HeadlessBinaryPlaysTheStoredReplay) {
   EXPECT_EQ(field(first, "camera"), "main");
   const Center start = center(first);
 
-  const std::string last = runHeadless("--replay " + replayPath(c.file), c.file);
+  const fs::path tracePath =
+      fs::temp_directory_path() / ("handhold-jump-trace-" + std::to_string(::getpid()) + "-" + c.file);
+  const std::string last = runHeadless("--replay " + replayPath(c.file) + " --trace " + tracePath.string(), c.file);
   SCOPED_TRACE("end: " + last);
+  Trace trace;
+  {
+    std::ifstream in(tracePath);
+    for (std::string line; std::getline(in, line);) trace.push_back(nlohmann::json::parse(line));
+  }
+  fs::remove(tracePath);
+  ASSERT_FALSE(trace.empty());
+  // The camera never loses the climber: its centre is on screen in every frame, whichever camera
+  // draws.
+  int offScreen = 0;
+  for (const auto& f : trace) {
+    const float x = f["center_screen"][0], y = f["center_screen"][1];
+    if (x < 0 || x > 540 || y < 0 || y > 1080) {
+      if (offScreen++ == 0) ADD_FAILURE() << "centre off screen in frame " << f["frame"] << ": " << f.dump();
+    }
+  }
+  EXPECT_EQ(offScreen, 0);
+  c.traceCheck(trace);
   EXPECT_EQ(field(last, "scene"), "JumpPlay");
   EXPECT_EQ(field(last, "errors"), "0");
   EXPECT_EQ(field(last, "climber"), c.climber);
