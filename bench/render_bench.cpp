@@ -1,9 +1,13 @@
 // Target: building one frame's draw list for 200 mesh objects and 30 UI elements takes under
-// 0.5 ms of CPU; a game scene draws in fewer than 60 draw calls.
+// 0.5 ms of CPU; a game scene, every grip level included, draws in fewer than 60 draw calls
+// with its shadows.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
+#include "app/scene_loader.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
@@ -11,8 +15,10 @@
 #include "engine/render/draw_list.h"
 #include "engine/render/font.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/platform/files.h"
 #include "engine/ui/ui.h"
 #include "game_registry.h"
+#include "store/data_serializer.h"
 
 namespace {
 
@@ -99,26 +105,44 @@ void BM_BuildDrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDrawList)->Unit(benchmark::kMicrosecond);
 
-// The draw calls of each scene of the game as its files stand (0 when a scene has no file yet).
-void BM_SceneDrawCalls(benchmark::State& state, const char* scene) {
+// Half a second into a scene of the game as its files stand: the CPU time of one frame's draw
+// list and its draw calls (those into the light's shadow map among them). Level 0 is the
+// scene's default; 1 to 5 play that grip level, whose holds differ in number and shape.
+void sceneDrawCalls(benchmark::State& state, const char* scene, int level) {
   registerRenderComponents();
   registerUiComponents();
   handhold::registerGameComponents();
   log::setEcho(false);
-  World world;
-  world.screen() = {1080, 2160};
-  world.scenes().setBuildList(handhold::buildList());
-  world.scenes().builder = assets::buildScene;
-  world.loadSceneNow(scene);
-  for (int i = 0; i < 30; ++i) world.frame(1.0f / 60);
-  render::FontCache fonts;
-  render::DrawList list;
-  for (auto _ : state) render::buildDrawList(world, fonts, list);
-  state.counters["draw_calls"] = list.drawCalls();
-  state.counters["objects"] = static_cast<double>(world.objects().size());
+  auto dir = std::filesystem::temp_directory_path() / ("handhold-render-bench-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  files::setFilesDirectoryOverride(dir.string());
+  handhold::DataSerializer::TestHooks::resetInstance();
+  if (level) handhold::DataSerializer::SetData(handhold::SceneLoader::DataKey::PlayLevel, int32_t{level}, true);
+  {
+    World world;
+    world.screen() = {1080, 2160};
+    world.scenes().setBuildList(handhold::buildList());
+    world.scenes().builder = assets::buildScene;
+    world.loadSceneNow(scene);
+    for (int i = 0; i < 30; ++i) world.frame(1.0f / 60);
+    render::FontCache fonts;
+    render::DrawList list;
+    for (auto _ : state) render::buildDrawList(world, fonts, list);
+    state.counters["draw_calls"] = list.drawCalls();
+    state.counters["shadow_calls"] = list.drawCalls() - static_cast<int>(list.batches.size() + list.uiBatches.size());
+    state.counters["objects"] = static_cast<double>(world.objects().size());
+  }
+  handhold::DataSerializer::TestHooks::resetInstance();
+  files::setFilesDirectoryOverride("");
+  std::filesystem::remove_all(dir);
+}
+void BM_SceneDrawCalls(benchmark::State& state, const char* scene) { sceneDrawCalls(state, scene, 0); }
+void BM_GripLevelDrawCalls(benchmark::State& state) {
+  sceneDrawCalls(state, "GripPlay", static_cast<int>(state.range(0)));
 }
 BENCHMARK_CAPTURE(BM_SceneDrawCalls, Title, "Title")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SceneDrawCalls, GripPlay, "GripPlay")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SceneDrawCalls, JumpPlay, "JumpPlay")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GripLevelDrawCalls)->DenseRange(1, 5)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
