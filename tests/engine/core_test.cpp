@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/assets/registry.h"
 #include "engine/core/layers.h"
 #include "support/world_fixture.h"
 
@@ -269,6 +270,13 @@ TEST_F(CoreTest, ABaseCallingOverrideKeepsBeingCalled) {
       {"attach",
        [](SceneObject& o) -> Component& {
          Component& c = o.attach(std::make_unique<CallsBase>());
+         o.createComponent(c);
+         return c;
+       }},
+      {"the asset registry",
+       [](SceneObject& o) -> Component& {
+         ComponentRegistry::instance().add<InheritsOverride>("CoreTestInheritsOverride");
+         Component& c = o.attach(ComponentRegistry::instance().find("CoreTestInheritsOverride")->make());
          o.createComponent(c);
          return c;
        }},

@@ -174,7 +174,11 @@ class ComponentRegistry {
     auto e = std::make_unique<Entry>();
     e->name = name;
     e->type = typeid(T);
-    e->make = [] { return std::make_unique<T>(); };
+    e->make = [] {
+      auto c = std::make_unique<T>();
+      Component::noteWorkOf(*c);  // skip the per-frame calls its type does not override
+      return c;
+    };
     Entry& ref = *e;
     byType_[ref.type] = &ref;
     byName_[name] = std::move(e);
