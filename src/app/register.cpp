@@ -12,8 +12,12 @@ namespace handhold {
 void registerAppComponents() {
   auto& r = hh::ComponentRegistry::instance();
   r.add<CanvasAdjuster>("CanvasAdjuster");
-  r.add<SoundToggle>("SoundToggle").field("label", &SoundToggle::label);
-  r.add<TitleMenu>("TitleMenu").field("gripButton", &TitleMenu::gripButton).field("jumpButton", &TitleMenu::jumpButton);
+  r.add<SoundToggle>("SoundToggle").field("label", &SoundToggle::label).required();
+  r.add<TitleMenu>("TitleMenu")
+      .field("gripButton", &TitleMenu::gripButton)
+      .required()
+      .field("jumpButton", &TitleMenu::jumpButton)
+      .required();
 }
 
 }  // namespace handhold

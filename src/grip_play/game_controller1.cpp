@@ -32,6 +32,12 @@ void GameController1::onStart() {
   gripList = w.findAll<Grip>();
   holds_ = w.findAll<Block>();
   std::vector<hh::SceneObject*> initBlocks = w.findWithTag("InitBlock");
+  // A hand-edited level can leave these out; say so rather than fail somewhere inside.
+  if (!gripList.empty() && initBlocks.empty())
+    throw hh::AssetError(templateName_ + ": no hold is tagged \"InitBlock\", so the climber has nowhere to start");
+  for (hh::SceneObject* o : initBlocks)
+    if (!o->getComponent<Block>())
+      throw hh::AssetError(templateName_ + ": '" + o->name() + "' is tagged \"InitBlock\" but is not a Block");
   for (Grip* g : gripList) {
     hh::SceneObject* best = initBlocks.at(0);
     float bestDistance = hh::distance(g->transform().position(), best->transform().position());

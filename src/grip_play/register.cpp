@@ -18,7 +18,7 @@ void registerGripPlayComponents() {
   GripPhysics::nameLayers();
   registerTutorialMask();
   auto& r = hh::ComponentRegistry::instance();
-  r.add<Grip>("Grip").field("position", &Grip::position);
+  r.add<Grip>("Grip").field("position", &Grip::position).range(0, 3);
   r.add<Block>("Block")
       .field("defaultMat", &Block::defaultMat)
       .field("gripMat", &Block::gripMat)
@@ -26,31 +26,49 @@ void registerGripPlayComponents() {
   r.add<LevelData>("LevelData");
   r.add<Tutorial>("Tutorial")
       .field("positions", &Tutorial::positions)
+      .range(0, 3)
       .field("maskImage", &Tutorial::maskImage)
+      .required()
       .field("finger", &Tutorial::finger)
-      .field("tutorialCanvas", &Tutorial::tutorialCanvas);
+      .required()
+      .field("tutorialCanvas", &Tutorial::tutorialCanvas)
+      .required();
   r.add<GameController1>("GameController1")
       .field("mainCamera", &GameController1::mainCamera)
+      .required()
       .field("playerCenterRB", &GameController1::playerCenterRB)
+      .required()
       .field("finger", &GameController1::finger)
+      .required()
       .field("fingerImg", &GameController1::fingerImg)
+      .required()
       .field("heart", &GameController1::heart)
+      .required()
       .field("heartAnimator", &GameController1::heartAnimator)
+      .required()
       .field("heartImage", &GameController1::heartImage)
+      .required()
       .field("heartOutlineImage", &GameController1::heartOutlineImage)
+      .required()
       .field("clearEffect", &GameController1::clearEffect)
+      .required()
       .field("uiSuccess", &GameController1::uiSuccess)
+      .required()
       .field("uiFail", &GameController1::uiFail)
+      .required()
       .field("evTriggerNext", &GameController1::evTriggerNext)
-      .field("evTriggerRetry", &GameController1::evTriggerRetry);
+      .required()
+      .field("evTriggerRetry", &GameController1::evTriggerRetry)
+      .required();
   r.add<ClearEffect>("ClearEffect")
       .field("count", &ClearEffect::count)
+      .range(0, 1000)
       .field("speed", &ClearEffect::speed)
       .field("gravity", &ClearEffect::gravity)
       .field("lifetime", &ClearEffect::lifetime)
       .field("banner", &ClearEffect::banner)
       .field("colors", &ClearEffect::colors);
-  r.add<GripPhysics>("GripPhysics").field("iterations", &GripPhysics::iterations);
+  r.add<GripPhysics>("GripPhysics").field("iterations", &GripPhysics::iterations).range(1, 1000);
 }
 
 }  // namespace handhold

@@ -18,6 +18,17 @@ void readField(const hh::FieldReader& r, Tutorial::TutorialData& v) {
 }
 
 void Tutorial::startTutorial(const std::vector<Grip*>& gripList) {
+  // Every step must name a hold and a limb the level has, or its hint would point at nothing.
+  if (positions.empty()) throw hh::AssetError("tutorial '" + object().name() + "': no steps");
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const std::string step = "tutorial '" + object().name() + "' step " + std::to_string(i);
+    if (!positions[i].block) throw hh::AssetError(step + ": no block");
+    bool found = false;
+    for (Grip* g : gripList) found = found || g->position == positions[i].position;
+    if (!found)
+      throw hh::AssetError(step + ": the level has no grip point at position " +
+                           std::to_string(static_cast<int>(positions[i].position)));
+  }
   tutorialCanvas->setEnabled(true);
   stepRoutine = startRoutine(showTutorial(idx, gripList));
 }

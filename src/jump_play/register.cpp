@@ -24,20 +24,29 @@ void registerJumpPlayComponents() {
   auto& r = hh::ComponentRegistry::instance();
   r.add<Rock>("Rock");
   r.add<CollisionReceiver>("CollisionReceiver");
-  r.add<RandomWall>("RandomWall").field("size", &RandomWall::size);
+  r.add<RandomWall>("RandomWall").field("size", &RandomWall::size).range(0, 256);
   r.add<WallBuilder>("WallBuilder");
   r.add<PlayerController>("PlayerController")
       .field("centerRB", &PlayerController::centerRB)
+      .required()
       .field("rightHandRB", &PlayerController::rightHandRB)
-      .field("leftHandRB", &PlayerController::leftHandRB);
+      .required()
+      .field("leftHandRB", &PlayerController::leftHandRB)
+      .required();
   r.add<GameController>("GameController")
       .field("player", &GameController::player)
+      .required()
       .field("mainCamera", &GameController::mainCamera)
+      .required()
       .field("fallCamera", &GameController::fallCamera)
+      .required()
       .field("directionRT", &GameController::directionRT)
+      .required()
       .field("directionImage", &GameController::directionImage)
+      .required()
       .field("bloodCircleTemplate", &GameController::bloodCircleTemplate)
       .field("uiFinger", &GameController::uiFinger)
+      .required()
       .field("previewRT", &GameController::previewRT)
       .field("tryAgainButton", &GameController::tryAgainButton);
 }

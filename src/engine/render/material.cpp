@@ -1,10 +1,9 @@
 #include "engine/render/material.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <unordered_map>
 
+#include "engine/assets/json_text.h"
 #include "engine/assets/loader.h"
 #include "engine/assets/registry.h"
 #include "engine/render/image_shader.h"
@@ -26,12 +25,9 @@ std::shared_ptr<Material> parse(const std::string& name, const std::string& file
   auto fail = [&](const std::string& where, const std::string& msg) -> AssetError {
     return AssetError(file + ": " + where + ": " + msg);
   };
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw AssetError(file + ": no material named '" + name + "'");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
-  if (j.is_discarded()) throw fail("(file)", "not valid JSON");
+  std::string error;
+  nlohmann::json j = json_text::parse<nlohmann::json>(assets::readAssetText(file), error);
+  if (j.is_discarded()) throw AssetError(file + ": " + error);
   if (!j.is_object()) throw fail("(file)", "expected an object");
   auto m = std::make_shared<Material>();
   m->name = name;
