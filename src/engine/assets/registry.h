@@ -174,6 +174,7 @@ class ComponentRegistry {
     auto e = std::make_unique<Entry>();
     e->name = name;
     e->type = typeid(T);
+    setComponentTypeName(typeid(T), name);
     e->make = [] {
       auto c = std::make_unique<T>();
       Component::noteWorkOf(*c);  // skip the per-frame calls its type does not override

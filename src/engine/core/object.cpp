@@ -1,8 +1,9 @@
 #include "engine/core/object.h"
 
 #include <algorithm>
+#include <typeindex>
+#include <unordered_map>
 
-#include "engine/assets/registry.h"
 #include "engine/core/world.h"
 
 namespace hh {
@@ -81,14 +82,23 @@ void Component::setEnabled(bool on) {
   }
 }
 
-
 RoutineHandle Component::startRoutine(Routine routine) {
   return world().scheduler().start(std::move(routine), this, debugName());
 }
 
+namespace {
+std::unordered_map<std::type_index, std::string>& typeNames() {
+  static std::unordered_map<std::type_index, std::string> names;
+  return names;
+}
+}  // namespace
+
+void setComponentTypeName(const std::type_info& type, const std::string& name) { typeNames()[type] = name; }
+
 std::string Component::debugName() const {
-  const std::string* n = ComponentRegistry::instance().nameOf(typeid(*this));
-  return (n ? *n : std::string(typeid(*this).name())) + " on '" + object_->name() + "'";
+  auto it = typeNames().find(typeid(*this));
+  return (it != typeNames().end() ? it->second : readableTypeName(typeid(*this))) + " on '" +
+         object_->name() + "'";
 }
 
 // ---- SceneObject ----------------------------------------------------------------------------

@@ -249,6 +249,10 @@ class SceneObject : public Tracked {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
+// The name a component type goes by in logs (the asset registry names each type it registers);
+// an unnamed type shows its C++ name.
+void setComponentTypeName(const std::type_info& type, const std::string& name);
+
 inline bool Component::isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }
 
 }  // namespace hh

@@ -9,8 +9,7 @@
 
 namespace hh {
 
-namespace {
-std::string readableName(const std::type_info& type) {
+std::string readableTypeName(const std::type_info& type) {
 #if defined(__GNUG__)
   int status = 0;
   char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
@@ -23,10 +22,9 @@ std::string readableName(const std::type_info& type) {
 #endif
   return type.name();
 }
-}  // namespace
 
 void throwMissingRef(const std::type_info& target, bool wasSet) {
-  std::string what = "Ref<" + readableName(target) + ">";
+  std::string what = "Ref<" + readableTypeName(target) + ">";
   throw MissingRef(what + (wasSet ? " used after its target was destroyed" : " used but never set"));
 }
 

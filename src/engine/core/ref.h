@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <typeinfo>
 
 namespace hh {
@@ -31,6 +32,9 @@ class MissingRef : public std::logic_error {
  public:
   using std::logic_error::logic_error;
 };
+
+// A type's C++ name as written in code, for messages.
+std::string readableTypeName(const std::type_info& type);
 
 // Out of line, so each Ref type adds only a call.
 [[noreturn]] void throwMissingRef(const std::type_info& target, bool wasSet);
