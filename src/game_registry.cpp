@@ -1,24 +1,92 @@
 #include "game_registry.h"
 
+#include <charconv>
+#include <stdexcept>
+
 #include "app/register.h"
+#include "app/scene_loader.h"
+#include "engine/core/layers.h"
+#include "grip_play/grip_physics.h"
 #include "grip_play/register.h"
 #include "jump_play/register.h"
+#include "store/data_serializer.h"
 
 namespace handhold {
+namespace {
+
+constexpr const char* kTitleScene = "Title";
+
+// --level N: the level template to play, stored before the first scene starts.
+void storePlayLevel(const std::string& value) {
+  int level = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), level);
+  if (ec != std::errc() || end != value.data() + value.size() || level < 1 ||
+      level > SceneLoader::maxLevel)
+    throw std::invalid_argument("expects a level from 1 to " + std::to_string(SceneLoader::maxLevel) +
+                                ", got '" + value + "'");
+  DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{level}, true);
+}
+
+}  // namespace
+
+const std::vector<Mode>& modes() {
+  static const std::vector<Mode> table{
+      {"GripPlay",
+       "Climb",
+       {0.2f, 0.62f, 0.4f, 1},
+       registerGripPlayComponents,
+       {{GripPhysics::kHoldLayer, "Hold"}, {GripPhysics::kClimberLayer, "Climber"}},
+       {{"--level", "N", "store the level to play (1 to 5) before the game starts", storePlayLevel}}},
+      // The climber's limbs pass in front of the holds; only its hands touch them.
+      {"JumpPlay",
+       "Jump",
+       {0.85f, 0.42f, 0.18f, 1},
+       registerJumpPlayComponents,
+       {{kBodyLayer, "JumpBody"}, {kHandLayer, "JumpHand"}, {kRockLayer, "JumpRock"}},
+       {}},
+  };
+  return table;
+}
+
+void nameModeLayers(const std::vector<Mode>& table) {
+  for (const Mode& mode : table)
+    for (const ModeLayer& layer : mode.layers) {
+      std::string what = mode.scene + " names layer " + std::to_string(layer.number) + " '" +
+                         layer.name + "'";
+      if (layer.number < 0 || layer.number >= hh::layers::kCount || layer.name.empty())
+        throw std::logic_error(what + ": no such layer");
+      const std::string& now = hh::layers::layerToName(layer.number);
+      if (!now.empty() && now != layer.name) throw std::logic_error(what + ", but it is '" + now + "'");
+      int named = hh::layers::nameToLayer(layer.name);
+      if (named >= 0 && named != layer.number)
+        throw std::logic_error(what + ", but layer " + std::to_string(named) + " has that name");
+      hh::layers::setLayerName(layer.number, layer.name);
+    }
+}
 
 void registerGameComponents() {
-  // Each subsystem registers its own scene components; called once per process.
+  // Called once per process.
   static bool done = false;
   if (done) return;
   done = true;
+  nameModeLayers(modes());
   registerAppComponents();
-  registerGripPlayComponents();
-  registerJumpPlayComponents();
+  for (const Mode& mode : modes()) mode.registerComponents();
 }
 
 const std::vector<std::string>& buildList() {
-  static const std::vector<std::string> scenes{"Title", "GripPlay", "JumpPlay"};
+  static const std::vector<std::string> scenes = [] {
+    std::vector<std::string> s{kTitleScene};
+    for (const Mode& mode : modes()) s.push_back(mode.scene);
+    return s;
+  }();
   return scenes;
+}
+
+std::vector<hh::GameSetup::Option> modeOptions() {
+  std::vector<hh::GameSetup::Option> all;
+  for (const Mode& mode : modes()) all.insert(all.end(), mode.options.begin(), mode.options.end());
+  return all;
 }
 
 }  // namespace handhold

@@ -1,12 +1,43 @@
-// Registers every game component type with the asset loader, and the game's scene list.
+// The game's play modes in one table, and what the runtime takes from it: the components the
+// scene files use, the scene list and the command-line options. A new mode is a folder of its
+// own (picked up by the build) and one entry in modes(); the title makes its button.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "engine/core/math.h"
+#include "engine/runtime/runtime.h"
+
 namespace handhold {
 
+// A layer a mode uses. Scene files name layers, so they get their names before any file loads.
+struct ModeLayer {
+  int number;
+  std::string name;
+};
+
+struct Mode {
+  std::string scene;           // its scene file, and its name in the build list
+  std::string titleLabel;      // the text of its button on the title
+  hh::Color buttonColor;       // and the button's colour
+  void (*registerComponents)();
+  std::vector<ModeLayer> layers;
+  std::vector<hh::GameSetup::Option> options;  // command-line options of its own
+};
+
+// In the order of their buttons on the title.
+const std::vector<Mode>& modes();
+
+// Names the modes' layers, then registers the app's and every mode's components; once per
+// process.
 void registerGameComponents();
+// Names the layers of these modes. A number that already has another name, or a name already on
+// another number, is a std::logic_error: two modes (or a mode and the engine) picked one layer.
+void nameModeLayers(const std::vector<Mode>& table);
+// The title, then each mode's scene.
 const std::vector<std::string>& buildList();
+// Every mode's command-line options.
+std::vector<hh::GameSetup::Option> modeOptions();
 
 }  // namespace handhold

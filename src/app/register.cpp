@@ -14,10 +14,9 @@ void registerAppComponents() {
   r.add<CanvasAdjuster>("CanvasAdjuster");
   r.add<SoundToggle>("SoundToggle").field("label", &SoundToggle::label).required();
   r.add<TitleMenu>("TitleMenu")
-      .field("gripButton", &TitleMenu::gripButton)
-      .required()
-      .field("jumpButton", &TitleMenu::jumpButton)
-      .required();
+      .field("buttonTemplate", &TitleMenu::buttonTemplate)
+      .field("firstButtonY", &TitleMenu::firstButtonY)
+      .field("buttonSpacing", &TitleMenu::buttonSpacing);
 }
 
 }  // namespace handhold

@@ -1,8 +1,15 @@
 #include "app/title_menu.h"
 
+#include <memory>
+#include <stdexcept>
+
+#include "engine/assets/loader.h"
 #include "engine/core/world.h"
 #include "engine/ui/event_trigger.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "fade/fade.h"
+#include "game_registry.h"
 
 namespace handhold {
 namespace {
@@ -21,9 +28,24 @@ void openOnClick(hh::EventTrigger& button, std::string scene) {
 
 }  // namespace
 
-void TitleMenu::onStart() {
-  openOnClick(*gripButton, "GripPlay");
-  openOnClick(*jumpButton, "JumpPlay");
+void TitleMenu::onCreate() {
+  std::shared_ptr<const hh::Template> look = hh::assets::loadTemplate(buttonTemplate);
+  float y = firstButtonY;
+  for (const Mode& mode : modes()) {
+    hh::SceneObject& button = hh::assets::instantiate(world(), *look);
+    button.setName(mode.titleLabel + "Button");
+    button.transform().setParent(&transform(), false);
+    auto* rect = button.getComponent<hh::RectTransform>();
+    auto* trigger = button.getComponent<hh::EventTrigger>();
+    if (!rect || !trigger)
+      throw std::invalid_argument(buttonTemplate + " needs a RectTransform and an EventTrigger");
+    rect->anchoredPosition.y = y;
+    y -= buttonSpacing;
+    if (auto* image = button.getComponent<hh::Image>()) image->setColor(mode.buttonColor);
+    auto labels = button.getComponentsInChildren<hh::Text>();
+    if (!labels.empty()) labels.front()->setText(mode.titleLabel);
+    openOnClick(*trigger, mode.scene);
+  }
 }
 
 bool TitleMenu::handleBack() {

@@ -1,21 +1,21 @@
-// The title screen: one button per play mode, each opening its scene behind a fade.
+// The title screen: one button per play mode in the mode table, each opening its mode's scene
+// behind a fade. Each button is a copy of one template, labelled and coloured from the table,
+// stacked down the canvas from the first.
 #pragma once
 
-#include "engine/core/object.h"
-#include "engine/core/ref.h"
+#include <string>
 
-namespace hh {
-class EventTrigger;
-}
+#include "engine/core/object.h"
 
 namespace handhold {
 
 class TitleMenu : public hh::Component {
  public:
-  hh::Ref<hh::EventTrigger> gripButton;
-  hh::Ref<hh::EventTrigger> jumpButton;
+  std::string buttonTemplate = "ui/ModeButton";  // a resource path
+  float firstButtonY = -60;                      // the first button's anchored y, canvas units
+  float buttonSpacing = 240;                     // from one button's centre to the next one's
 
-  void onStart() override;
+  void onCreate() override;
 
   // Back from a play scene returns to the title; on the title it is not handled (the game
   // quits). Presses during a fade are swallowed.

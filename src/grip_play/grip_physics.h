@@ -5,15 +5,13 @@
 
 namespace handhold {
 
-// Enough solver iterations for the climber to hang still on its fixed grips. The scene's layer
-// rules name the layers below, so they need their names before any file loads.
+// Enough solver iterations for the climber to hang still on its fixed grips. The mode table
+// names the layers below (scene files name them).
 class GripPhysics : public hh::Component {
  public:
   static constexpr int kHoldLayer = 10;
   static constexpr int kClimberLayer = 11;
   int iterations = 25;
-
-  static void nameLayers();
 
   void onCreate() override;
 };

@@ -14,8 +14,6 @@ namespace handhold {
 
 void registerGripPlayComponents() {
   hh::registerPhysicsComponents();
-  // Scene files name these layers, so they need their names before any file loads.
-  GripPhysics::nameLayers();
   registerTutorialMask();
   auto& r = hh::ComponentRegistry::instance();
   r.add<Grip>("Grip").field("position", &Grip::position).range(0, 3);

@@ -1,7 +1,6 @@
 #include "jump_play/register.h"
 
 #include "engine/assets/registry.h"
-#include "engine/core/layers.h"
 #include "engine/physics/physics.h"
 #include "jump_play/collision_receiver.h"
 #include "jump_play/game_controller.h"
@@ -17,10 +16,6 @@ void registerJumpPlayComponents() {
   if (done) return;
   done = true;
   hh::registerPhysicsComponents();
-  // The climber's limbs pass in front of the holds; only its hands touch them.
-  hh::layers::setLayerName(kBodyLayer, "JumpBody");
-  hh::layers::setLayerName(kHandLayer, "JumpHand");
-  hh::layers::setLayerName(kRockLayer, "JumpRock");
   auto& r = hh::ComponentRegistry::instance();
   r.add<Rock>("Rock");
   r.add<CollisionReceiver>("CollisionReceiver");

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "app/title_menu.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/ui/event_trigger.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui.h"
 #include "fade/fade.h"
 #include "game_registry.h"
@@ -73,6 +79,39 @@ TEST_F(TitleTest, TapsBesideTheButtonsAndDuringAFadeDoNothingMore) {
   EXPECT_TRUE(TitleMenu::handleBack()) << "back during a fade is swallowed";
   idle(40);
   EXPECT_EQ(world.scenes().activeName(), "GripPlay");
+}
+
+TEST_F(TitleTest, ItsButtonsComeFromTheModeTableStackedDownTheCanvas) {
+  auto* menu = world.findFirst<TitleMenu>();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(world.findAll<hh::EventTrigger>().size(), modes().size() + 1) << "and the sound button";
+  float y = 0;
+  for (size_t i = 0; i < modes().size(); ++i) {
+    const Mode& mode = modes()[i];
+    SCOPED_TRACE(mode.scene);
+    hh::SceneObject* button = world.findObject(mode.titleLabel + "Button");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->transform().parent(), &menu->transform());
+    EXPECT_EQ(button->getComponent<hh::Image>()->color(), mode.buttonColor);
+    auto labels = button->getComponentsInChildren<hh::Text>();
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels.front()->text(), mode.titleLabel);
+    float at = button->getComponent<hh::RectTransform>()->anchoredPosition.y;
+    EXPECT_EQ(at, i == 0 ? menu->firstButtonY : y - menu->buttonSpacing);
+    y = at;
+  }
+}
+
+TEST_F(TitleTest, AMissingButtonTemplateIsAnErrorNamingItAndLeavesNoButtons) {
+  hh::SceneObject& o = world.createObject("Menu");
+  auto& menu = o.attach(std::make_unique<TitleMenu>());
+  menu.buttonTemplate = "ui/NoSuchButton";
+  hh::log::clear();
+  o.createComponent(menu);
+  ASSERT_EQ(hh::log::errorCount(), 1);
+  EXPECT_NE(hh::log::lines().back().text.find("NoSuchButton"), std::string::npos)
+      << hh::log::lines().back().text;
+  EXPECT_TRUE(o.transform().children().empty());
 }
 
 }  // namespace

@@ -14,8 +14,6 @@ std::array<std::string, kCount>& names() {
     a[kUI] = "UI";
     a[kPlayer] = "Player";
     a[kTouch] = "Touch";
-    a[10] = "Hold";
-    a[11] = "Climber";
     return a;
   }();
   return n;

@@ -1,5 +1,5 @@
 // 32 named layers. Objects carry a layer number; the physics' collision matrix and ray masks
-// work on layer bits.
+// work on layer bits. The engine names only its built-in layers below; a game names its own.
 #pragma once
 
 #include <cstdint>
