@@ -11,10 +11,14 @@ add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 # The coroutine header of this libc++ warns that it is deprecated; there is no other.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
+# The C++20 pieces this libc++ lacks, for every C++ file.
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/src/engine/platform/web_libcxx.h>")
 
 function(handhold_web_library name)
   add_library(${name} INTERFACE IMPORTED)
-  set_target_properties(${name} PROPERTIES ${ARGN})
+  if(ARGN)
+    set_target_properties(${name} PROPERTIES ${ARGN})
+  endif()
 endfunction()
 
 set(web_include "${HANDHOLD_WEB_PREFIX}/include")
@@ -22,10 +26,10 @@ set(web_lib "${HANDHOLD_WEB_PREFIX}/lib")
 handhold_web_library(SDL2::SDL2
   INTERFACE_INCLUDE_DIRECTORIES "${web_include}/SDL2"
   INTERFACE_LINK_LIBRARIES "${web_lib}/libSDL2.a")
-handhold_web_library(PkgConfig::BULLET
-  INTERFACE_INCLUDE_DIRECTORIES "${web_include}/bullet"
-  INTERFACE_LINK_LIBRARIES
-    "${web_lib}/libBulletDynamics.a;${web_lib}/libBulletCollision.a;${web_lib}/libLinearMath.a")
+handhold_web_library(PkgConfig::BULLET INTERFACE_INCLUDE_DIRECTORIES "${web_include}/bullet")
+# A list, which the helper's arguments would split.
+set_property(TARGET PkgConfig::BULLET PROPERTY INTERFACE_LINK_LIBRARIES
+  "${web_lib}/libBulletDynamics.a" "${web_lib}/libBulletCollision.a" "${web_lib}/libLinearMath.a")
 handhold_web_library(OpenSSL::Crypto
   INTERFACE_INCLUDE_DIRECTORIES "${web_include}"
   INTERFACE_LINK_LIBRARIES "${web_lib}/libcrypto.a")
@@ -56,6 +60,9 @@ function(handhold_web_executable target)
     -sMINIFY_HTML=0
     -sEXPORTED_RUNTIME_METHODS=[FS,ENV,addRunDependency,removeRunDependency,ccall]
     -lidbfs.js
+    # SDL's audio calls these from its own JavaScript, which the linker cannot see. From a
+    # file: their names start with a dollar sign, which a shell would take.
+    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/web-library-funcs.json"
     "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
     "--preload-file=${HANDHOLD_WEB_FONT}@${HANDHOLD_WEB_FONT}")
 endfunction()

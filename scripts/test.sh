@@ -11,6 +11,13 @@ cmake -S . -B build -G Ninja -DHANDHOLD_WERROR=ON >/dev/null
 ninja -C build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
+# The browser build, played in headless chromium (its libraries are built once and cached).
+if [[ ${HANDHOLD_WEB:-1} != 0 ]]; then
+  ./scripts/build-web.sh
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null &&
+    HANDHOLD_NATIVE="$PWD/../../build/handhold" npm test --silent)
+fi
+
 if [[ ${HANDHOLD_QUICK:-0} != 1 ]]; then
   cmake -S . -B build-asan -G Ninja -DHANDHOLD_WERROR=ON -DHANDHOLD_SANITIZE=ON \
     -DHANDHOLD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null

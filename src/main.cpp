@@ -1,16 +1,42 @@
+#include <memory>
 #include <string>
 
 #include "app/app_initializer.h"
 #include "app/title_menu.h"
+#include "engine/platform/host.h"
 #include "engine/runtime/runtime.h"
+#include "engine/runtime/trace.h"
 #include "game_registry.h"
 
+namespace {
+
+#ifdef __EMSCRIPTEN__
+// The page drives the frames: main returns at once, so the run lives on in a static (setup
+// is main's static).
+int runInPage(int argc, char** argv, const hh::GameSetup& setup) {
+  static std::unique_ptr<hh::GameRun> run;
+  int code = 0;
+  run = hh::startGame(argc, argv, setup, code);
+  if (!run) return code;
+  hh::host::answerPage([&setup] { return hh::closingLine(run->world(), setup); },
+                       [] { return hh::traceLine(run->world()); });
+  hh::host::runFrames([] { return run->frame(); }, [] { run->finish(); });
+  return 0;
+}
+#endif
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  hh::GameSetup setup;
+  static hh::GameSetup setup;
   setup.buildList = handhold::buildList();
   setup.registerComponents = handhold::registerGameComponents;
   setup.startupHook = [](hh::World&) { handhold::AppInitializer::Initialize(); };
-  setup.onBack = [](hh::World&) { return handhold::TitleMenu::handleBack(); };
+  setup.onBack = [](hh::World&) { return hh::host::backDone(handhold::TitleMenu::handleBack()); };
   setup.options = handhold::modeOptions();
+#ifdef __EMSCRIPTEN__
+  return runInPage(argc, argv, setup);
+#else
   return hh::runGame(argc, argv, setup);
+#endif
 }

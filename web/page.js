@@ -22,34 +22,44 @@
     return;
   }
 
-  // What tests and the curious can read: when the first frame was drawn, each frame's CPU
-  // time in milliseconds, and whether the saves have reached IndexedDB.
+  // What tests and the curious can read: when the first frame was drawn (ms since navigation),
+  // each frame's CPU time in milliseconds, and how the saves stand in IndexedDB.
   const handhold = window.handhold = {
     firstFrameMs: null,
     frameMs: [],
-    savesPending: 0,
-    savesWritten: 0,
+    savesLoaded: false,
+    savesPending: false,
+    savesStored: 0,
+    ended: false,
+    // The closing line as it reads now. The game prints it on the console when a run ends
+    // (?frames=N), and the page when it is put away.
+    report() { return JSON.parse(Module.ccall('handhold_report', 'string')); },
+    // The trace line of the last frame: scene, buttons with their screen centres, scene state.
+    trace() { return JSON.parse(Module.ccall('handhold_trace', 'string')); },
   };
 
-  // Saves: every change under the data folder is written to IndexedDB, one sync at a time.
-  let syncing = false, syncAgain = false;
+  // Saves: after each write the data folder goes to IndexedDB, one sync at a time; a write
+  // during a sync is picked up by one more.
+  let syncAgain = false;
   function syncSaves() {
-    if (syncing) { syncAgain = true; return; }
-    syncing = true;
-    handhold.savesPending = 1;
+    if (handhold.savesPending) { syncAgain = true; return; }
+    handhold.savesPending = true;
     Module.FS.syncfs(false, (err) => {
-      syncing = false;
       if (err) console.error('handhold: saves not stored:', err);
-      if (syncAgain) { syncAgain = false; syncSaves(); return; }
-      handhold.savesPending = 0;
-      handhold.savesWritten++;
+      handhold.savesPending = false;
+      if (!err) handhold.savesStored++;
+      if (syncAgain) { syncAgain = false; syncSaves(); }
     });
   }
-  const inData = (path) => path === dataDir || path.startsWith(dataDir + '/');
+
+  // ?scene=GripPlay&level=2 become --scene GripPlay --level 2.
+  const args = [];
+  for (const [key, value] of new URLSearchParams(location.search)) args.push('--' + key, value);
 
   let frameStart = 0;
   const Module = window.Module = {
     canvas,
+    arguments: args,
     preRun: [() => {
       const FS = Module.FS;
       Module.ENV.HANDHOLD_DATA_DIR = dataDir;
@@ -59,31 +69,40 @@
       Module.addRunDependency('saves');
       FS.syncfs(true, (err) => {
         if (err) console.error('handhold: saves not loaded:', err);
-        FS.trackingDelegate.onMovePath = (from, to) => { if (inData(to)) syncSaves(); };
-        FS.trackingDelegate.onDeletePath = (path) => { if (inData(path)) syncSaves(); };
-        FS.trackingDelegate.onWriteToFile = (path) => { if (inData(path)) syncSaves(); };
+        handhold.savesLoaded = true;
         Module.removeRunDependency('saves');
       });
     }],
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
     setStatus(text) {
       const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text);
       if (m) fill.style.width = (100 * Number(m[1]) / Math.max(1, Number(m[2]))) + '%';
     },
-    // Called by the game after it presents its first frame.
+    // Called by the game.
+    onFilesChanged: syncSaves,
     onFirstFrame() {
       handhold.firstFrameMs = performance.now();
       cover.hidden = true;
       canvas.focus();
     },
+    onGameEnd() { handhold.ended = true; },
+    onAbort(what) { showProblem('The game stopped: ' + what); },
     preMainLoop() { frameStart = performance.now(); },
     postMainLoop() { handhold.frameMs.push(performance.now() - frameStart); },
-    onAbort(what) { showProblem('The game stopped: ' + what); },
   };
 
+  addEventListener('pagehide', () => {
+    if (handhold.firstFrameMs !== null && !handhold.ended) console.log(Module.ccall('handhold_report', 'string'));
+  });
   canvas.addEventListener('webglcontextlost', (e) => {
     e.preventDefault();
     showProblem('The graphics were lost. Reload the page to play on.');
   });
+  // A long press or a double tap must not open a menu or zoom.
+  for (const type of ['contextmenu', 'dblclick', 'gesturestart']) {
+    document.addEventListener(type, (e) => e.preventDefault(), { passive: false });
+  }
 
   const script = document.createElement('script');
   script.src = 'handhold.js';

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "engine/platform/files.h"
+#include "engine/platform/host.h"
 #include "engine/platform/log.h"
 #include "store/nrbf.h"
 
@@ -42,6 +43,7 @@ void syncDirectoryOf(const std::string& path) {
   if (error != 0)
     hh::log::debug("warning: written, but cannot flush directory " + dir + ": " +
                    std::strerror(error));
+  hh::host::filesChanged();
 }
 
 // A key file's bytes. Only a regular file is read, and it is checked before the first byte,

@@ -12,10 +12,10 @@
 
 // Browsers without the vibration call (desktop Safari, Firefox) just skip it.
 EM_JS(void, hh_web_vibrate, (int milliseconds), {
-  if (typeof navigator != = 'undefined' && navigator.vibrate) navigator.vibrate(milliseconds);
+  if (typeof navigator != 'undefined' && navigator.vibrate) navigator.vibrate(milliseconds);
 });
 EM_JS(int, hh_web_can_vibrate, (), {
-  return (typeof navigator != = 'undefined' && typeof navigator.vibrate == = 'function') ? 1 : 0;
+  return (typeof navigator != 'undefined' && typeof navigator.vibrate == 'function') ? 1 : 0;
 });
 #endif
 

@@ -18,12 +18,10 @@ void runFrames(std::function<bool()> frame, std::function<void()> finish) {
   finish();
 }
 
-bool pacesFrames() { return false; }
 void answerPage(std::function<std::string()>, std::function<std::string()>) {}
 bool takeHistoryBack() { return false; }
-void keepHistoryEntry() {}
-void leavePage() {}
-void firstFrameShown() {}
+bool backDone(bool handled) { return handled; }
+void filesChanged() {}
 
 #else
 
@@ -33,9 +31,12 @@ std::function<bool()> gFrame;
 std::function<void()> gFinish;
 std::function<std::string()> gReport, gTrace;
 std::string gAnswer;  // kept until the page's next question, which copies it first
+bool gFirstFrameShown = false;
+bool gBackFromHistory = false;
 
-EM_JS(void, tellPageOfError, (const char* message), {
-  if (Module.onAbort) Module.onAbort(UTF8ToString(message));
+EM_JS(void, tellPage, (const char* event, const char* text), {
+  var handler = Module["on" + UTF8ToString(event)];
+  if (handler) handler(UTF8ToString(text));
 });
 
 // The page's own history entry, pushed once above the page's, and a count of the backs that
@@ -43,31 +44,35 @@ EM_JS(void, tellPageOfError, (const char* message), {
 EM_JS(int, takeBacks, (), {
   if (!Module.handholdHistory) {
     Module.handholdHistory = {backs: 0};
-    history.replaceState({handhold: 'page'}, '');
-    history.pushState({handhold: 'game'}, '');
-    addEventListener('popstate', function() { Module.handholdHistory.backs++; });
+    history.replaceState({handhold: "page"}, "");
+    history.pushState({handhold: "game"}, "");
+    addEventListener("popstate", function() { Module.handholdHistory.backs++; });
   }
   var backs = Module.handholdHistory.backs;
   Module.handholdHistory.backs = 0;
   return backs;
 });
 
-EM_JS(void, pushEntry, (), { history.pushState({handhold: 'game'}, ''); });
+EM_JS(void, pushEntry, (), { history.pushState({handhold: "game"}, ""); });
 EM_JS(void, goBack, (), { history.back(); });
-EM_JS(void, callFirstFrame, (), {
-  if (Module.onFirstFrame) Module.onFirstFrame();
-});
 
 void oneFrame() {
   try {
-    if (gFrame()) return;
+    if (gFrame()) {
+      if (!gFirstFrameShown) {
+        gFirstFrameShown = true;
+        tellPage("FirstFrame", "");
+      }
+      return;
+    }
     emscripten_cancel_main_loop();
     gFinish();
+    tellPage("GameEnd", "");
   } catch (const std::exception& e) {
     // As a desktop run ends on an error that escapes the frame.
     emscripten_cancel_main_loop();
     std::fprintf(stderr, "handhold: %s\n", e.what());
-    tellPageOfError(e.what());
+    tellPage("Abort", e.what());
   }
 }
 
@@ -81,29 +86,48 @@ const char* answer(const std::function<std::string()>& source) {
 void runFrames(std::function<bool()> frame, std::function<void()> finish) {
   gFrame = std::move(frame);
   gFinish = std::move(finish);
-  // 0: on the browser's animation frames. 1: leave the caller here, its locals alive.
-  emscripten_set_main_loop(oneFrame, 0, 1);
+  // 0: on the browser's animation frames. 0 (no simulated infinite loop): main returns and
+  // the runtime stays alive, so the callers' objects must outlive this call.
+  emscripten_set_main_loop(oneFrame, 0, 0);
 }
-
-bool pacesFrames() { return true; }
 
 void answerPage(std::function<std::string()> report, std::function<std::string()> trace) {
   gReport = std::move(report);
   gTrace = std::move(trace);
 }
 
-bool takeHistoryBack() { return takeBacks() > 0; }
-void keepHistoryEntry() { pushEntry(); }
-void leavePage() { goBack(); }
-void firstFrameShown() { callFirstFrame(); }
+bool takeHistoryBack() {
+  bool back = takeBacks() > 0;
+  if (back) gBackFromHistory = true;
+  return back;
+}
+
+bool backDone(bool handled) {
+  const bool fromHistory = std::exchange(gBackFromHistory, false);
+  if (fromHistory) {
+    if (handled) pushEntry();
+    else goBack();
+  }
+  return true;
+}
+
+EM_JS(void, syncFiles, (), {
+  if (Module.onFilesChanged) Module.onFilesChanged();
+});
+
+void filesChanged() { syncFiles(); }
 
 #endif
 
 }  // namespace hh::host
 
 #ifdef __EMSCRIPTEN__
-// Asked by the page (Module.ccall): the closing line as it would read now, and the last
-// frame's trace line.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* handhold_report() { return hh::host::answer(hh::host::gReport); }
-extern "C" EMSCRIPTEN_KEEPALIVE const char* handhold_trace() { return hh::host::answer(hh::host::gTrace); }
+// Asked by the page (Module.ccall): the closing line as it would read now, and the trace line
+// of the frame just run.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* handhold_report() {
+  return hh::host::answer(hh::host::gReport);
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* handhold_trace() {
+  return hh::host::answer(hh::host::gTrace);
+}
 #endif

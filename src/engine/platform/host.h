@@ -1,5 +1,5 @@
 // The host the game runs in: a desktop process, or a web page (the browser build). What
-// differs between the two stays behind these calls.
+// differs between the two stays behind these calls; on the desktop they do next to nothing.
 #pragma once
 
 #include <functional>
@@ -9,25 +9,25 @@ namespace hh::host {
 
 // Calls frame() once per display frame until it returns false, then finish(). On the desktop
 // a plain loop. In the browser the page's animation frames call it, since a page that blocks
-// never draws; this then never returns to its caller.
+// never draws; there it returns at once and the page keeps the game going.
 void runFrames(std::function<bool()> frame, std::function<void()> finish);
 
-// True where the host paces the frames itself (the browser's animation frames), so the frame
-// must not sleep to hold its rate.
-bool pacesFrames();
-
-// What the page may ask between frames: the closing line as it would read now, and the last
-// frame's trace line. Only a browser asks.
+// What the page may ask between frames: the closing line as it would read now, and the trace
+// line of the frame just run. Only a browser asks.
 void answerPage(std::function<std::string()> report, std::function<std::string()> trace);
 
-// The browser's back (the phone's back gesture) since the last call. The page keeps an entry
-// of its own on top of the history, so a back lands in the game instead of leaving the page.
+// True once per back of the browser's history (the phone's back gesture) since the last call.
+// The page keeps an entry of its own on top of the history, so a back lands in the game
+// instead of leaving the page.
 bool takeHistoryBack();
-// Puts the page's own entry back after a back the game handled.
-void keepHistoryEntry();
-// Goes back past the page, as a back on the opening scene does.
-void leavePage();
-// Tells the page that the first frame is on the screen (it drops its loading cover).
-void firstFrameShown();
+
+// After the game saw a back: handled says whether it used it. Returns whether the run goes on.
+// On the desktop an unused back ends the run (the game quits). A page cannot close itself: an
+// unused back from the history leaves the page, a used one puts the page's entry back.
+bool backDone(bool handled);
+
+// The files directory changed (a save was written or removed). In the browser it lives in
+// IndexedDB, which is written only when told; on the desktop the file is already on disk.
+void filesChanged();
 
 }  // namespace hh::host
