@@ -1,5 +1,6 @@
 #include "grip_play/clear_effect.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "easing/simple_easing.h"
@@ -35,7 +36,7 @@ void ClearEffect::onEnable() {
 void ClearEffect::onUpdate() {
   elapsed_ += world().time().deltaTime;
   if (banner) {
-    float k = std::min(1.0f, elapsed_ / 0.6f);
+    float k = std::clamp((elapsed_ - bannerDelay) / 0.6f, 0.0f, 1.0f);
     float s = SimpleEasing::BackOut(k);
     banner->transform().setLocalScale({s, s, 1});
   }

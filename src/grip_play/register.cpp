@@ -7,6 +7,8 @@
 #include "grip_play/grip_physics.h"
 #include "grip_play/grip.h"
 #include "grip_play/level_data.h"
+#include "grip_play/level_label.h"
+#include "grip_play/panel_reveal.h"
 #include "grip_play/tutorial.h"
 #include "grip_play/tutorial_mask.h"
 
@@ -30,7 +32,9 @@ void registerGripPlayComponents() {
       .field("finger", &Tutorial::finger)
       .required()
       .field("tutorialCanvas", &Tutorial::tutorialCanvas)
-      .required();
+      .required()
+      .field("hintText", &Tutorial::hintText)
+      .field("hints", &Tutorial::hints);
   r.add<GameController1>("GameController1")
       .field("mainCamera", &GameController1::mainCamera)
       .required()
@@ -65,7 +69,13 @@ void registerGripPlayComponents() {
       .field("gravity", &ClearEffect::gravity)
       .field("lifetime", &ClearEffect::lifetime)
       .field("banner", &ClearEffect::banner)
+      .field("bannerDelay", &ClearEffect::bannerDelay)
       .field("colors", &ClearEffect::colors);
+  r.add<PanelReveal>("PanelReveal")
+      .field("card", &PanelReveal::card)
+      .field("delay", &PanelReveal::delay)
+      .field("slideSeconds", &PanelReveal::slideSeconds);
+  r.add<LevelLabel>("LevelLabel").field("label", &LevelLabel::label).field("prefix", &LevelLabel::prefix);
   r.add<GripPhysics>("GripPhysics").field("iterations", &GripPhysics::iterations).range(1, 1000);
 }
 

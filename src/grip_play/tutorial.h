@@ -2,6 +2,7 @@
 // move and a finger that glides from it to the hold where it should go.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -32,6 +33,9 @@ class Tutorial : public hh::Component {
   hh::Ref<hh::Image> maskImage;
   hh::Ref<hh::Image> finger;
   hh::Ref<hh::Canvas> tutorialCanvas;
+  // Optional words for each step, shown in `hintText` while that step shows.
+  hh::Ref<hh::Text> hintText;
+  std::vector<std::string> hints;
   hh::Ref<Grip> grip;
   bool isEnd = false;
   int idx = 0;

@@ -14,7 +14,7 @@ import json
 import math
 import os
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ASSETS = os.path.join(ROOT, "assets")
 
 # ---- climber (pelvis at the origin, x right, y up, z into the wall) ------------------------
@@ -226,22 +226,27 @@ def button(oid, label, color, pos):
 
 
 def panel(oid, title, subtitle, accent, btn_id, btn_label):
+    # Low on the screen and without a dim over the view: the fall or the hand on the flag plays
+    # out above it, and PanelReveal brings the card in from below only after a moment.
+    card = oid + "_card"
     return {"id": oid, "name": oid, "layer": "UI", "active": False,
-            "components": [stretch()],
+            "components": [stretch(), {"type": "PanelReveal", "card": card, "delay": 1.0, "slideSeconds": 0.45}],
             "children": [
-                {"name": "Dim", "layer": "UI", "components": [stretch(), image((0.02, 0.03, 0.06, 0.55), target=True)]},
-                {"name": "Card", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 40), (860, 760)), image((0.98, 0.97, 0.94, 1))],
+                {"id": card, "name": "Card", "layer": "UI",
+                 "components": [rect((0.5, 0), None, (0, 70), (900, 560), (0.5, 0)), image((0.98, 0.97, 0.94, 0.97))],
                  "children": [
                      {"name": "Band", "layer": "UI", "components": [rect((0, 1), (1, 1), (0, 0), (0, 26), (0.5, 1)), image(accent)]},
-                     {"name": "Title", "layer": "UI", "components": [rect((0.5, 1), None, (0, -170), (800, 160)), text(title, 104, (0.12, 0.13, 0.18, 1))]},
-                     {"name": "Subtitle", "layer": "UI", "components": [rect((0.5, 1), None, (0, -300), (780, 100)), text(subtitle, 46, (0.35, 0.36, 0.42, 1))]},
-                     button(btn_id, btn_label, accent, (0, -200)),
+                     {"name": "Title", "layer": "UI", "components": [rect((0.5, 1), None, (0, -120), (820, 130)), text(title, 96, (0.12, 0.13, 0.18, 1))]},
+                     {"name": "Subtitle", "layer": "UI", "components": [rect((0.5, 1), None, (0, -222), (820, 80)), text(subtitle, 46, (0.35, 0.36, 0.42, 1))]},
+                     button(btn_id, btn_label, accent, (0, -140)),
                  ]},
             ]}
 
 
 def scene():
-    cam_y = 0.25
+    # Where the climber's centre settles on its starting holds, so the first glide after a
+    # release does not pull the view down.
+    cam_y = CLIMBER_REST_Y
     objects = [
         {"id": "camera", "name": "Main Camera", "tag": "MainCamera", "position": [0, cam_y, -5.0],
          "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0.55, 0.74, 0.9, 1]}]},
@@ -282,16 +287,21 @@ def scene():
                  {"name": "Backing", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 4), (112, 112)), image((1, 1, 1, 0.9), "heart")]},
                  {"id": "heart_fill", "name": "Fill", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 4), (92, 92)), image((0, 0.74, 0.2, 1), "heart")]},
              ]},
+            # The level number, on a dark tab so it reads over the wall and the sky alike.
+            {"name": "LevelBadge", "layer": "UI",
+             "components": [rect((1, 1), None, (-40, -120), (330, 110), (1, 0.5)), image((0.05, 0.07, 0.12, 0.45))],
+             "children": [{"id": "level_label", "name": "LevelLabel", "layer": "UI",
+                           "components": [stretch(), text("Level", 64), {"type": "LevelLabel", "label": "level_label"}]}]},
             {"id": "cursor", "name": "Cursor", "layer": "UI",
              "components": [rect((0, 0), None, (-200, -200), (96, 96)), image((1, 1, 1, 0.39), "circle")],
              "children": [{"name": "Ring", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 0), (130, 130)), image((1, 1, 1, 0.8), "ring")]}]},
         ]),
         canvas("EffectCanvas", 12, [
             {"id": "clear_effect", "name": "ClearEffect", "layer": "UI", "active": False,
-             "components": [stretch(), {"type": "ClearEffect", "banner": "clear_banner"}],
+             "components": [stretch(), {"type": "ClearEffect", "banner": "clear_banner", "bannerDelay": 1.0}],
              "children": [{"id": "clear_banner", "name": "Banner", "layer": "UI",
-                           "components": [rect((0.5, 1), None, (0, -330), (900, 220)), image((1, 0.78, 0.15, 1))],
-                           "children": [{"name": "Label", "layer": "UI", "components": [stretch(), text("CLEAR!", 150, (0.35, 0.15, 0.02, 1))]}]}]},
+                           "components": [rect((0.5, 0), None, (0, 720), (760, 180)), image((1, 0.78, 0.15, 1))],
+                           "children": [{"name": "Label", "layer": "UI", "components": [stretch(), text("CLEAR!", 120, (0.35, 0.15, 0.02, 1))]}]}]},
         ]),
         canvas("PanelCanvas", 10, [
             panel("ui_success", "Nice climb!", "You reached the top.", (0.18, 0.65, 0.4, 1), "btn_next", "Next"),
@@ -309,124 +319,269 @@ WALL_FACE = 0.2
 HOLD_D = 0.22
 HOLD_Z = WALL_FACE - HOLD_D / 2  # hold centres; their faces span z -0.02 .. the wall's face
 CATCH_RADIUS = 0.15
+# The pelvis's height once the climber has settled on its starting holds (measured).
+CLIMBER_REST_Y = -0.02
+
+LH, RH, LF, RF = 0, 1, 2, 3
+LIMB_NAMES = {LH: "LH", RH: "RH", LF: "LF", RF: "RF"}
+
+# Shapes a hold can take: the mesh and its size (width, height) in world units. Jugs for the
+# hands, shelves for the feet, and the odd lumpy pebble.
+SHAPES = {
+    "jug": ("rounded_box", 0.26, 0.19),
+    "pebble": ("pebble", 0.22, 0.2),
+    "ledge": ("ledge", 0.32, 0.15),
+    "crimp": ("rounded_box", 0.22, 0.14),
+    "goal": ("rounded_box", 0.34, 0.26),
+}
+HOLD_COLOURS = ["grip_hold", "grip_hold_blue", "grip_hold_purple", "grip_hold_pink"]
+# The goal's flag: a pole rising from the hold's right side with its cloth at the top. Nothing
+# may sit in this box above a goal (offsets from the goal's centre).
+FLAG_BOX = (-0.12, 0.08, 0.5, 0.95)
 
 
-def hold(oid, x, y, kind="hold", roll=0, w=0.26, h=0.2):
-    goal = kind == "goal"
-    comps = [{"type": "Block", "defaultMat": "grip_goal" if goal else "grip_hold",
-              "gripMat": "grip_goal_active" if goal else "grip_hold_active", "isGoal": goal},
+def hold(oid, x, y, shape="jug", roll=0, colour=0, init=False, goal=False):
+    mesh, w, h = SHAPES["goal" if goal else shape]
+    mat = "grip_goal" if goal else HOLD_COLOURS[colour % len(HOLD_COLOURS)]
+    comps = [{"type": "Block", "defaultMat": mat, "gripMat": "grip_goal_active" if goal else "grip_hold_active",
+              "isGoal": goal},
              {"type": "RigidBody", "isKinematic": True},
-             {"type": "MeshRenderer", "mesh": "box", "material": "grip_goal" if goal else "grip_hold"},
+             {"type": "MeshRenderer", "mesh": mesh, "material": mat},
              # The catch volume: a ball (a sphere meets the limbs' pick balls in closed form,
              # where a box would need the general convex test every step), sized in world
-             # units through the hold's largest scale.
-             {"type": "SphereCollider", "radius": round(CATCH_RADIUS / w, 5), "isTrigger": True}]
-    if goal:
-        # Bigger to the eye, but catching the same area as any hold.
-        w, h = 0.34, 0.26
-        comps[-1]["radius"] = round(CATCH_RADIUS / w, 5)
-    o = {"id": oid, "name": oid, "layer": "Hold", "position": r4([x, y, HOLD_Z]), "rotation": [0, 0, roll],
-         "scale": [w, h, HOLD_D], "components": comps}
-    if kind == "init":
+             # units through the hold's largest scale, the same for every shape.
+             {"type": "SphereCollider", "radius": round(CATCH_RADIUS / max(w, h), 5), "isTrigger": True}]
+    o = {"id": oid, "name": oid, "layer": "Hold", "position": r4([x, y, HOLD_Z]),
+         "rotation": [0, 0, 0 if goal else roll], "scale": [w, h, HOLD_D], "components": comps}
+    if init:
         o["tag"] = "InitBlock"
-    if goal:
-        # A flag above the goal; children of a scaled hold, so undo the scale.
-        o["children"] = [
-            {"name": "Pole", "position": r4([0.15 / w, 0.4 / h, 0]), "scale": r4([0.025 / w, 0.8 / h, 0.025 / HOLD_D]),
-             "components": [{"type": "MeshRenderer", "mesh": "box", "material": "grip_flag_pole"}]},
-            {"name": "Flag", "position": r4([0.3 / w, 0.7 / h, 0]), "scale": r4([0.3 / w, 0.2 / h, 0.01 / HOLD_D]),
-             "components": [{"type": "MeshRenderer", "mesh": "box", "material": "grip_flag"}]},
-        ]
     return o
 
 
-def init_holds():
-    rolls = [12, -12, 6, -6]
-    return [hold("init_%d" % limb, grip_pos(limb)[0], grip_pos(limb)[1], "init", rolls[limb]) for limb in range(4)]
+def goal_flag(x, y):
+    # Its own object beside the goal hold, not a child: under the hold's scale a turned or
+    # stretched child shears.
+    return {"name": "GoalFlag", "position": r4([x, y, HOLD_Z - 0.02]), "children": [
+        {"name": "Pole", "position": [0.14, 0.47, 0], "scale": [0.028, 0.78, 0.028],
+         "components": [{"type": "MeshRenderer", "mesh": "box", "material": "grip_flag_pole"}]},
+        {"name": "Knob", "position": [0.14, 0.87, 0], "scale": [0.05, 0.05, 0.05],
+         "components": [{"type": "MeshRenderer", "mesh": "sphere", "material": "grip_flag_pole"}]},
+        {"name": "Cloth", "position": [0.3, 0.72, 0], "scale": [0.3, 0.2, 0.012],
+         "components": [{"type": "MeshRenderer", "mesh": "box", "material": "grip_flag"}]},
+    ]}
 
 
-def tutorial(steps):
+def tutorial(steps, hints):
     return {"name": "Tutorial", "components": [
         {"type": "Tutorial", "positions": [{"position": p, "block": b} for p, b in steps],
-         "maskImage": "tut_mask", "finger": "tut_finger", "tutorialCanvas": "tut_canvas"}],
+         "maskImage": "tut_mask", "finger": "tut_finger", "tutorialCanvas": "tut_canvas",
+         "hintText": "tut_hint", "hints": hints}],
         "children": [canvas("TutorialCanvas", 3, [
             {"id": "tut_mask", "name": "Mask", "layer": "UI",
              "components": [stretch(), image((1, 1, 1, 1), material="grip_tutorial_mask")]},
-            {"name": "Hint", "layer": "UI", "components": [rect((0.5, 0), None, (0, 200), (1000, 120)),
-                                                           text("Drag the glowing limb to the hold", 52, (1, 1, 1, 0.95))]},
+            {"id": "tut_hint", "name": "Hint", "layer": "UI",
+             "components": [rect((0.5, 0), None, (0, 230), (1000, 200)), text(hints[0], 58, (1, 1, 1, 0.97))]},
             {"id": "tut_finger", "name": "Finger", "layer": "UI",
              "components": [rect((0, 0), None, (0, 0), (90, 90)), image((1, 1, 1, 1), "circle")],
              "children": [{"name": "Ring", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 0), (140, 140)), image((1, 1, 1, 1), "ring")]}]},
         ], oid="tut_canvas")]}
 
 
-def level(n, holds, steps=None):
-    children = init_holds() + [hold(*h) for h in holds]
-    if steps:
-        children.append(tutorial(steps))
-    return {"objects": [{"name": "Lv%03d" % n, "components": [{"type": "LevelData"}], "children": children}]}
-
-
-LH, RH, LF, RF = 0, 1, 2, 3
-LEAD = 0.1
-NAMES = {LH: "lh", RH: "rh", LF: "lf", RF: "rf"}
-
-
-def route_level(cycles, rise=0.34, sway=0.0, order=(RF, LF, LH, RH), extra=(), lead=LEAD):
-    """Holds for `cycles` rounds of four moves, each limb `rise` higher than before; the last
-    hand hold is the goal. `sway` shifts every second round sideways. The feet climb `lead`
-    ahead of the hands: a ragdoll has no muscles to push up with, so its hands haul it, and
-    legs left at full stretch would fight every pull. Returns the holds and the route (limb,
-    hold name) that climbs them."""
-    holds, route = [], []
-    for k in range(1, cycles + 1):
-        dx = sway if k % 2 else -sway
-        for n, limb in enumerate(order):
-            x, y = grip_pos(limb)
-            if limb in (LF, RF):
-                y += lead
-            x = (0.42 if x > 0 else -0.42) if limb in (LF, RF) else (0.45 if x > 0 else -0.45)
-            last = k == cycles and n == len(order) - 1
-            name = "goal" if last else "%s%d" % (NAMES[limb], k)
-            holds.append((name, round(x + dx, 3), round(y + rise * k, 3), "goal" if last else "hold",
-                          (k * 17 + n * 29) % 40 - 20))
-            route.append((limb, name))
-    holds += list(extra)
-    return holds, route
-
-
-def decoys(*pts):
-    return [("decoy%d" % i, x, y, "hold", (i * 23) % 50 - 25) for i, (x, y) in enumerate(pts)]
-
-
-L1, R1 = route_level(1, rise=0.3)
-L2, R2 = route_level(2, extra=decoys((1.1, 0.4), (-1.2, 1.9), (0.9, 2.3)))
-L3, R3 = route_level(3, rise=0.32, sway=0.15, extra=decoys((1.2, -0.2), (-1.1, 0.9), (1.0, 1.8), (-0.9, 2.7)))
-L4, R4 = route_level(3, rise=0.34, sway=0.18, order=(LF, RF, RH, LH),
-                     extra=decoys((1.3, 0.2), (-1.25, 0.6), (1.1, 1.5), (-1.0, 2.4), (0.0, 3.2)))
-L5, R5 = route_level(4, rise=0.32, sway=0.15,
-                     extra=decoys((1.2, -0.3), (-1.3, 0.5), (1.25, 1.4), (-1.1, 2.2), (1.0, 3.0), (-0.2, 3.9)))
-LEVELS = {
-    1: (L1, R1, R1),  # level 1 teaches its whole route
-    2: (L2, None, R2),
-    3: (L3, None, R3),
-    4: (L4, None, R4),
-    5: (L5, None, R5),
+# The starting holds sit under the climber's limbs; each level puts them a little differently
+# under the same grip (a limb may hold any part of a hold), dx, dy per limb.
+START_SHIFT = {
+    1: {},
+    2: {LF: (-0.07, 0.0), RF: (0.07, 0.0)},
+    3: {LH: (-0.07, 0.03), RH: (0.07, 0.03)},
+    4: {RH: (0.0, 0.07), LF: (0.0, 0.07)},
+    5: {LH: (0.06, -0.04), RF: (-0.06, 0.05)},
 }
+START_SHAPES = {LH: "jug", RH: "jug", LF: "ledge", RF: "ledge"}
+
+
+def start_holds(n):
+    out = []
+    for limb in range(4):
+        x, y = grip_pos(limb)
+        dx, dy = START_SHIFT[n].get(limb, (0, 0))
+        out.append(hold("start_" + LIMB_NAMES[limb].lower(), x + dx, y + dy, START_SHAPES[limb],
+                        (n * 7 + limb * 11) % 24 - 12, n + limb, init=True))
+    return out
+
+
+class Level:
+    """One level: its holds by name, the route the shipped replay climbs, other orders that
+    also win, and for the tutorial level its steps and their hints."""
+
+    def __init__(self, n):
+        self.n = n
+        self.holds = []  # (name, x, y, shape, roll, colour, goal)
+        self.route = []
+        self.alternates = {}
+        self.tutorial = None
+
+    def add(self, name, x, y, shape="jug", roll=0, colour=None, goal=False):
+        colour = len(self.holds) + self.n if colour is None else colour
+        self.holds.append((name, x, y, shape, roll, colour, goal))
+        return self
+
+    def goal(self):
+        return [h for h in self.holds if h[6]][0]
+
+    def objects(self):
+        children = start_holds(self.n)
+        children += [hold(name, x, y, shape, roll, colour, goal=goal) for name, x, y, shape, roll, colour, goal in self.holds]
+        g = self.goal()
+        children.append(goal_flag(g[1], g[2]))
+        if self.tutorial:
+            children.append(tutorial([(limb, name) for limb, name, _ in self.tutorial],
+                                     [hint for _, _, hint in self.tutorial]))
+        return {"objects": [{"name": "Lv%03d" % self.n, "components": [{"type": "LevelData"}], "children": children}]}
+
+
+def level1():
+    # Feet first, then a hand, then the flag: the whole level is the tutorial.
+    L = Level(1)
+    L.add("rf1", 0.40, -0.60, "ledge", -8, 0)
+    L.add("lf1", -0.38, -0.63, "ledge", 6, 1)
+    L.add("lh1", -0.50, 1.36, "pebble", 10, 2)
+    L.add("goal", 0.46, 1.40, goal=True)
+    L.add("side_l", -1.05, 0.35, "crimp", 20, 3)
+    L.add("side_r", 1.02, 0.05, "pebble", -15, 0)
+    L.route = [(RF, "rf1"), (LF, "lf1"), (LH, "lh1"), (RH, "goal")]
+    L.tutorial = [(RF, "rf1", "Raise your feet first: drag the glowing foot up"),
+                  (LF, "lf1", "Now the other foot"),
+                  (LH, "lh1", "Feet up, so a hand reaches higher"),
+                  (RH, "goal", "Grab the flag to finish!")]
+    return L
+
+
+def level2():
+    # A traverse: the goal is up and off to the right. The trailing limbs come in first, so
+    # the leading ones can reach out.
+    L = Level(2)
+    L.add("r_foot1", 0.62, -0.62, "ledge", -5)
+    L.add("l_foot1", -0.05, -0.62, "ledge", 8)
+    L.add("l_hand1", -0.10, 1.30, "pebble", -12)
+    L.add("r_hand1", 0.85, 1.30, "jug", 14)
+    L.add("r_foot2", 0.76, -0.22, "crimp", 18)
+    L.add("l_foot2", 0.24, -0.18, "ledge", -6)
+    L.add("l_hand2", 0.28, 1.66, "jug", 20)
+    L.add("goal", 0.86, 1.78, goal=True)
+    L.add("low_l", -0.95, -0.30, "pebble", 0)
+    L.add("high_l", -0.85, 1.75, "crimp", -18)
+    L.route = [(RF, "r_foot1"), (LF, "l_foot1"), (LH, "l_hand1"), (RH, "r_hand1"),
+               (RF, "r_foot2"), (LF, "l_foot2"), (LH, "l_hand2"), (RH, "goal")]
+    L.alternates = {"left_first": [(LF, "l_foot1"), (RF, "r_foot1"), (RH, "r_hand1"), (LH, "l_hand1"),
+                                   (LF, "l_foot2"), (RF, "r_foot2"), (LH, "l_hand2"), (RH, "goal")]}
+    return L
+
+
+def level3():
+    # Uneven spacing: two short steps for each foot, then a long reach for the left hand that
+    # only opens once both feet stand high.
+    L = Level(3)
+    L.add("lf_a", -0.30, -0.62, "ledge", 10)
+    L.add("rf_a", 0.36, -0.52, "ledge", -10)
+    L.add("lf_b", -0.38, -0.20, "crimp", 4)
+    L.add("rf_b", 0.34, -0.12, "ledge", 12)
+    L.add("lh_far", -0.42, 1.74, "jug", -16)
+    L.add("rh_a", 0.50, 1.64, "pebble", 0)
+    L.add("lf_c", -0.28, 0.22, "crimp", -20)
+    L.add("rf_c", 0.40, 0.30, "ledge", 6)
+    L.add("lh_b", -0.36, 2.08, "pebble", 18)
+    L.add("goal", 0.34, 2.24, goal=True)
+    L.add("odd_r", 1.05, 0.80, "crimp", -8)
+    L.add("odd_l", -1.10, 0.60, "pebble", 0)
+    L.route = [(LF, "lf_a"), (RF, "rf_a"), (LF, "lf_b"), (RF, "rf_b"), (LH, "lh_far"), (RH, "rh_a"),
+               (LF, "lf_c"), (RF, "rf_c"), (LH, "lh_b"), (RH, "goal")]
+    L.alternates = {"right_first": [(RF, "rf_a"), (LF, "lf_a"), (RF, "rf_b"), (LF, "lf_b"), (RH, "rh_a"),
+                                    (LH, "lh_far"), (RF, "rf_c"), (LF, "lf_c"), (LH, "lh_b"), (RH, "goal")]}
+    return L
+
+
+def level4():
+    # A zigzag: out to the left with a long sideways reach, then back across and up to the right.
+    L = Level(4)
+    L.add("lf1", -0.56, -0.62, "ledge", 6)
+    L.add("rf1", 0.06, -0.58, "crimp", 0)
+    L.add("rh1", 0.10, 1.30, "pebble", 12)
+    L.add("lh1", -0.78, 1.32, "jug", -14)
+    L.add("lf2", -0.58, -0.26, "ledge", -10)
+    L.add("rf2", -0.18, -0.16, "ledge", 8)
+    L.add("lh2", -0.74, 1.74, "jug", 16)
+    L.add("rh2", 0.00, 1.72, "jug", -8)
+    L.add("rf3", 0.24, 0.38, "ledge", -12)
+    L.add("lf3", -0.40, 0.42, "crimp", 14)
+    L.add("rh3", 0.42, 2.12, "jug", 10)
+    L.add("goal", -0.12, 2.47, goal=True)
+    L.add("out_r", 1.05, 0.55, "pebble", 0)
+    L.add("out_r2", 0.95, 1.55, "crimp", 20)
+    L.route = [(LF, "lf1"), (RF, "rf1"), (RH, "rh1"), (LH, "lh1"), (LF, "lf2"), (RF, "rf2"), (LH, "lh2"),
+               (RH, "rh2"), (RF, "rf3"), (LF, "lf3"), (RH, "rh3"), (LH, "goal")]
+    L.alternates = {"right_first": [(RF, "rf1"), (LF, "lf1"), (RH, "rh1"), (LH, "lh1"), (RF, "rf2"), (LF, "lf2"),
+                                    (RH, "rh2"), (LH, "lh2"), (RF, "rf3"), (LF, "lf3"), (RH, "rh3"), (LH, "goal")]}
+    return L
+
+
+def level5():
+    # A fork above the first holds: a friendly line up the left ends in a corner from which the
+    # goal is out of reach; the way goes right and up, then back over to the goal.
+    L = Level(5)
+    L.add("rf1", 0.42, -0.64, "ledge", -6)
+    L.add("lf1", -0.30, -0.56, "crimp", 10)
+    L.add("rh1", 0.62, 1.40, "jug", 12)
+    L.add("lh1", -0.36, 1.46, "pebble", -10)
+    L.add("trap_f1", -0.58, -0.22, "ledge", 0)
+    L.add("trap_f2", -0.24, 0.02, "crimp", 0)
+    L.add("trap_h1", -0.60, 1.76, "jug", 18)
+    L.add("trap_h2", -0.20, 1.92, "jug", -14)
+    L.add("trap_h3", -0.66, 2.14, "pebble", 8)
+    L.add("rf2", 0.64, -0.26, "ledge", 10)
+    L.add("lf2", 0.05, -0.18, "ledge", -8)
+    L.add("rh2", 0.92, 1.86, "pebble", 0)
+    L.add("lh2", 0.15, 1.92, "jug", 16)
+    L.add("rf3", 0.80, 0.26, "crimp", -12)
+    L.add("lf3", 0.18, 0.32, "ledge", 6)
+    L.add("rh3", 0.90, 2.36, "jug", -16)
+    L.add("lh3", 0.32, 2.40, "pebble", 8)
+    L.add("rf4", 0.66, 0.74, "ledge", 0)
+    L.add("lf4", 0.02, 0.80, "crimp", 14)
+    L.add("goal", 0.42, 2.84, goal=True)
+    L.route = [(RF, "rf1"), (LF, "lf1"), (RH, "rh1"), (LH, "lh1"), (RF, "rf2"), (LF, "lf2"), (RH, "rh2"),
+               (LH, "lh2"), (RF, "rf3"), (LF, "lf3"), (RH, "rh3"), (LH, "lh3"), (RF, "rf4"), (LF, "lf4"),
+               (RH, "goal")]
+    L.alternates = {"left_first": [(LF, "lf1"), (RF, "rf1"), (RH, "rh1"), (LH, "lh1"), (LF, "lf2"), (RF, "rf2"),
+                                   (RH, "rh2"), (LH, "lh2"), (LF, "lf3"), (RF, "rf3"), (RH, "rh3"), (LH, "lh3"),
+                                   (LF, "lf4"), (RF, "rf4"), (RH, "goal")]}
+    # Up the left line to its end, then a grab at the goal from there: too far to reach.
+    L.trap = [(RF, "rf1"), (LF, "lf1"), (RH, "rh1"), (LH, "lh1"), (LF, "trap_f1"), (RF, "trap_f2"),
+              (LH, "trap_h1"), (RH, "trap_h2"), (LH, "trap_h3"), (RH, "goal")]
+    return L
+
+
+LEVELS = [level1(), level2(), level3(), level4(), level5()]
 
 MATERIALS = {
     "grip_hold": {"shader": "lit", "color": [0.93, 0.55, 0.2, 1]},
-    "grip_hold_active": {"shader": "lit", "color": [0.3, 0.95, 0.45, 1]},
+    "grip_hold_blue": {"shader": "lit", "color": [0.27, 0.5, 0.92, 1]},
+    "grip_hold_purple": {"shader": "lit", "color": [0.6, 0.36, 0.84, 1]},
+    "grip_hold_pink": {"shader": "lit", "color": [0.93, 0.38, 0.55, 1]},
+    # Touched or held: a bright green that no resting hold wears.
+    "grip_hold_active": {"shader": "unlit", "color": [0.35, 1.0, 0.5, 1]},
     "grip_goal": {"shader": "lit", "color": [1.0, 0.82, 0.1, 1]},
     "grip_goal_active": {"shader": "unlit", "color": [1.0, 0.97, 0.6, 1]},
     "grip_flag": {"shader": "unlit", "color": [0.92, 0.15, 0.2, 1]},
     "grip_flag_pole": {"shader": "lit", "color": [0.85, 0.85, 0.88, 1]},
+    "grip_tutorial_mask": {"shader": "circle_mask", "color": [0, 0, 0, 0.62],
+                           "vectors": {"_CircleCenter": [270, 540, 0, 0]}, "floats": {"_Radius": 70, "_Softness": 22}},
+}
+# The scene's other looks: written only where no file is yet, since they are tuned by hand.
+OTHER_MATERIALS = {
     # Plaster in relief, so the wall reads as a surface at any height.
     "grip_wall": {"shader": "lit", "color": [0.6, 0.63, 0.7, 1], "relief": 0.3, "reliefScale": 4},
     "grip_wall_seam": {"shader": "lit", "color": [0.5, 0.52, 0.6, 1]},
     "grip_ground": {"shader": "lit", "color": [0.36, 0.62, 0.3, 1], "relief": 0.8, "reliefScale": 4},
-    "grip_tutorial_mask": {"shader": "circle_mask", "color": [0, 0, 0, 0.62],
-                           "vectors": {"_CircleCenter": [270, 540, 0, 0]}, "floats": {"_Radius": 70, "_Softness": 22}},
     "climber_shirt": {"shader": "lit", "color": [0.2, 0.45, 0.85, 1]},
     "climber_pants": {"shader": "lit", "color": [0.22, 0.22, 0.3, 1]},
     "climber_skin": {"shader": "lit", "color": [0.96, 0.76, 0.6, 1]},
@@ -434,6 +589,9 @@ MATERIALS = {
     "climber_shoe": {"shader": "lit", "color": [0.85, 0.2, 0.2, 1]},
     "climber_halo": {"shader": "unlit", "color": [1, 1, 1, 0.22]},
 }
+# Scene objects this tool lays out; the others (light, wall, ground, climber) are looked after
+# by hand as well, so a version on disk that differs from this tool's is kept.
+OWN_SCENE_OBJECTS = {"Main Camera", "GameController", "HudCanvas", "EffectCanvas", "PanelCanvas"}
 
 
 def write(path, data):
@@ -442,19 +600,48 @@ def write(path, data):
         f.write("\n")
 
 
+def merged_scene(path):
+    data = scene()
+    try:
+        with open(path) as f:
+            on_disk = {o.get("name"): o for o in json.load(f)["objects"]}
+    except (OSError, ValueError, KeyError):
+        return data
+    for i, o in enumerate(data["objects"]):
+        name = o.get("name")
+        if name not in OWN_SCENE_OBJECTS and name in on_disk and on_disk[name] != o:
+            print("keeping %s as it is in %s" % (name, os.path.relpath(path, ROOT)))
+            data["objects"][i] = on_disk[name]
+    return data
+
+
 def main():
-    write(os.path.join(ASSETS, "scenes", "GripPlay.json"), scene())
-    routes = {}
-    for n, (holds, steps, route) in LEVELS.items():
-        write(os.path.join(ASSETS, "LevelData", "Lv%03d.json" % n), level(n, holds, steps))
-        routes[n] = route
-    # The winning route of each level, for the replay builder: "level limb hold" per line.
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "routes.txt"), "w") as f:
-        for n, route in routes.items():
-            for limb, name in route:
-                f.write("%d %d %s\n" % (n, limb, name))
+    here = os.path.dirname(os.path.abspath(__file__))
+    scene_path = os.path.join(ASSETS, "scenes", "GripPlay.json")
+    write(scene_path, merged_scene(scene_path))
+    for L in LEVELS:
+        write(os.path.join(ASSETS, "LevelData", "Lv%03d.json" % L.n), L.objects())
+    # The route each shipped replay climbs, for the replay builder: "level limb hold" per line.
+    with open(os.path.join(here, "routes.txt"), "w") as f:
+        for L in LEVELS:
+            for limb, name in L.route:
+                f.write("%d %d %s\n" % (L.n, limb, name))
+    # Other move orders and what they lead to (cleared, or stuck short of the goal):
+    # "level plan outcome limb hold" per line.
+    with open(os.path.join(here, "other_routes.txt"), "w") as f:
+        for L in LEVELS:
+            plans = [(k, "cleared", v) for k, v in L.alternates.items()]
+            if getattr(L, "trap", None):
+                plans.append(("trap", "stuck", L.trap))
+            for name, outcome, moves in plans:
+                for limb, hold_name in moves:
+                    f.write("%d %s %s %d %s\n" % (L.n, name, outcome, limb, hold_name))
     for name, m in MATERIALS.items():
         write(os.path.join(ASSETS, "materials", name + ".json"), m)
+    for name, m in OTHER_MATERIALS.items():
+        path = os.path.join(ASSETS, "materials", name + ".json")
+        if not os.path.exists(path):
+            write(path, m)
 
 
 if __name__ == "__main__":
