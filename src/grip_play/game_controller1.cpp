@@ -184,7 +184,15 @@ bool GameController1::stepHeldTowardTarget() {
   hh::Vec3 p = held_->rb->position();
   hh::Vec2 toTarget = target_ - hh::Vec2{p.x, p.y};
   const float dt = world().time().fixedDeltaTime;
-  const float maxStep = dragSpeedAt(forceValueLogs.back(), static_cast<float>(redCount_) * dt) * dt;
+  // On fewer than three holds the climber swings at the least pull and its load with it: the
+  // limb goes slower, and by the highest of the last few samples, not by a dip between peaks.
+  int fixed = 0;
+  for (const Grip* g : gripList) fixed += g->joint ? 1 : 0;
+  const bool sparse = fixed < 3;
+  const float load = sparse ? *std::max_element(forceValueLogs.end() - throttleSamples, forceValueLogs.end())
+                            : forceValueLogs.back();
+  const float speed = dragSpeedAt(load, static_cast<float>(redCount_) * dt) * (sparse ? sparseSpeedShare : 1.0f);
+  const float maxStep = speed * dt;
   const float distance = toTarget.length();
   if (distance > maxStep) toTarget = toTarget * (maxStep / distance);
   held_->rb->setPosition(hh::Vec3{p.x + toTarget.x, p.y + toTarget.y, p.z});

@@ -58,6 +58,10 @@ class GameController1 : public hh::Component {
   static constexpr float holdFrom = 0.55f;
   static constexpr float warnSeconds = 0.35f;
   static constexpr float strainedDragSpeed = 0.25f;
+  // How many of the latest load samples the limb's speed goes by on fewer than three holds,
+  // and the share of the speed left to it there.
+  static constexpr int throttleSamples = 10;
+  static constexpr float sparseSpeedShare = 0.3f;
   // The held limb's top speed at a load sample, after `redSeconds` of red in the last second.
   static float dragSpeedAt(float load, float redSeconds);
   // After the finger lifts, a limb still on its way finishes it, for at most this long.

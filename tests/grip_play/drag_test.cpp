@@ -37,14 +37,18 @@ class DragTest : public GripFixture {
   void SetUp() override {
     hold("H1", {-1, 0, 0}, true);
     hold("H2", {1, 0, 0}, true);
+    hold("F1", {-1, -2, 0}, true);
+    hold("F2", {1, -2, 0}, true);
     left = &grip(P::LeftHand, {-1, 0, 0});
     right = &grip(P::RightHand, {1, 0, 0});
+    leftFoot = &grip(P::LeftFoot, {-1, -2, 0});
+    rightFoot = &grip(P::RightFoot, {1, -2, 0});
     centre = left->rb.get();
     gc = &controller();
     steps(5, {0, 0}, false);
   }
   hh::Vec3 at(const Grip* g) const { return g->rb->position(); }
-  Grip *left, *right;
+  Grip *left, *right, *leftFoot, *rightFoot;
   GameController1* gc;
 };
 
@@ -68,25 +72,45 @@ TEST_F(DragTest, APressOffCentreKeepsItsOffsetAndTheDragMovesTheLimbByTheFingers
   EXPECT_GT((at(left) - (pressAt + way)).length(), 0.1f) << "not at the finger itself";
 }
 
-// A finger that jumps far in one frame: the limb follows at no more than the top speed.
+// A finger that jumps far in one frame: the limb follows at no more than the top speed, and
+// at a share of it while fewer than three other limbs hold, when the climber swings at the
+// least pull.
 TEST_F(DragTest, AQuickSwipeMovesTheLimbAtTheBoundedSpeed) {
-  press(at(left));
-  const hh::Vec3 far{-1, 2.5f, 0};
-  const float maxStep = GC::dragSpeed * 0.02f;
-  hh::Vec3 before = at(left);
-  int stepsTaken = 0;
-  for (; stepsTaken < 200; ++stepsTaken) {
-    step(screenOf(far), true);
-    const float moved = (at(left) - before).length();
-    before = at(left);
-    if (moved < 1e-5f) break;
-    EXPECT_LE(moved, maxStep + 1e-4f) << "step " << stepsTaken;
-    if (stepsTaken < 5) {
-      EXPECT_GT(moved, maxStep - 1e-3f) << "a light load: full speed";
+  struct Case {
+    const char* what;
+    int othersLetGo;
+    float speed;
+  } cases[] = {
+      {"three others hold", 0, GC::dragSpeed},
+      {"two others hold", 1, GC::dragSpeed * GC::sparseSpeedShare},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.othersLetGo) rightFoot->disconnectJoint();
+    press(at(left));
+    ASSERT_EQ(gc->heldGrip(), left);
+    const hh::Vec3 from = at(left), far = from + hh::Vec3{0, 2.5f, 0};
+    const float maxStep = c.speed * 0.02f;
+    hh::Vec3 before = at(left);
+    int stepsTaken = 0;
+    for (; stepsTaken < 400; ++stepsTaken) {
+      step(screenOf(far), true);
+      const float moved = (at(left) - before).length();
+      before = at(left);
+      if (moved < 1e-5f) break;
+      EXPECT_LE(moved, maxStep + 1e-4f) << "step " << stepsTaken;
+      if (stepsTaken < 5) {
+        EXPECT_GT(moved, maxStep - 1e-3f) << "a light load: full speed";
+      }
     }
+    EXPECT_NEAR(at(left).y, from.y + 2.5f * 1.04f, 0.05f) << "and gets there";
+    EXPECT_GE(stepsTaken, static_cast<int>(2.5f / maxStep)) << "no faster than the bound";
+    // Back onto its hold for the next case.
+    dragTo(from, 5);
+    release(from);
+    steps(30, screenOf(from), false);
+    ASSERT_TRUE(left->joint);
   }
-  EXPECT_NEAR(at(left).y, 2.5f * 1.04f, 0.05f) << "and gets there";
-  EXPECT_GE(stepsTaken, static_cast<int>(2.5f / maxStep)) << "no faster than the bound";
 }
 
 // Let go before the limb has caught up with a swipe, it finishes its way and takes the hold
