@@ -27,7 +27,7 @@ class TraceRun : public ::testing::Test {
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   CommandResult run(std::vector<std::string> args) {
     args.insert(args.end(), {"--headless", "--data-dir", path("data")});
-    return runBinary("handhold", args, path("stderr.txt"));
+    return runBinary("handhold", args, RunOptions().errorsTo(path("stderr.txt")));
   }
   std::string errors() const {
     std::ifstream in(dir_ / "stderr.txt");

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "engine/support/program_run.h"
+#include "support/run_binary.h"
 #include "store_fixture.h"
 
 namespace handhold::testing {
@@ -138,9 +138,10 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
     c.arrange(save);
     std::vector<std::string> args = {"--data-dir", dir.string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const hh::testing::ProgramRun run = hh::testing::runProgram(c.program, args, 30);
+    const handhold::test::CommandResult run =
+        handhold::test::runBinary(c.program, args, handhold::test::RunOptions().timeLimit(30));
     EXPECT_EQ(run.code, c.code) << run.err;
-    for (const std::string& p : c.printed) EXPECT_THAT(run.lastLine(), ::testing::HasSubstr(p));
+    for (const std::string& p : c.printed) EXPECT_THAT(run.last, ::testing::HasSubstr(p));
     for (const std::string& e : c.errors) EXPECT_THAT(run.err, ::testing::HasSubstr(e));
     if (c.code != 0 && std::string(c.program) == "handhold-save") {
       EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
