@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 namespace hh::files {
 namespace {
@@ -43,6 +44,7 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
+  void swap(FileDescriptor& other) { std::swap(fd_, other.fd_); }
   // Closes now and reports the result: a failed close can mean the data never reached the disk.
   int close() {
     int r = ::close(fd_);
@@ -107,8 +109,17 @@ std::vector<uint8_t> readFile(const std::string& path, size_t maxBytes, Accept a
   if (S_ISREG(st.st_mode) && static_cast<uintmax_t>(st.st_size) > maxBytes)
     throw FileError(FileError::Kind::TooLarge, path + " is larger than " +
                                                    std::to_string(maxBytes) + " bytes");
-  // A pipe is read to its end, as its writer produces it.
-  if (pipe && ::fcntl(fd.get(), F_SETFL, 0) != 0) failSystem("cannot read", path);
+  // A pipe is read to its end, as its writer produces it. A named one is opened again, waiting
+  // for its writer: read without one, it would look empty.
+  if (pipe) {
+    FileDescriptor blocking(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (blocking.get() < 0) failSystem("cannot open", path);
+    struct stat again {};
+    if (::fstat(blocking.get(), &again) != 0) failSystem("cannot stat", path);
+    if (!S_ISFIFO(again.st_mode))
+      throw FileError(FileError::Kind::NotAllowed, path + " changed while it was opened");
+    fd.swap(blocking);
+  }
 
   // Room for one byte more than the file holds, so the read that sees its end needs no resize.
   std::vector<uint8_t> out(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 0);

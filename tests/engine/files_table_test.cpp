@@ -1,0 +1,270 @@
+// Files the game is given or asked to write on the command line (replays, recordings,
+// screenshots), met as a full disk, a pipe, a device or a hand-edited file would meet them:
+// what each run prints, how it exits, and what is on disk after it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "support/run_binary.h"
+
+namespace handhold::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kLevelOneReplay = HANDHOLD_ASSET_DIR "/replays/lv001-clear.json";
+
+std::string readText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeText(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Temporaries of a write of the file at p still next to it.
+std::vector<std::string> temporariesOf(const fs::path& p) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  const std::string prefix = p.filename().string() + ".";
+  for (fs::directory_iterator it(p.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with(prefix) && name.ends_with(".tmp")) found.push_back(name);
+  }
+  return found;
+}
+
+// Two seconds of a pointer moving without a press: each frame is a new sample to record, and
+// nothing on any screen is clicked.
+std::string movingPointer(const std::string& screen = "[540, 1080]", const std::string& firstX = "10") {
+  std::string text = "{\"screen\": " + screen + ", \"samples\": [";
+  for (int i = 0; i < 120; ++i) {
+    const double t = i / 60.0;
+    text += (i ? ", " : "") + std::string("{\"t\": ") + std::to_string(t) + ", \"x\": " +
+            (i ? std::to_string(10 + i) : firstX) + ", \"y\": 20, \"down\": false}";
+  }
+  return text + "]}";
+}
+
+struct FileCase {
+  const char* what;
+  // Lays out the case's directory; returns shell text put before the program (limits, writers).
+  std::function<std::string(const fs::path&)> arrange;
+  std::function<std::vector<std::string>(const fs::path&)> args;
+  int code;
+  bool closes;                       // the run gets to its closing line
+  std::vector<std::string> printed;  // in the closing line
+  std::vector<std::string> errors;   // in standard error
+  std::function<void(const fs::path&)> onDisk;
+};
+
+std::vector<std::string> headless(const std::string& scene, std::vector<std::string> more) {
+  std::vector<std::string> args = {"--headless", "--scene", scene};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+class FilesTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/handhold-files-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  void run(const std::vector<FileCase>& cases, const std::string& environment = "") {
+    for (const FileCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      const fs::path dir = root / std::to_string(&c - cases.data());
+      fs::create_directories(dir);
+      const std::string prefix = environment + c.arrange(dir);
+      std::vector<std::string> args = {"--data-dir", (dir / "data").string()};
+      const std::vector<std::string> more = c.args(dir);
+      args.insert(args.end(), more.begin(), more.end());
+      const CommandResult r = runBinary("handhold", args, {60, prefix, ""});
+      EXPECT_EQ(r.code, c.code) << r.err;
+      if (c.closes) {
+        EXPECT_THAT(r.last, ::testing::StartsWith("{\"scene\":")) << r.err;
+      } else {
+        EXPECT_EQ(r.out, "") << "stopped before its first frame";
+      }
+      for (const std::string& p : c.printed) EXPECT_THAT(r.last, ::testing::HasSubstr(p));
+      for (const std::string& e : c.errors) EXPECT_THAT(r.err, ::testing::HasSubstr(e));
+      if (c.code != 0) {
+        // The failure is one line of the program's own; the rest of standard error is its log.
+        size_t own = 0;
+        for (size_t at = 0; (at = r.err.find("handhold: ", at)) != std::string::npos; ++at)
+          own += at == 0 || r.err[at - 1] == '\n';
+        EXPECT_EQ(own, 1u) << r.err;
+      }
+      if (c.onDisk) c.onDisk(dir);
+    }
+  }
+  fs::path root;
+};
+
+std::string nothing(const fs::path&) { return ""; }
+
+void oldRecordingKept(const fs::path& dir) {
+  EXPECT_EQ(readText(dir / "rec.json"), "old recording");
+  EXPECT_THAT(temporariesOf(dir / "rec.json"), ::testing::IsEmpty());
+}
+
+TEST_F(FilesTable, RecordingsAndReplaysFailWholeAndClearly) {
+  run({
+      {"a recording replaces the old file whole",
+       [](const fs::path& d) {
+         writeText(d / "moves.json", movingPointer());
+         writeText(d / "rec.json", "old recording");
+         return std::string();
+       },
+       [](const fs::path& d) {
+         return headless("Title", {"--replay", (d / "moves.json").string(), "--record", (d / "rec.json").string()});
+       },
+       0, true, {"\"errors\":0"}, {},
+       [](const fs::path& d) {
+         const std::string text = readText(d / "rec.json");
+         EXPECT_THAT(text, ::testing::StartsWith("{"));
+         EXPECT_THAT(text, ::testing::HasSubstr("\"x\": 129.0"));  // the last move
+         EXPECT_THAT(temporariesOf(d / "rec.json"), ::testing::IsEmpty());
+       }},
+      {"a recording past a file-size limit, as on a full disk, leaves the old file",
+       [](const fs::path& d) {
+         writeText(d / "moves.json", movingPointer());
+         writeText(d / "rec.json", "old recording");
+         return std::string("ulimit -f 4;");
+       },
+       [](const fs::path& d) {
+         return headless("Title", {"--replay", (d / "moves.json").string(), "--record", (d / "rec.json").string()});
+       },
+       1, true, {}, {"handhold: cannot write replay file: cannot write ", "File too large"},
+       oldRecordingKept},
+      {"a recording into a folder that is not there",
+       [](const fs::path& d) {
+         writeText(d / "moves.json", movingPointer());
+         return std::string();
+       },
+       [](const fs::path& d) {
+         return headless("Title", {"--replay", (d / "moves.json").string(), "--record", (d / "no" / "rec.json").string()});
+       },
+       1, true, {}, {"handhold: cannot write replay file: cannot create "},
+       [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "no")); }},
+      {"a recording onto a directory leaves the directory",
+       [](const fs::path& d) {
+         writeText(d / "moves.json", movingPointer());
+         fs::create_directories(d / "rec.json" / "inside");
+         return std::string();
+       },
+       [](const fs::path& d) {
+         return headless("Title", {"--replay", (d / "moves.json").string(), "--record", (d / "rec.json").string()});
+       },
+       1, true, {}, {"handhold: cannot write replay file: cannot replace "},
+       [](const fs::path& d) {
+         EXPECT_TRUE(fs::is_directory(d / "rec.json" / "inside"));
+         EXPECT_THAT(temporariesOf(d / "rec.json"), ::testing::IsEmpty());
+       }},
+      {"a replay through a named pipe is read once, whole, and wins the level",
+       [](const fs::path& d) {
+         EXPECT_EQ(mkfifo((d / "pipe").c_str(), 0644), 0);
+         return "cat " + shellQuoted(kLevelOneReplay) + " > " + shellQuoted((d / "pipe").string()) + " &";
+       },
+       [](const fs::path& d) { return headless("GripPlay", {"--replay", (d / "pipe").string()}); },
+       0, true, {"\"outcome\":\"cleared\"", "\"errors\":0"}, {}, nullptr},
+      {"a replay that is an endless device is refused before the first frame", nothing,
+       [](const fs::path&) { return headless("Title", {"--replay", "/dev/zero"}); }, 1, false, {},
+       {"cannot open replay file: /dev/zero is a device, not a regular file"}, nullptr},
+      {"a replay that is a directory is refused",
+       [](const fs::path& d) {
+         fs::create_directories(d / "replay.json");
+         return std::string();
+       },
+       [](const fs::path& d) { return headless("Title", {"--replay", (d / "replay.json").string()}); },
+       1, false, {}, {"replay.json is a directory, not a regular file"}, nullptr},
+      {"a replay past the size bound is refused",
+       [](const fs::path& d) {
+         writeText(d / "replay.json", "{");
+         fs::resize_file(d / "replay.json", (size_t{16} << 20) + 1);
+         return std::string();
+       },
+       [](const fs::path& d) { return headless("Title", {"--replay", (d / "replay.json").string()}); },
+       1, false, {}, {"replay.json is larger than 16777216 bytes"}, nullptr},
+      {"a replay screen one pixel wider than the game accepts",
+       [](const fs::path& d) {
+         writeText(d / "replay.json", movingPointer("[16385, 1080]"));
+         return std::string();
+       },
+       [](const fs::path& d) { return headless("Title", {"--replay", (d / "replay.json").string()}); },
+       1, false, {}, {"replay.json: screen: expected [width, height], each a whole number of pixels from 1 to 16384"},
+       nullptr},
+      {"a replay screen of the largest size the game accepts",
+       [](const fs::path& d) {
+         writeText(d / "replay.json", movingPointer("[16384, 16384]"));
+         return std::string();
+       },
+       [](const fs::path& d) {
+         return headless("Title", {"--replay", (d / "replay.json").string(), "--frames", "2"});
+       },
+       0, true, {"\"errors\":0"}, {}, nullptr},
+      {"a replay screen of no pixels",
+       [](const fs::path& d) {
+         writeText(d / "replay.json", movingPointer("[540, 0]"));
+         return std::string();
+       },
+       [](const fs::path& d) { return headless("Title", {"--replay", (d / "replay.json").string()}); },
+       1, false, {}, {"screen: expected [width, height]"}, nullptr},
+      {"a replay number too large for a double names the file and the field",
+       [](const fs::path& d) {
+         writeText(d / "replay.json", movingPointer("[540, 1080]", "1e400"));
+         return std::string();
+       },
+       [](const fs::path& d) { return headless("Title", {"--replay", (d / "replay.json").string()}); },
+       1, false, {}, {"bad replay file ", "replay.json: samples[0].x: the number 1e400 is too large"},
+       nullptr},
+  });
+}
+
+// Screenshots need a window: SDL's offscreen driver gives one with no display.
+TEST_F(FilesTable, ScreenshotsReplaceTheirFileWholeOrNotAtAll) {
+  const std::string offscreen = "SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}; export SDL_VIDEODRIVER;";
+  const fs::path probe = root / "probe.png";
+  const CommandResult first = runBinary(
+      "handhold", {"--data-dir", (root / "data").string(), "--frames", "2", "--screenshot", probe.string()},
+      {60, offscreen, ""});
+  if (first.code != 0 && !fs::exists(probe)) GTEST_SKIP() << "no window can be made here: " << first.err;
+
+  auto shot = [](const fs::path& d) {
+    return std::vector<std::string>{"--frames", "2", "--screenshot", (d / "shot.png").string()};
+  };
+  auto oldShot = [](const fs::path& d) {
+    writeText(d / "shot.png", "old picture");
+    return std::string();
+  };
+  run({
+          {"a screenshot replaces the old picture", oldShot, shot, 0, true, {"\"errors\":0"}, {},
+           [](const fs::path& d) {
+             EXPECT_EQ(readText(d / "shot.png").substr(0, 4), "\x89PNG");
+             EXPECT_THAT(temporariesOf(d / "shot.png"), ::testing::IsEmpty());
+           }},
+          {"a screenshot past a file-size limit, as on a full disk, leaves the old picture",
+           [&](const fs::path& d) { return oldShot(d) + "ulimit -f 4;"; }, shot, 1, true, {},
+           {"handhold: cannot write screenshot: cannot write ", "File too large"},
+           [](const fs::path& d) {
+             EXPECT_EQ(readText(d / "shot.png"), "old picture");
+             EXPECT_THAT(temporariesOf(d / "shot.png"), ::testing::IsEmpty());
+           }},
+      },
+      offscreen);
+}
+
+}  // namespace
+}  // namespace handhold::test
