@@ -67,6 +67,10 @@ void GameController::addTraceFields(hh::ReportFields& fields) const {
     const hh::Vec3 p = cam.worldToScreenPoint(r->transform().position());
     hh::ReportFields f;
     f.setVec2("screen", {p.x, p.y});
+    f.setString("name", r->object().name());
+    const hh::Vec3 w = r->transform().position();
+    f.setVec2("world", {w.x, w.y});
+    if (const auto* box = r->object().getComponent<hh::BoxCollider>()) f.setVec2("size", {box->size().x, box->size().y});
     rocks.push_back(std::move(f));
   }
   fields.setObjects("rocks", rocks);
@@ -201,7 +205,10 @@ hh::Routine GameController::retryLoop() {
     } else if (s != S::Dead) {
       // Lying at the foot of the wall, or anywhere else it cannot climb on from. A twitch of the
       // limbs once it has been offered does not take the button away again.
-      still = player->getCenterRB()->velocity().length() < kRestSpeed ? still + world().time().deltaTime : 0;
+      // Only the speed in the wall's plane: the climber is held in it, and what pushes it out of
+      // the plane shows as speed in depth that never moves it.
+      const hh::Vec3 v = player->getCenterRB()->velocity();
+      still = std::hypot(v.x, v.y) < kRestSpeed ? still + world().time().deltaTime : 0;
       offered = offered || still >= kRestBeforeRetry;
     }
     offered = offered || fallFollowed_;

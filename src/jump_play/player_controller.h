@@ -44,6 +44,9 @@ class PlayerController : public hh::Component {
   State state() const;
   static const char* stateName(State s);
 
+  // The rock of the last catch, or null before the first.
+  hh::SceneObject* caughtRock() const { return caughtRock_.get(); }
+
   void onStart() override;
   void addReportFields(hh::ReportFields& fields) const override;
   // "climber" as in the report, "center": the central body's world [x, y], "rock": the name of

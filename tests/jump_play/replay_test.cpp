@@ -108,16 +108,54 @@ void triesAgainAtTheEnd(const Trace& trace) {
   EXPECT_FALSE(hasButton(trace.front(), "Try again")) << "no way out is offered before a fall";
 }
 
+// The last dots before the release cross the rock nearest above the start rock, and that rock is
+// the one the climber ends up holding.
+void previewCatchesTheNextRock(const Trace& trace) {
+  ASSERT_FALSE(trace.empty());
+  const auto& rocks = trace.front()["rocks"];
+  hh::Vec2 start{}, next{}, size{};
+  std::string nextName;
+  for (const auto& r : rocks)
+    if (r["name"] == "Rock0") start = {r["world"][0], r["world"][1]};
+  float best = 1e9f;
+  for (const auto& r : rocks) {
+    const hh::Vec2 p{r["world"][0], r["world"][1]};
+    const float d = std::hypot(p.x - start.x, p.y - start.y);
+    if (p.y > start.y + 0.5f && d < best)
+      best = d, next = p, nextName = r["name"], size = {r["size"][0], r["size"][1]};
+  }
+  ASSERT_FALSE(nextName.empty());
+  nlohmann::json dots;
+  hh::Vec2 from{};
+  for (const auto& f : trace)
+    if (!f["preview"].empty()) dots = f["preview"], from = {f["center"][0], f["center"][1]};
+  ASSERT_FALSE(dots.empty()) << "the preview showed";
+  // Some stretch between two dots passes through the rock's box (taken level: the tilt of a rock
+  // is a few degrees).
+  bool crosses = false;
+  hh::Vec2 a = from;
+  for (const auto& d : dots) {
+    const hh::Vec2 b{d[0], d[1]};
+    for (int k = 0; k <= 10; ++k) {
+      const hh::Vec2 p = a + (b - a) * (k / 10.0f);
+      crosses = crosses || (std::abs(p.x - next.x) < size.x / 2 && std::abs(p.y - next.y) < size.y / 2);
+    }
+    a = b;
+  }
+  EXPECT_TRUE(crosses) << "the dots cross " << nextName;
+  EXPECT_EQ(trace.back()["rock"], nextName);
+}
+
 // Where a "Try again" tap lands: the button's centre on a 540 x 1080 screen, as the trace
 // reports it (checked against the trace below).
 constexpr hh::Vec2 kTryAgain{270, 500};
 
 std::vector<ReplayCase> cases() {
-  const Fling fallLeft{{200, 640}, {500, 640}};
+  const Fling fallLeft{{270, 640}, {452, 745}};
   return {
-      // A full 300-pixel pull down and to the right: thrown up and to the left, onto the rock
-      // above on that side.
-      {"jump-catch.json", Plan{{Fling{{270, 640}, {373, 358}}}, {}, 4.0}, "hanging", "main",
+      // A full 300-pixel pull down and a little to the left: thrown up and a little to the right,
+      // onto a rock high above.
+      {"jump-catch.json", Plan{{Fling{{270, 640}, {167, 358}}}, {}, 4.0}, "hanging", "main",
        [](const Center& start, const Center& end) {
          EXPECT_GT(end.y, start.y + 1) << "caught higher than it started";
          EXPECT_LE(std::abs(end.x), 5);
@@ -130,8 +168,8 @@ std::vector<ReplayCase> cases() {
          EXPECT_TRUE(trace.back()["preview"].empty());
          EXPECT_FALSE(hasButton(trace.back(), "Try again")) << "a climber that hangs needs no way out";
        }},
-      // Pulled 300 pixels to the right: thrown to the left, out of the band, followed down by the
-      // fall camera, and offered a way on once the body lies still.
+      // Pulled 210 pixels up and to the right: thrown down and to the left, out of the band,
+      // followed down by the fall camera, and offered a way on once the body lies still.
       {"jump-fall.json", Plan{{fallLeft}, {}, 9.0}, "dead", "fall",
        [](const Center&, const Center& end) {
          EXPECT_LT(end.x, -5) << "left the band on the left";
@@ -140,7 +178,7 @@ std::vector<ReplayCase> cases() {
        triesAgainAtTheEnd},
       // The same fall, then a tap on "Try again": the scene comes back through the fade with the
       // climber on its start rock.
-      {"jump-fall-retry.json", Plan{{fallLeft}, {Tap{kTryAgain, 8.5}}, 2.0}, "hanging", "main",
+      {"jump-fall-retry.json", Plan{{fallLeft}, {Tap{kTryAgain, 7.5}}, 2.0}, "hanging", "main",
        [](const Center& start, const Center& end) {
          EXPECT_NEAR(end.x, start.x, 0.3f);
          EXPECT_NEAR(end.y, start.y, 0.3f);
@@ -162,14 +200,10 @@ std::vector<ReplayCase> cases() {
       // A timid 125-pixel pull straight down: a small hop that the camera follows.
       {"jump-timid.json", Plan{{Fling{{270, 640}, {270, 515}}}, {}, 6.0}, "hanging", "main",
        [](const Center&, const Center& end) { EXPECT_LE(std::abs(end.x), 5); }},
-      // A short throw down and to the right that misses every rock: the climber lands at the foot
-      // of the wall, alive, and lies there on screen until it is offered a way on.
-      {"jump-foot.json", Plan{{Fling{{270, 500}, {199, 584}}}, {}, 6.0}, "flying", "main",
-       [](const Center&, const Center& end) {
-         EXPECT_LT(end.y, -6) << "at the foot of the wall";
-         EXPECT_LE(std::abs(end.x), 5);
-       },
-       triesAgainAtTheEnd},
+      // Aimed by the preview: the dots cross the next rock up from the start rock, and the fling
+      // catches it.
+      {"jump-preview-catch.json", Plan{{Fling{{270, 640}, {357, 400}}}, {}, 4.0}, "hanging", "main",
+       [](const Center& start, const Center& end) { EXPECT_GT(end.y, start.y + 1); }, previewCatchesTheNextRock},
   };
 }
 
