@@ -1,4 +1,5 @@
 // A writer killed at any moment must leave each key readable as its old or its new value.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -80,6 +81,71 @@ TEST_F(Crash, KilledWriterLeavesOldOrNewValues) {
   RecordProperty("rounds_with_progress", advanced);
   // Enough kills landed after some writes to have tested something.
   EXPECT_GT(advanced, rounds / 4) << rounds << " rounds";
+}
+
+// What writer w stores on its i-th write: its own name and count, then a run whose length and
+// letter follow both, so a torn or mixed file cannot pass for a written one.
+std::string writtenBy(int w, int i) {
+  return "writer " + std::to_string(w) + " #" + std::to_string(i) + "|" +
+         std::string(1500 + (i * 7 + w) % 500, static_cast<char>('a' + (i + w) % 26));
+}
+
+bool isWritten(const std::string& text, int writers, int writes) {
+  for (int w = 0; w < writers; ++w)
+    for (int i = 0; i < writes; ++i)
+      if (text == writtenBy(w, i)) return true;
+  return false;
+}
+
+TEST_F(Crash, TwoWritersOfOneKeyNeverFailAndAReaderSeesOnlyWrittenValues) {
+  (void)DS::ExistsData("Name");  // makes the directory
+  constexpr int kWriters = 2, kWrites = 300;
+  std::vector<pid_t> pids;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      try {
+        DS::TestHooks::resetInstance();
+        for (int i = 0; i < kWrites; ++i) DS::SetData("Name", writtenBy(w, i), true);
+      } catch (...) {
+        _exit(3);  // a failed write
+      }
+      _exit(0);
+    }
+    pids.push_back(pid);
+  }
+  int reads = 0, running = kWriters;
+  std::vector<int> status(kWriters, -1);
+  while (running > 0) {
+    auto reader = DS::CreateInstance();
+    std::string text;
+    ASSERT_NO_THROW(text = reader->GetData<std::string>("Name", std::string())) << "read " << reads;
+    if (!text.empty()) {
+      ++reads;
+      ASSERT_TRUE(isWritten(text, kWriters, kWrites))
+          << "read " << reads << ": " << text.substr(0, 40) << "... of length " << text.size();
+    }
+    running = 0;
+    for (int w = 0; w < kWriters; ++w) {
+      if (status[w] == -1) {
+        int st = 0;
+        pid_t done = waitpid(pids[w], &st, WNOHANG);
+        ASSERT_GE(done, 0) << "writer " << w;
+        if (done == pids[w]) status[w] = st;
+      }
+      running += status[w] == -1;
+    }
+  }
+  for (int w = 0; w < kWriters; ++w) {
+    ASSERT_TRUE(WIFEXITED(status[w])) << "writer " << w;
+    EXPECT_EQ(WEXITSTATUS(status[w]), 0) << "writer " << w << " had a write fail";
+  }
+  const std::string last = DS::CreateInstance()->GetData<std::string>("Name", std::string());
+  EXPECT_TRUE(last == writtenBy(0, kWrites - 1) || last == writtenBy(1, kWrites - 1));
+  EXPECT_THAT(temporariesOf(DS::GetFilePath("Name")), ::testing::IsEmpty());
+  RecordProperty("reads", reads);
+  EXPECT_GT(reads, 0);
 }
 
 }  // namespace
