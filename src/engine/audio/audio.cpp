@@ -34,6 +34,12 @@ class DeviceOutput final : public Output {
 
   // False with SDL's message when no device opens.
   bool open(std::string& error) {
+    // A machine with no output at all (no sound card) says so here; opening the default
+    // device there only has the sound library print its failures. -1: it cannot tell.
+    if (SDL_GetNumAudioDevices(0) == 0) {
+      error = "no output device";
+      return false;
+    }
     SDL_AudioSpec want{}, have{};
     want.freq = 48000;  // what phones mix at; 512 frames is about 10 ms there
     want.format = AUDIO_S16SYS;

@@ -109,7 +109,12 @@ highp float noise(highp vec2 p) {
              mix(hash(i + vec2(0, 1)), hash(i + vec2(1, 1)), u.x), u.y);
 }
 
-highp float height(highp vec2 p) { return noise(p) * 0.65 + noise(p * 2.7 + 17.0) * 0.35; }
+// Three octaves, each turned against the last, so no grid of the lattice shows through.
+highp float height(highp vec2 p) {
+  const highp mat2 turn = mat2(0.8, 0.6, -0.6, 0.8);
+  highp vec2 q = turn * p * 2.3 + 17.0, r = turn * q * 2.1 + 5.0;
+  return noise(p) * 0.55 + noise(q) * 0.3 + noise(r) * 0.15;
+}
 
 // Rough stone or plaster in world space, on the plane the surface faces most: bends the
 // normal along the bumps and mottles the colour.
