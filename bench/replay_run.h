@@ -14,7 +14,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/runtime/presenter.h"
+#include "engine/render/presenter.h"
 #include "engine/runtime/replay.h"
 #include "engine/ui/ui.h"
 #include "game_registry.h"

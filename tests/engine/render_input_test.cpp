@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/core/world.h"
-#include "engine/runtime/presenter.h"
+#include "engine/render/presenter.h"
 
 namespace hh {
 namespace {

@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "engine/assets/loader.h"
-#include "engine/platform/log.h"
 #include "engine/core/world.h"
-#include "engine/runtime/presenter.h"
+#include "engine/platform/log.h"
+#include "engine/render/presenter.h"
 #include "engine/runtime/replay.h"
 #include "engine/runtime/runtime.h"
 #include "engine/runtime/trace.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/render/draw_list.h"
-#include "engine/runtime/presenter.h"
+#include "engine/render/presenter.h"
 
 namespace hh::render {
 

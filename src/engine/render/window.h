@@ -1,8 +1,8 @@
 // The game window: SDL2 with an OpenGL ES 3.0 context, drawing the world's cameras and
-// canvases. createWindowPresenter (engine/runtime/presenter.h) opens it.
+// canvases. createWindowPresenter (presenter.h) opens it.
 #pragma once
 
-#include "engine/runtime/presenter.h"
+#include "engine/render/presenter.h"
 
 namespace hh {
 

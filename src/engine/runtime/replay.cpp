@@ -6,7 +6,7 @@
 
 #include "engine/assets/json_text.h"
 #include "engine/platform/files.h"
-#include "engine/runtime/presenter.h"
+#include "engine/render/presenter.h"
 
 namespace hh {
 
