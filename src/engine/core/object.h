@@ -132,6 +132,7 @@ class Component : public Tracked {
   bool destroyRequested_ = false;
   bool skipUpdate_ = false;
   bool skipPhysicsStep_ = false;
+  bool leavingNow_ = false;  // being removed from the world's lists this moment
 };
 
 namespace detail {
@@ -245,6 +246,7 @@ class SceneObject : public Tracked {
   bool activeInHierarchy_ = true;
   bool keep_ = false;
   bool destroyRequested_ = false;
+  bool leavingNow_ = false;  // being removed from the world's lists this moment
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };

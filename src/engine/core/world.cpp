@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
-#include <unordered_set>
 
 #include "engine/platform/log.h"
 
@@ -265,19 +264,19 @@ void World::destroyNow(SceneObject* root) {
     for (auto& c : o->components_)
       if (c->created_) guarded("onDestroy", c.get(), [&] { c->onDestroy(); });
 
-  std::unordered_set<const void*> gone;
+  // Flags rather than a set of the doomed: a scene's teardown runs this once per root.
   for (SceneObject* o : doomed) {
-    gone.insert(o);
-    for (auto& c : o->components_) gone.insert(c.get());
+    o->leavingNow_ = true;
+    for (auto& c : o->components_) c->leavingNow_ = true;
   }
-  std::erase_if(components_, [&](Component* c) { return gone.count(c); });
-  std::erase_if(pendingStart_, [&](Component* c) { return c && gone.count(c); });
-  std::erase_if(pendingDestroyComponents_, [&](Component* c) { return gone.count(c); });
-  std::erase_if(objectOrder_, [&](SceneObject* o) { return gone.count(o); });
+  std::erase_if(components_, [](Component* c) { return c->leavingNow_; });
+  std::erase_if(pendingStart_, [](Component* c) { return c && c->leavingNow_; });
+  std::erase_if(pendingDestroyComponents_, [](Component* c) { return c->leavingNow_; });
+  std::erase_if(objectOrder_, [](SceneObject* o) { return o->leavingNow_; });
   if (Transform* p = root->transform().parent()) std::erase(p->children_, &root->transform());
   root->transform().parent_ = nullptr;
   for (SceneObject* o : doomed) o->transform().children_.clear();
-  std::erase_if(owned_, [&](const std::unique_ptr<SceneObject>& o) { return gone.count(o.get()); });
+  std::erase_if(owned_, [](const std::unique_ptr<SceneObject>& o) { return o->leavingNow_; });
 }
 
 void World::flushDestroyed() {
