@@ -21,8 +21,9 @@ class UiEventsTest : public ::testing::Test {
   }
   ~UiEventsTest() override { log::setEcho(true); }
 
-  Canvas& canvas(int sortingOrder, bool raycaster = true) {
-    SceneObject& o = world.createObject("Canvas" + std::to_string(sortingOrder));
+  // On the fixture's world, or another one.
+  Canvas& canvas(int sortingOrder, bool raycaster = true, World* in = nullptr) {
+    SceneObject& o = (in ? *in : world).createObject("Canvas" + std::to_string(sortingOrder));
     Canvas& c = o.addComponent<Canvas>();
     c.sortingOrder = sortingOrder;
     if (raycaster) o.addComponent<GraphicRaycaster>();
@@ -30,7 +31,7 @@ class UiEventsTest : public ::testing::Test {
   }
   // An image with its lower-left corner at (x, y) pixels on a 1:1 canvas.
   Image& image(Component& parent, const std::string& name, Rect r) {
-    SceneObject& o = world.createObject(name);
+    SceneObject& o = parent.world().createObject(name);
     o.transform().setParent(&parent.transform(), false);
     Image& img = o.addComponent<Image>();
     RectTransform& rt = img.rectTransform();
@@ -57,9 +58,10 @@ class UiEventsTest : public ::testing::Test {
     return t;
   }
   // One frame with the pointer at p.
-  void frame(Vec2 p, bool held, bool pressed, bool released) {
-    world.pointer().setFrameState(p, held, pressed, released);
-    world.frame(1.0f / 60);
+  void frame(Vec2 p, bool held, bool pressed, bool released, World* in = nullptr) {
+    World& w = in ? *in : world;
+    w.pointer().setFrameState(p, held, pressed, released);
+    w.frame(1.0f / 60);
   }
   void tap(Vec2 down, Vec2 up) {
     frame(down, true, true, false);
@@ -225,6 +227,28 @@ TEST_F(UiEventsTest, APressOnADestroyedButtonClicksNothing) {
   button(image(c, "A2", {0, 0, 200, 200}));
   frame({50, 50}, false, false, true);
   EXPECT_EQ(journal, (std::vector<std::string>{"A:down"}));
+}
+
+// Each world has its own pointer and press in progress: a press in one world and a release in
+// another click nothing, and a later world being current changes nothing for an earlier one.
+TEST_F(UiEventsTest, EachWorldKeepsItsOwnPointerAndPress) {
+  button(image(canvas(0), "Here", {0, 0, 200, 200}));
+  World other;
+  other.screen() = {540, 1080};
+  button(image(canvas(0, true, &other), "There", {0, 0, 200, 200}));
+
+  frame({50, 50}, true, true, false);
+  frame({50, 50}, false, false, true, &other);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Here:down"}));
+  EXPECT_TRUE(world.pointer().held());
+  EXPECT_FALSE(other.pointer().held());
+
+  journal.clear();
+  frame({50, 50}, false, false, true);
+  frame({50, 50}, true, true, false, &other);
+  frame({50, 50}, false, false, true, &other);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Here:up", "Here:click", "There:down", "There:up",
+                                               "There:click"}));
 }
 
 }  // namespace
