@@ -150,5 +150,36 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
   }
 }
 
+// Pairs of games on one data directory, each storing level 1 at its start and winning at about
+// the same moment as the other: each gets to its closing line and exits 0 with no error, and
+// the keys hold whole values.
+TEST_F(SavesTable, TwoGamesOnOneDataDirectoryBothFinishTheirWins) {
+  hh::files::setFilesDirectoryOverride(root.string());
+  std::string game = handhold::test::shellQuoted(std::string(HANDHOLD_BINARY_DIR) + "/handhold") +
+                     " --data-dir " + handhold::test::shellQuoted(root.string()) + " --level 1";
+  for (const std::string& a : kWinLevelOne) game += " " + handhold::test::shellQuoted(a);
+  std::string line;
+  for (int pair = 0; pair < 8; ++pair)
+    for (int g = 0; g < 2; ++g) line += "(" + game + " 2>/dev/null; echo \"exit $?\") & ";
+  line += "wait";
+  const handhold::test::CommandResult r =
+      handhold::test::runCommand(line, handhold::test::RunOptions().timeLimit(120));
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 32) << r.out;
+  size_t closing = 0, clean = 0, ok = 0;
+  for (size_t at = 0; (at = r.out.find("{\"scene\":\"GripPlay\"", at)) != std::string::npos; ++at) ++closing;
+  // A game that starts after another's win plays the level that win stored; either way no
+  // write fails and nothing else goes wrong.
+  for (size_t at = 0; (at = r.out.find("\"errors\":0,", at)) != std::string::npos; ++at) ++clean;
+  for (size_t at = 0; (at = r.out.find("exit 0\n", at)) != std::string::npos; ++at) ++ok;
+  EXPECT_EQ(closing, 16u) << r.out;
+  EXPECT_EQ(clean, 16u) << r.out;
+  EXPECT_EQ(ok, 16u) << r.out;
+  SaveDir save(root);
+  const std::string current = save.holds("CurrentLevel");
+  EXPECT_THAT(current, ::testing::StartsWith("int32 ")) << "a whole value, never a torn one";
+  EXPECT_THAT(save.holds("PlayLevel"), ::testing::StartsWith("int32 "));
+  EXPECT_THAT(temporariesOf(DS::GetFilePath("CurrentLevel")), ::testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace handhold::testing
