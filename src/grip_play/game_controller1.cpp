@@ -189,7 +189,8 @@ bool GameController1::stepHeldTowardTarget() {
   int fixed = 0;
   for (const Grip* g : gripList) fixed += g->joint ? 1 : 0;
   const bool sparse = fixed < 3;
-  const float load = sparse ? *std::max_element(forceValueLogs.end() - throttleSamples, forceValueLogs.end())
+  const auto recent = std::min<std::ptrdiff_t>(throttleSamples, std::ssize(forceValueLogs));
+  const float load = sparse ? *std::max_element(forceValueLogs.end() - recent, forceValueLogs.end())
                             : forceValueLogs.back();
   const float speed = dragSpeedAt(load, static_cast<float>(redCount_) * dt) * (sparse ? sparseSpeedShare : 1.0f);
   const float maxStep = speed * dt;
