@@ -327,7 +327,8 @@ TEST_F(ScreenshotTest, ImageShadersTakeDefaultsAndOneThatDoesNotBuildDrawsPlain)
 
 // A slanted white box on black: each way of smoothing leaves blended pixels along its two
 // slanted sides, where plain drawing leaves none; a frame drawn off the window costs one more
-// draw call, the copy into it.
+// draw call, the copy into it. A slanted square on the canvas above it is multisampled with
+// the scene, and left alone by the smoothing pass, which would soften text.
 TEST_F(ScreenshotTest, SlantedEdgesAreSmoothedEachWay) {
   SceneObject& cam = world->createObject("Camera");
   cam.transform().setPosition({0, 0, -10});
@@ -338,6 +339,24 @@ TEST_F(ScreenshotTest, SlantedEdgesAreSmoothedEachWay) {
   auto& r = box.addComponent<MeshRenderer>();
   r.mesh = Mesh::primitive("box");
   r.setMaterial(Material::create(Material::Shader::Unlit, {1, 1, 1, 1}));
+  SceneObject& canvas = world->createObject("Canvas");
+  canvas.addComponent<Canvas>();
+  SceneObject& square = world->createObject("Square");
+  square.transform().setParent(&canvas.transform(), false);
+  Image& img = square.addComponent<Image>();
+  img.setColor({1, 1, 1, 1});
+  img.rectTransform().sizeDelta = {150, 150};
+  img.rectTransform().setPosition(Vec3{270, 930, 0});
+  img.rectTransform().setEulerAngles({0, 0, 20});
+  auto blendedIn = [](const Pixels& p, int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < p.w; ++x) {
+        float g = p.at({static_cast<float>(x), static_cast<float>(y)}).g;
+        n += g > 0.1f && g < 0.9f;
+      }
+    return n;
+  };
 
   struct Case {
     const char* what;
@@ -347,9 +366,9 @@ TEST_F(ScreenshotTest, SlantedEdgesAreSmoothedEachWay) {
   };
   const Case cases[] = {
       {"auto", Antialias::Auto, true, true, -1},  // the context's own or the target
-      {"own target", Antialias::OwnTarget, true, true, 2},
-      {"smoothing pass", Antialias::Filter, false, true, 2},
-      {"off", Antialias::Off, false, false, 1},
+      {"own target", Antialias::OwnTarget, true, true, 3},
+      {"smoothing pass", Antialias::Filter, false, true, 3},
+      {"off", Antialias::Off, false, false, 2},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -367,16 +386,17 @@ TEST_F(ScreenshotTest, SlantedEdgesAreSmoothedEachWay) {
     }
     expectColor(p.at({270, 540}), {1, 1, 1, 1}, 0.01f, "inside the box");
     expectColor(p.at({20, 540}), {0, 0, 0, 1}, 0.01f, "beside the box");
-    int blended = 0;
-    for (int y = 300; y < 780; ++y)
-      for (int x = 0; x < p.w; ++x) {
-        float g = p.at({static_cast<float>(x), static_cast<float>(y)}).g;
-        blended += g > 0.1f && g < 0.9f;
-      }
+    expectColor(p.at({270, 930}), {1, 1, 1, 1}, 0.01f, "inside the square");
+    const int blended = blendedIn(p, 300, 780), squareBlended = blendedIn(p, 800, 1060);
     if (k.smoothed) {
       EXPECT_GT(blended, 300);  // a few per row along the two slanted sides
     } else {
       EXPECT_EQ(blended, 0);
+    }
+    if (k.multisampled) {
+      EXPECT_GT(squareBlended, 100);
+    } else {
+      EXPECT_EQ(squareBlended, 0);
     }
   }
 }

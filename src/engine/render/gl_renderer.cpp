@@ -582,6 +582,25 @@ struct GlRenderer::Impl {
     return gpu;
   }
 
+  // The frame drawn off the window, into it: resolved, and smoothed when drawn without
+  // multisampling.
+  void copyIntoWindow(int width, int height) {
+    frame.resolve();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(copyProgram);
+    glUniform2f(copyTexel, 1.0f / width, 1.0f / height);
+    glUniform1i(copySmooth, way == Antialias::Filter);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, frame.texture);
+    glBindVertexArray(copyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+  }
+
   // Instances of one batch start at a byte offset of the shared instance buffer.
   void pointInstances(size_t first) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
@@ -818,6 +837,12 @@ int GlRenderer::draw(const DrawList& list, int width, int height) {
   }
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
+  // Smoothing finds edges by contrast, so it would soften text too: the UI goes on after it,
+  // straight into the window.
+  if (target && r.way == Antialias::Filter) {
+    r.copyIntoWindow(width, height);
+    target = 0;
+  }
 
   if (!list.uiBatches.empty()) {
     glDisable(GL_DEPTH_TEST);
@@ -862,23 +887,8 @@ int GlRenderer::draw(const DrawList& list, int width, int height) {
     glBindVertexArray(0);
   }
   int calls = list.drawCalls();
-  if (target) {
-    r.frame.resolve();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glUseProgram(r.copyProgram);
-    glUniform2f(r.copyTexel, 1.0f / width, 1.0f / height);
-    glUniform1i(r.copySmooth, r.way == Antialias::Filter);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, r.frame.texture);
-    glBindVertexArray(r.copyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-    ++calls;
-  }
+  if (target) r.copyIntoWindow(width, height);
+  if (r.way == Antialias::OwnTarget || r.way == Antialias::Filter) ++calls;  // the copy
   return calls;
 }
 
