@@ -296,12 +296,16 @@ def scene():
              "components": [rect((0, 0), None, (-200, -200), (96, 96)), image((1, 1, 1, 0.39), "circle")],
              "children": [{"name": "Ring", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 0), (130, 130)), image((1, 1, 1, 0.8), "ring")]}]},
         ]),
-        canvas("EffectCanvas", 12, [
+        # The confetti flies under the panels, so it never hides the Next button; the banner,
+        # grown by the effect from nothing once the card comes up, rides on the card's top edge.
+        canvas("EffectCanvas", 9, [
             {"id": "clear_effect", "name": "ClearEffect", "layer": "UI", "active": False,
-             "components": [stretch(), {"type": "ClearEffect", "banner": "clear_banner", "bannerDelay": 1.0}],
-             "children": [{"id": "clear_banner", "name": "Banner", "layer": "UI",
-                           "components": [rect((0.5, 0), None, (0, 720), (760, 180)), image((1, 0.78, 0.15, 1))],
-                           "children": [{"name": "Label", "layer": "UI", "components": [stretch(), text("CLEAR!", 120, (0.35, 0.15, 0.02, 1))]}]}]},
+             "components": [stretch(), {"type": "ClearEffect", "banner": "clear_banner", "bannerDelay": 1.0}]},
+        ]),
+        canvas("BannerCanvas", 11, [
+            {"id": "clear_banner", "name": "Banner", "layer": "UI", "scale": [0, 0, 1],
+             "components": [rect((0.5, 0), None, (0, 655), (640, 130)), image((1, 0.78, 0.15, 1))],
+             "children": [{"name": "Label", "layer": "UI", "components": [stretch(), text("CLEAR!", 96, (0.35, 0.15, 0.02, 1))]}]},
         ]),
         canvas("PanelCanvas", 10, [
             panel("ui_success", "Nice climb!", "You reached the top.", (0.18, 0.65, 0.4, 1), "btn_next", "Next"),
@@ -530,8 +534,8 @@ def level5():
     L = Level(5)
     L.add("rf1", 0.42, -0.64, "ledge", -6)
     L.add("lf1", -0.30, -0.56, "crimp", 10)
-    L.add("rh1", 0.62, 1.40, "jug", 12)
-    L.add("lh1", -0.36, 1.46, "pebble", -10)
+    L.add("rh1", 0.60, 1.34, "jug", 12)
+    L.add("lh1", -0.32, 1.40, "pebble", -10)
     L.add("trap_f1", -0.58, -0.22, "ledge", 0)
     L.add("trap_f2", -0.24, 0.02, "crimp", 0)
     L.add("trap_h1", -0.60, 1.76, "jug", 18)
@@ -539,15 +543,15 @@ def level5():
     L.add("trap_h3", -0.66, 2.14, "pebble", 8)
     L.add("rf2", 0.64, -0.26, "ledge", 10)
     L.add("lf2", 0.05, -0.18, "ledge", -8)
-    L.add("rh2", 0.92, 1.86, "pebble", 0)
-    L.add("lh2", 0.15, 1.92, "jug", 16)
-    L.add("rf3", 0.80, 0.26, "crimp", -12)
+    L.add("rh2", 0.86, 1.78, "pebble", 0)
+    L.add("lh2", 0.16, 1.84, "jug", 16)
+    L.add("rf3", 0.74, 0.24, "crimp", -12)
     L.add("lf3", 0.18, 0.32, "ledge", 6)
-    L.add("rh3", 0.90, 2.36, "jug", -16)
-    L.add("lh3", 0.32, 2.40, "pebble", 8)
+    L.add("rh3", 0.86, 2.26, "jug", -16)
+    L.add("lh3", 0.30, 2.30, "pebble", 8)
     L.add("rf4", 0.66, 0.74, "ledge", 0)
     L.add("lf4", 0.02, 0.80, "crimp", 14)
-    L.add("goal", 0.42, 2.84, goal=True)
+    L.add("goal", 0.40, 2.74, goal=True)
     L.route = [(RF, "rf1"), (LF, "lf1"), (RH, "rh1"), (LH, "lh1"), (RF, "rf2"), (LF, "lf2"), (RH, "rh2"),
                (LH, "lh2"), (RF, "rf3"), (LF, "lf3"), (RH, "rh3"), (LH, "lh3"), (RF, "rf4"), (LF, "lf4"),
                (RH, "goal")]
@@ -591,7 +595,7 @@ OTHER_MATERIALS = {
 }
 # Scene objects this tool lays out; the others (light, wall, ground, climber) are looked after
 # by hand as well, so a version on disk that differs from this tool's is kept.
-OWN_SCENE_OBJECTS = {"Main Camera", "GameController", "HudCanvas", "EffectCanvas", "PanelCanvas"}
+OWN_SCENE_OBJECTS = {"Main Camera", "GameController", "HudCanvas", "EffectCanvas", "BannerCanvas", "PanelCanvas"}
 
 
 def write(path, data):
