@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the grip-climbing play scene, its five level templates and their materials.
 
-The climber starts from the layout of src/engine/physics/climber.cpp (the engine's tested
+The climber starts from the layout of tests/engine/support/climber.cpp (the tests' tested
 hanging climber) and departs from it where play needs: the head rides on the chest, the
 knees start a little bent, the masses are reweighted towards the limbs, and the solid parts
 sit on a layer of their own. The grip parts add a larger pick trigger on the "Player" layer
