@@ -6,11 +6,12 @@
 #
 # HANDHOLD_WEB_CACHE  library cache (default ~/.cache/handhold-web)
 # HANDHOLD_WEB_JOBS   parallel jobs (default: the number of cores)
+# HANDHOLD_WEB_BUILD  build folder (default build-web/ in the repository; dist/ inside it)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cache="${HANDHOLD_WEB_CACHE:-$HOME/.cache/handhold-web}"
 jobs="${HANDHOLD_WEB_JOBS:-$(nproc)}"
-build="$root/build-web"
+build="${HANDHOLD_WEB_BUILD:-$root/build-web}"
 prefix="$cache/prefix"
 # Bump when a library's recipe below changes, so cached builds are redone.
 recipe=1

@@ -52,9 +52,12 @@
     });
   }
 
-  // ?scene=GripPlay&level=2 become --scene GripPlay --level 2.
+  // ?scene=GripPlay&level=2&fixed-delta become --scene GripPlay --level 2 --fixed-delta.
   const args = [];
-  for (const [key, value] of new URLSearchParams(location.search)) args.push('--' + key, value);
+  for (const [key, value] of new URLSearchParams(location.search)) {
+    args.push('--' + key);
+    if (value !== '') args.push(value);
+  }
 
   let frameStart = 0;
   const Module = window.Module = {

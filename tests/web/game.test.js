@@ -13,7 +13,6 @@ const { serve, launch, close, Game, loadReplay, root } = require('./browser.js')
 
 // The desktop game, for the save files the browser's must equal.
 const nativeGame = process.env.HANDHOLD_NATIVE || path.join(root, 'build', 'handhold');
-const shots = process.env.HANDHOLD_WEB_SCREENSHOTS;  // a folder: the docs' screenshots go there
 
 let server, browser, url;
 before(async () => {
@@ -70,7 +69,6 @@ test('level 1 is won by touch, saved to IndexedDB as on the desktop, and kept ac
   let trace = await game.trace();
   assert.equal(trace.scene, 'Title');
   assert.ok(trace.buttons.some((b) => b.label === 'Climb'), JSON.stringify(trace.buttons));
-  if (shots) await game.page.screenshot({ path: path.join(shots, 'web-title.png') });
 
   await game.tapButton('Climb');
   let report = await game.waitForLevel();
@@ -158,6 +156,26 @@ test('the back gesture and Escape leave a play scene for the title, and the page
   await game.page.close();
 });
 
+test('once loaded, the page installs to the home screen and plays with the server gone', async () => {
+  const own = await serve();
+  const ownUrl = `http://127.0.0.1:${own.address().port}/`;
+  const game = await Game.open(browser, ownUrl);
+  const manifest = await game.page.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    const m = await (await fetch(link.href)).json();
+    const icons = await Promise.all(m.icons.map(async (i) => (await fetch(i.src)).ok));
+    return { display: m.display, orientation: m.orientation, icons };
+  });
+  assert.deepEqual(manifest, { display: 'fullscreen', orientation: 'portrait', icons: [true, true, true] });
+  await game.page.evaluate(() => navigator.serviceWorker.ready);
+  own.closeAllConnections();
+  await new Promise((resolve) => own.close(resolve));
+  await game.page.reload();
+  await game.waitForFirstFrame();
+  assert.equal((await game.trace()).scene, 'Title');
+  await game.page.close();
+});
+
 test('jump mode: one fling by touch throws the climber, and the catch vibrates', async () => {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(() => {
@@ -175,7 +193,6 @@ test('jump mode: one fling by touch throws the climber, and the catch vibrates',
   report = await seen;
   assert.ok(report.center[1] > start.center[1] + 0.5,
             `caught higher up: ${JSON.stringify(start.center)} -> ${JSON.stringify(report.center)}`);
-  if (shots) await game.page.screenshot({ path: path.join(shots, 'web-jump.png') });
   assert.deepEqual(await game.page.evaluate(() => window.vibrations), [40]);
   await game.page.close();
 });

@@ -32,6 +32,7 @@ constexpr float kHeadlessDelta = 1.0f / 60.0f;
 struct Options {
   std::string scene;
   bool headless = false;
+  bool fixedDelta = false;
   std::optional<long long> frames;
   std::string replay, record, screenshot, trace, dataDir, assets;
   std::optional<uint64_t> seed;
@@ -72,6 +73,7 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
     };
     if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--headless") o.headless = true;
+    else if (a == "--fixed-delta") o.fixedDelta = true;
     else if (a == "--scene") o.scene = value();
     else if (a == "--frames") o.frames = parseCount(a, value());
     else if (a == "--replay") o.replay = value();
@@ -119,6 +121,7 @@ void printHelp(const GameSetup& setup) {
       "  --screenshot FILE  write a PNG of the last drawn frame\n"
       "  --trace FILE       write one JSON line per frame: time, scene, buttons, scene state\n"
       "  --screen WxH       screen size in pixels (default 540x1080)\n"
+      "  --fixed-delta      in a window too, 1/60 s per frame whatever the clock says\n"
       "  --data-dir DIR     the app's files directory (saves)\n"
       "  --assets DIR       the asset folder\n"
       "  --seed N           seed of the random numbers\n");
@@ -255,7 +258,8 @@ bool GameRun::Impl::frame() {
   if (window) {
     auto now = std::chrono::steady_clock::now();
     dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
-    if (world->time().frameCount == 0) dt = kHeadlessDelta;
+    // A slow window (a software GPU) then plays the same steps per frame as a phone would.
+    if (world->time().frameCount == 0 || o.fixedDelta) dt = kHeadlessDelta;
     last = now;
   }
   input.pressed = input.released = input.back = false;
