@@ -1,6 +1,7 @@
 #include "engine/platform/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +79,11 @@ void writeAll(int fd, const void* data, size_t size, const std::string& path) {
 // One counter per process; with the process id it makes each temporary name new.
 unsigned long gTemporaryCount = 0;
 
+void waitUntilReadable(int fd, const std::string& path) {
+  pollfd p{.fd = fd, .events = POLLIN, .revents = 0};
+  while (::poll(&p, 1, -1) < 0)
+    if (errno != EINTR) failSystem("cannot wait for", path);
+}
 }  // namespace
 
 std::string filesDirectory() {
@@ -109,26 +115,18 @@ std::vector<uint8_t> readFile(const std::string& path, size_t maxBytes, Accept a
   if (S_ISREG(st.st_mode) && static_cast<uintmax_t>(st.st_size) > maxBytes)
     throw FileError(FileError::Kind::TooLarge, path + " is larger than " +
                                                    std::to_string(maxBytes) + " bytes");
-  // A pipe is read to its end, as its writer produces it. A named one is opened again, waiting
-  // for its writer: read without one, it would look empty.
-  if (pipe) {
-    FileDescriptor blocking(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    if (blocking.get() < 0) failSystem("cannot open", path);
-    struct stat again {};
-    if (::fstat(blocking.get(), &again) != 0) failSystem("cannot stat", path);
-    if (!S_ISFIFO(again.st_mode))
-      throw FileError(FileError::Kind::NotAllowed, path + " changed while it was opened");
-    fd.swap(blocking);
-  }
-
   // Room for one byte more than the file holds, so the read that sees its end needs no resize.
   std::vector<uint8_t> out(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 0);
   size_t done = 0;
   for (;;) {
     // One byte past the bound tells a file that grew, or a long pipe, from one that fits.
     if (done == out.size()) out.resize(std::min(out.size() + 65536, maxBytes + 1));
+    // A pipe is read to its end as its writer produces it. Poll waits for the writer of a named
+    // one, where a read would see an empty pipe, and reports the end once the writer has come
+    // and gone, even when it wrote everything and left before this read began.
+    if (pipe) waitUntilReadable(fd.get(), path);
     ssize_t n = ::read(fd.get(), out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0) failSystem("cannot read", path);
     if (n == 0) break;
     done += static_cast<size_t>(n);
