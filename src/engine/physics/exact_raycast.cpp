@@ -63,7 +63,10 @@ struct LocalRay {
     btVector3 top(0, 0, 0), bottom(0, 0, 0);
     top[up] = halfHeight;
     bottom[up] = -halfHeight;
-    bool inside = sphere(top, r) | sphere(bottom, r);
+    // Both caps are tried: each keeps its hit when nearer than the best so far.
+    const bool insideTop = sphere(top, r);
+    const bool insideBottom = sphere(bottom, r);
+    bool inside = insideTop || insideBottom;
     // The side: a cylinder about the axis, between the two cap centres.
     btVector3 oa = o, da = d;
     oa[up] = 0;
