@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "grip_play/clear_effect.h"
+#include "engine/ui/rect_transform.h"
 #include "grip_play/level_label.h"
 #include "grip_play/panel_reveal.h"
 #include "grip_play/support/replay_plan.h"
@@ -260,6 +261,28 @@ TEST(PlayHud, ShowsTheLevelNumberDuringPlay) {
     ASSERT_TRUE(label->label);
     EXPECT_EQ(label->label->text(), "Level " + std::to_string(n));
     EXPECT_TRUE(label->label->isActiveAndEnabled());
+  }
+}
+
+// The badge sits where no level puts its goal: the hold, the pole and the cloth stay in sight
+// as the camera starts and once it has settled.
+TEST(PlayHud, TheLevelBadgeNeverHidesTheGoal) {
+  for (int n = 1; n <= kLevels; ++n) {
+    PlayHarness h(n, "badge");
+    hh::SceneObject* badge = h.world().findObject("LevelBadge");
+    ASSERT_NE(badge, nullptr);
+    auto* rect = badge->getComponent<hh::RectTransform>();
+    ASSERT_NE(rect, nullptr);
+    for (int frames : {2, 120}) {
+      h.idle(frames);
+      for (const char* part : {"goal", "Pole", "Cloth"}) {
+        hh::SceneObject* o = h.world().findObject(part);
+        ASSERT_NE(o, nullptr) << part;
+        hh::Vec3 p = hh::Camera::main()->worldToScreenPoint(o->transform().position());
+        EXPECT_FALSE(rect->containsScreenPoint({p.x, p.y}))
+            << "level " << n << ": the badge covers " << part << " at " << p.x << ", " << p.y;
+      }
+    }
   }
 }
 

@@ -287,9 +287,10 @@ def scene():
                  {"name": "Backing", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 4), (112, 112)), image((1, 1, 1, 0.9), "heart")]},
                  {"id": "heart_fill", "name": "Fill", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 4), (92, 92)), image((0, 0.74, 0.2, 1), "heart")]},
              ]},
-            # The level number, on a dark tab so it reads over the wall and the sky alike.
+            # The level number, on a dark tab so it reads over the wall and the grass alike; at
+            # the foot of the screen, since the top is where each level puts its goal.
             {"name": "LevelBadge", "layer": "UI",
-             "components": [rect((1, 1), None, (-40, -120), (330, 110), (1, 0.5)), image((0.05, 0.07, 0.12, 0.45))],
+             "components": [rect((1, 0), None, (-40, 80), (330, 110), (1, 0.5)), image((0.05, 0.07, 0.12, 0.45))],
              "children": [{"id": "level_label", "name": "LevelLabel", "layer": "UI",
                            "components": [stretch(), text("Level", 64), {"type": "LevelLabel", "label": "level_label"}]}]},
             {"id": "cursor", "name": "Cursor", "layer": "UI",
