@@ -146,6 +146,27 @@ void previewCatchesTheNextRock(const Trace& trace) {
   EXPECT_EQ(trace.back()["rock"], nextName);
 }
 
+// A climb of many flings: every catch is on a rock, the climber never dies on the way, and it ends
+// hanging from the highest rock of the scene.
+void climbsToTheTopRock(const Trace& trace) {
+  ASSERT_FALSE(trace.empty());
+  std::string top;
+  float topY = -1e9f;
+  for (const auto& r : trace.front()["rocks"])
+    if (r["world"][1].get<float>() > topY) topY = r["world"][1], top = r["name"];
+  ASSERT_FALSE(top.empty());
+  int catches = 0;
+  std::string was = trace.front()["climber"];
+  for (const auto& f : trace) {
+    ASSERT_NE(f["climber"], "dead") << "frame " << f["frame"];
+    if (was != "hanging" && f["climber"] == "hanging") ++catches;
+    was = f["climber"];
+  }
+  EXPECT_GE(catches, 2) << "a climb, not one fling";
+  EXPECT_EQ(trace.back()["climber"], "hanging");
+  EXPECT_EQ(trace.back()["rock"], top);
+}
+
 // Where a "Try again" tap lands: the button's centre on a 540 x 1080 screen, as the trace
 // reports it (checked against the trace below).
 constexpr hh::Vec2 kTryAgain{270, 500};
@@ -204,6 +225,26 @@ std::vector<ReplayCase> cases() {
       // catches it.
       {"jump-preview-catch.json", Plan{{Fling{{270, 640}, {357, 400}}}, {}, 4.0}, "hanging", "main",
        [](const Center& start, const Center& end) { EXPECT_GT(end.y, start.y + 1); }, previewCatchesTheNextRock},
+      // Eleven flings up the middle of the wall, each pressed on the climber as it hangs and
+      // dragged for 12 frames, aimed with the trace's rocks and centre: rock by rock to the top.
+      {"jump-to-top.json",
+       Plan{{
+                 Fling{{284, 733}, {245, 625}},
+                 Fling{{356, 733}, {413, 536}, 12, 6, 2.0},
+                 Fling{{375, 733}, {436, 444}, 12, 6, 2.0},
+                 Fling{{255, 733}, {169, 498}, 12, 6, 2.0},
+                 Fling{{391, 733}, {391, 528}, 12, 6, 2.0},
+                 Fling{{328, 733}, {328, 543}, 12, 6, 2.0},
+                 Fling{{271, 733}, {284, 543}, 12, 6, 2.0},
+                 Fling{{391, 733}, {533, 586}, 12, 6, 2.0},
+                 Fling{{275, 733}, {215, 569}, 12, 6, 2.0},
+                 Fling{{398, 733}, {441, 532}, 12, 6, 2.0},
+                 Fling{{352, 733}, {386, 541}, 12, 6, 2.0}},
+            {},
+            4.0},
+       "hanging", "main",
+       [](const Center& start, const Center& end) { EXPECT_GT(end.y, start.y + 20) << "most of the wall climbed"; },
+       climbsToTheTopRock},
   };
 }
 
