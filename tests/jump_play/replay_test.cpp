@@ -169,7 +169,7 @@ void climbsToTheTopRock(const Trace& trace) {
 
 // Where a "Try again" tap lands: the button's centre on a 540 x 1080 screen, as the trace
 // reports it (checked against the trace below).
-constexpr hh::Vec2 kTryAgain{270, 500};
+constexpr hh::Vec2 kTryAgain{270, 170};
 
 std::vector<ReplayCase> cases() {
   const Fling fallLeft{{270, 640}, {452, 745}};
