@@ -71,6 +71,24 @@ TEST_F(TraceRun, OneLinePerFrameWithTimeSceneAndButtons) {
   }
 }
 
+// A panel sliding in from below the screen lists its button only once the button's centre is
+// on the screen: a tap where the trace says always lands on it.
+TEST_F(TraceRun, ButtonsListedOnlyWithTheirCentreOnTheScreen) {
+  CommandResult r = run({"--scene", "GripPlay", "--level", "1", "--replay",
+                         HANDHOLD_ASSET_DIR "/replays/stretch-fall.json", "--trace", path("fall.jsonl")});
+  ASSERT_EQ(r.code, 0) << errors();
+  bool retryShown = false;
+  for (const Json& line : lines(path("fall.jsonl"))) {
+    for (const Json& b : line.at("buttons")) {
+      double x = b.at("screen").at(0), y = b.at("screen").at(1);
+      EXPECT_TRUE(x >= 0 && x <= 540 && y >= 0 && y <= 1080)
+          << "frame " << line.at("frame") << ": " << b.dump();
+    }
+    retryShown = retryShown || button(line, "Retry").is_object();
+  }
+  EXPECT_TRUE(retryShown) << "the fall panel's Retry comes up in the end";
+}
+
 // A tap where the trace puts a button presses that button: the centres are in the pointer's
 // own pixels, origin bottom-left.
 TEST_F(TraceRun, TappingATracedButtonCentrePressesIt) {

@@ -233,7 +233,7 @@ def panel(oid, title, subtitle, accent, btn_id, btn_label):
             "components": [stretch(), {"type": "PanelReveal", "card": card, "delay": 1.0, "slideSeconds": 0.45}],
             "children": [
                 {"id": card, "name": "Card", "layer": "UI",
-                 "components": [rect((0.5, 0), None, (0, 70), (900, 560), (0.5, 0)), image((0.98, 0.97, 0.94, 0.97))],
+                 "components": [rect((0.5, 0), None, (0, 70), (900, 560), (0.5, 0)), image((0.98, 0.97, 0.94, 1))],
                  "children": [
                      {"name": "Band", "layer": "UI", "components": [rect((0, 1), (1, 1), (0, 0), (0, 26), (0.5, 1)), image(accent)]},
                      {"name": "Title", "layer": "UI", "components": [rect((0.5, 1), None, (0, -120), (820, 130)), text(title, 96, (0.12, 0.13, 0.18, 1))]},

@@ -100,6 +100,9 @@ std::vector<ButtonView> visibleButtons(World& world) {
     auto texts = t->object().getComponentsInChildren<Text>();
     if (!texts.empty()) b.label = texts.front()->text();
     for (Vec2 corner : rect->screenCorners()) b.screen = b.screen + corner * 0.25f;
+    // A panel still sliding in from below the screen shows nothing to tap yet.
+    const Screen& screen = world.screen();
+    if (b.screen.x < 0 || b.screen.y < 0 || b.screen.x > screen.width || b.screen.y > screen.height) continue;
     out.push_back(std::move(b));
   }
   return out;
