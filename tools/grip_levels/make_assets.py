@@ -454,7 +454,7 @@ def level1():
     L.add("side_l", -1.05, 0.35, "crimp", 20, 3)
     L.add("side_r", 1.02, 0.05, "pebble", -15, 0)
     L.route = [(RF, "rf1"), (LF, "lf1"), (LH, "lh1"), (RH, "goal")]
-    L.tutorial = [(RF, "rf1", "Raise your feet first: drag the glowing foot up"),
+    L.tutorial = [(RF, "rf1", "Raise your feet first:\ndrag the glowing foot up"),
                   (LF, "lf1", "Now the other foot"),
                   (LH, "lh1", "Feet up, so a hand reaches higher"),
                   (RH, "goal", "Grab the flag to finish!")]
