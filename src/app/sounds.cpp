@@ -11,14 +11,14 @@
 namespace handhold {
 namespace {
 
-struct EffectSpec {
+struct EffectSound {
   const char* asset;
   float gain;
   float vibrateStrength;  // 0: none
   int vibrateMs;
 };
 
-EffectSpec spec(Sounds::Effect e) {
+EffectSound soundOf(Sounds::Effect e) {
   using E = Sounds::Effect;
   switch (e) {
     case E::PickUp:
@@ -57,17 +57,17 @@ int& lastHeartBand() {
 
 void playSound(Sounds::Effect e, float gain, float pitch) {
   if (!hh::audio::hasOutput() || !Sounds::isOn()) return;
-  hh::audio::play(spec(e).asset, {gain, pitch});
+  hh::audio::play(soundOf(e).asset, {gain, pitch});
 }
 
 }  // namespace
 
 const char* Sounds::assetName(Effect effect) {
-  return spec(effect).asset;
+  return soundOf(effect).asset;
 }
 
 void Sounds::play(Effect effect) {
-  EffectSpec s = spec(effect);
+  EffectSound s = soundOf(effect);
   playSound(effect, s.gain, 1);
   if (s.vibrateMs > 0) hh::haptics::vibrate(s.vibrateStrength, s.vibrateMs);
 }
@@ -75,7 +75,7 @@ void Sounds::play(Effect effect) {
 void Sounds::heart(int band, float load) {
   int& last = lastHeartBand();
   // The heavier the load the higher the creak: pitch 1 at the amber edge, 1.15 at red.
-  if (band > last) playSound(Effect::Creak, spec(Effect::Creak).gain, 0.8f + load);
+  if (band > last) playSound(Effect::Creak, soundOf(Effect::Creak).gain, 0.8f + load);
   last = band;
 }
 
