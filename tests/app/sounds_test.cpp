@@ -9,17 +9,14 @@
 
 #include "app/sound_toggle.h"
 #include "engine/assets/loader.h"
-#include "engine/audio/audio.h"
-#include "engine/audio/haptics.h"
 #include "engine/core/world.h"
-#include "engine/platform/files.h"
 #include "engine/platform/log.h"
-#include "engine/render/mesh_renderer.h"
 #include "engine/render/window.h"
 #include "engine/runtime/runtime.h"
 #include "engine/ui/ui.h"
 #include "game_registry.h"
 #include "store/data_serializer.h"
+#include "support/game_world.h"
 
 namespace handhold {
 namespace {
@@ -28,65 +25,20 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-struct Played {
-  std::string name;
-  float pitch;
-};
-
-// Stands in for the sound device and the vibrator, keeping what reached them.
-class RecordingOutput final : public hh::audio::Output {
- public:
-  explicit RecordingOutput(std::vector<Played>* log) : log_(log) {}
-  void start(const hh::audio::Sound& s, hh::audio::PlayParams p) override {
-    log_->push_back({s.name, p.pitch});
-  }
-
- private:
-  std::vector<Played>* log_;
-};
-class RecordingVibrator final : public hh::haptics::Vibrator {
- public:
-  explicit RecordingVibrator(std::vector<int>* log) : log_(log) {}
-  void vibrate(float, int ms) override { log_->push_back(ms); }
-
- private:
-  std::vector<int>* log_;
-};
+using Played = test::SoundRecorder::Played;
 
 // The real title scene over a fresh files directory and store, with recording outputs.
 class SoundsTest : public ::testing::Test {
  protected:
-  SoundsTest() {
-    dir_ = fs::temp_directory_path() /
-           ("handhold-sounds-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    hh::files::setFilesDirectoryOverride(dir_.string());
-    DataSerializer::TestHooks::resetInstance();
+  SoundsTest() : files_("sounds") {
     hh::log::setEcho(false);
     hh::log::clear();
-    hh::registerRenderComponents();
-    hh::registerUiComponents();
-    registerGameComponents();
-    world.scenes().setBuildList(buildList());
-    world.scenes().builder = hh::assets::buildScene;
-    hh::audio::setOutput(std::make_unique<RecordingOutput>(&played));
-    hh::haptics::setVibrator(std::make_unique<RecordingVibrator>(&vibrations));
+    test::useGameScenes(world);
   }
-  ~SoundsTest() override {
-    hh::audio::setOutput(nullptr);
-    hh::haptics::setVibrator(nullptr);
-    DataSerializer::TestHooks::resetInstance();
-    hh::files::setFilesDirectoryOverride("");
-    hh::log::setEcho(true);
-    fs::remove_all(dir_);
-  }
+  ~SoundsTest() override { hh::log::setEcho(true); }
 
   void frame(hh::Vec2 at, bool held, bool pressed, bool released) {
-    world.frame(1.0f / 60, {.input = [&](hh::World& w) {
-                               w.pointer().setFrameState(at, held, pressed, released);
-                             },
-                             .draw = nullptr});
+    test::pointerFrame(world, at, held, pressed, released);
   }
   void tapToggle() {
     hh::SceneObject* button = world.findObject("SoundButton");
@@ -102,9 +54,8 @@ class SoundsTest : public ::testing::Test {
     return DataSerializer::GetData<bool>(Sounds::DataKey, true);
   }
 
-  fs::path dir_;
-  std::vector<Played> played;
-  std::vector<int> vibrations;
+  test::TestFilesDirectory files_;
+  test::SoundRecorder sounds;
   hh::World world;
 };
 
@@ -116,19 +67,19 @@ TEST_F(SoundsTest, TheTitleToggleStoresTheSettingAndTheNextLaunchReadsItBack) {
   tapToggle();
   EXPECT_EQ(label(), SoundToggle::offText);
   EXPECT_FALSE(storedSetting());
-  EXPECT_TRUE(played.empty()) << "turning sound off is silent";
+  EXPECT_TRUE(sounds.played.empty()) << "turning sound off is silent";
 
   world.loadSceneNow("Title");  // a new launch: the stored "off" is read back
   frame({0, 0}, false, false, false);
   EXPECT_EQ(label(), SoundToggle::offText);
   Sounds::play(Sounds::Effect::Fall);
-  EXPECT_TRUE(played.empty());
+  EXPECT_TRUE(sounds.played.empty());
 
   tapToggle();
   EXPECT_EQ(label(), SoundToggle::onText);
   EXPECT_TRUE(storedSetting());
-  ASSERT_EQ(played.size(), 1u);
-  EXPECT_EQ(played[0].name, "button_tap") << "the tap is heard as sound comes on";
+  ASSERT_EQ(sounds.played.size(), 1u);
+  EXPECT_EQ(sounds.played[0].name, "button_tap") << "the tap is heard as sound comes on";
   EXPECT_EQ(world.scenes().activeName(), "Title") << "the toggle opens no mode";
   EXPECT_EQ(hh::log::errorCount(), 0);
 }
@@ -136,14 +87,14 @@ TEST_F(SoundsTest, TheTitleToggleStoresTheSettingAndTheNextLaunchReadsItBack) {
 TEST_F(SoundsTest, SoundOffSilencesEffectsButNotVibrations) {
   for (bool on : {true, false}) {
     SCOPED_TRACE(on ? "sound on" : "sound off");
-    played.clear();
-    vibrations.clear();
+    sounds.played.clear();
+    sounds.vibrations.clear();
     Sounds::setOn(on);
     for (Sounds::Effect e :
          {Sounds::Effect::GripBreak, Sounds::Effect::Catch, Sounds::Effect::PickUp})
       Sounds::play(e);
-    EXPECT_EQ(played.size(), on ? 3u : 0u);
-    EXPECT_EQ(vibrations.size(), 2u) << "a grip break and a catch vibrate";
+    EXPECT_EQ(sounds.played.size(), on ? 3u : 0u);
+    EXPECT_EQ(sounds.vibrations.size(), 2u) << "a grip break and a catch vibrate";
   }
 }
 
@@ -161,11 +112,11 @@ TEST_F(SoundsTest, TheHeartCreaksEachTimeItsBandRisesHigherUnderMoreLoad) {
   const std::pair<int, float> steps[] = {{0, 0.1f}, {1, 0.21f}, {1, 0.3f}, {2, 0.36f},
                                          {2, 0.5f}, {1, 0.3f},  {2, 0.4f}, {0, 0.0f}};
   for (auto [band, load] : steps) Sounds::heart(band, load);
-  ASSERT_EQ(played.size(), 3u);
-  for (const Played& p : played) EXPECT_EQ(p.name, "creak");
-  EXPECT_FLOAT_EQ(played[0].pitch, 0.8f + 0.21f);
-  EXPECT_GT(played[1].pitch, played[0].pitch) << "red creaks higher than amber";
-  EXPECT_GT(played[2].pitch, played[1].pitch);
+  ASSERT_EQ(sounds.played.size(), 3u);
+  for (const Played& p : sounds.played) EXPECT_EQ(p.name, "creak");
+  EXPECT_FLOAT_EQ(sounds.played[0].pitch, 0.8f + 0.21f);
+  EXPECT_GT(sounds.played[1].pitch, sounds.played[0].pitch) << "red creaks higher than amber";
+  EXPECT_GT(sounds.played[2].pitch, sounds.played[1].pitch);
 }
 
 // The generator's files: what the mixer expects, short, and with headroom left.

@@ -14,6 +14,7 @@
 #include "engine/ui/ui.h"
 #include "fade/fade.h"
 #include "game_registry.h"
+#include "support/game_world.h"
 
 namespace handhold {
 namespace {
@@ -24,19 +25,13 @@ class TitleTest : public ::testing::Test {
   TitleTest() {
     hh::log::setEcho(false);
     hh::log::clear();
-    hh::registerRenderComponents();
-    hh::registerUiComponents();
-    registerGameComponents();
-    world.scenes().setBuildList(buildList());
-    world.scenes().builder = hh::assets::buildScene;
+    test::useGameScenes(world);
     world.loadSceneNow("Title");
   }
   ~TitleTest() override { hh::log::setEcho(true); }
 
   void frame(hh::Vec2 at, bool held, bool pressed, bool released) {
-    hh::FrameHooks hooks;
-    hooks.input = [&](hh::World& w) { w.pointer().setFrameState(at, held, pressed, released); };
-    world.frame(1.0f / 60, hooks);
+    test::pointerFrame(world, at, held, pressed, released);
   }
   void tap(hh::Vec2 at) {
     frame(at, true, true, false);

@@ -5,38 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/audio.h"
-#include "engine/audio/haptics.h"
 #include "grip_play/support/grip_fixture.h"
+#include "support/game_world.h"
 
 namespace handhold::test {
 namespace {
 
 using P = Grip::Position;
 
-class RecordingOutput final : public hh::audio::Output {
- public:
-  explicit RecordingOutput(std::vector<std::string>* log) : log_(log) {}
-  void start(const hh::audio::Sound& s, hh::audio::PlayParams) override { log_->push_back(s.name); }
-
- private:
-  std::vector<std::string>* log_;
-};
-
-class RecordingVibrator final : public hh::haptics::Vibrator {
- public:
-  explicit RecordingVibrator(std::vector<int>* log) : log_(log) {}
-  void vibrate(float, int ms) override { log_->push_back(ms); }
-
- private:
-  std::vector<int>* log_;
-};
-
 class GripSoundsTest : public GripFixture {
  protected:
   void SetUp() override {
-    hh::audio::setOutput(std::make_unique<RecordingOutput>(&played));
-    hh::haptics::setVibrator(std::make_unique<RecordingVibrator>(&vibrations));
     hold("H1", {-1, 0, 0}, true);
     hold("H2", {1, 0, 0}, true);
     h3 = &hold("H3", {-1, 1, 0});
@@ -47,14 +26,10 @@ class GripSoundsTest : public GripFixture {
     gc = &controller();
     steps(5, {0, 0}, false);
   }
-  void TearDown() override {
-    hh::audio::setOutput(nullptr);
-    hh::haptics::setVibrator(nullptr);
-  }
   // What played since the last call.
   std::vector<std::string> heard() {
-    std::vector<std::string> out;
-    out.swap(played);
+    std::vector<std::string> out = sounds.names();
+    sounds.played.clear();
     return out;
   }
   // Only the effects of play, not the heart's creaks.
@@ -71,8 +46,7 @@ class GripSoundsTest : public GripFixture {
     steps(30, screenOf(to), false);
   }
 
-  std::vector<std::string> played;
-  std::vector<int> vibrations;
+  SoundRecorder sounds;
   Block *h3, *goal;
   Grip *left, *right;
   GameController1* gc;
@@ -93,13 +67,13 @@ TEST_F(GripSoundsTest, PickUpReleaseOnAHoldOverNothingThenABreakAndTheFall) {
   press({0, -3, 0});  // nothing there
   release({0, -3, 0});
   EXPECT_EQ(effects(), Heard{});
-  EXPECT_TRUE(vibrations.empty());
+  EXPECT_TRUE(sounds.vibrations.empty());
 
   right->joint->setBreakForce(1);
   steps(2, {0, 0}, false);
   ASSERT_TRUE(gc->isDead);
   EXPECT_EQ(effects(), Heard({"grip_break", "fall"}));
-  EXPECT_EQ(vibrations.size(), 1u) << "the break vibrates";
+  EXPECT_EQ(sounds.vibrations.size(), 1u) << "the break vibrates";
   steps(30, {0, 0}, false);
   EXPECT_EQ(effects(), Heard{}) << "once";
 }
@@ -108,7 +82,7 @@ TEST_F(GripSoundsTest, TheWinSoundsOnceAfterTheReleaseOnTheGoal) {
   move(right, goal->transform().position());
   ASSERT_TRUE(gc->isCleared);
   EXPECT_EQ(effects(), Heard({"pick_up", "release_on_hold", "win"}));
-  EXPECT_TRUE(vibrations.empty());
+  EXPECT_TRUE(sounds.vibrations.empty());
 }
 
 TEST_F(GripSoundsTest, TheHeartCreaksAsItsBandRises) {

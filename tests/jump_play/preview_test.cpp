@@ -23,6 +23,7 @@
 #include "jump_play/game_controller.h"
 #include "jump_play/player_controller.h"
 #include "jump_play/rock.h"
+#include "support/game_world.h"
 
 namespace handhold {
 namespace {
@@ -32,13 +33,8 @@ class JumpScene {
   JumpScene() {
     hh::log::setEcho(false);
     hh::log::clear();
-    hh::registerRenderComponents();
-    hh::registerUiComponents();
-    registerGameComponents();
     hh::random::seed(1);
-    world.scenes().setBuildList(buildList());
-    world.scenes().builder = hh::assets::buildScene;
-    world.screen() = {540, 1080};
+    test::useGameScenes(world);
     world.loadSceneNow("JumpPlay");
     game = world.findFirst<GameController>();
     player = world.findFirst<PlayerController>();

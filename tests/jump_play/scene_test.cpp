@@ -21,6 +21,7 @@
 #include "jump_play/random_wall.h"
 #include "jump_play/rock.h"
 #include "jump_play/wall_builder.h"
+#include "support/game_world.h"
 
 namespace handhold {
 namespace {
@@ -30,13 +31,8 @@ class JumpSceneTest : public ::testing::Test {
   JumpSceneTest() {
     hh::log::setEcho(false);
     hh::log::clear();
-    hh::registerRenderComponents();
-    hh::registerUiComponents();
-    registerGameComponents();
     hh::random::seed(1);
-    world.scenes().setBuildList(buildList());
-    world.scenes().builder = hh::assets::buildScene;
-    world.screen() = {540, 1080};
+    test::useGameScenes(world);
     world.loadSceneNow("JumpPlay");
     game = world.findFirst<GameController>();
     player = world.findFirst<PlayerController>();

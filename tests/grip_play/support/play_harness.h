@@ -18,6 +18,7 @@
 #include "game_registry.h"
 #include "grip_play/game_controller1.h"
 #include "store/data_serializer.h"
+#include "support/game_world.h"
 
 namespace handhold::test {
 
@@ -31,13 +32,8 @@ class PlayHarness {
     std::filesystem::remove_all(dir_);
     hh::files::setFilesDirectoryOverride(dir_.string());
     DataSerializer::TestHooks::resetInstance();
-    hh::registerRenderComponents();
-    hh::registerUiComponents();
-    registerGameComponents();
     DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{level}, true);
-    world_.scenes().setBuildList(buildList());
-    world_.scenes().builder = hh::assets::buildScene;
-    world_.screen() = {540, 1080};
+    useGameScenes(world_);
     world_.loadSceneNow("GripPlay");
   }
   ~PlayHarness() {
