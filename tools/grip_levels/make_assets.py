@@ -37,20 +37,17 @@ WRIST = 85
 ANKLE = 85
 PICK_RADIUS = 0.16
 # Knee fold about z (degrees). The knees start a little bent: a straight leg pushed along
-# its length from the foot has no way to choose how to fold, and snaps. They bend outwards,
-# the shin nearer the body's middle than the thigh: bent inwards, a foot brought up or in
-# drove its knee across the body's middle, and with nothing between the legs (the climber's
-# parts do not collide with each other) the thighs crossed in an X over feet still apart.
+# its length from the foot has no way to choose how to fold, and snaps.
 KNEE = 120
 KNEE_BEND = 20
-THIGH_DEG = 15 + KNEE_BEND / 2
-SHIN_DEG = 15 - KNEE_BEND / 2
+THIGH_DEG = 15 - KNEE_BEND / 2
+SHIN_DEG = 15 + KNEE_BEND / 2
 THIGH_L, THIGH_R = (-math.sin(math.radians(THIGH_DEG)), -math.cos(math.radians(THIGH_DEG))), (math.sin(math.radians(THIGH_DEG)), -math.cos(math.radians(THIGH_DEG)))
 SHIN_L, SHIN_R = (-math.sin(math.radians(SHIN_DEG)), -math.cos(math.radians(SHIN_DEG))), (math.sin(math.radians(SHIN_DEG)), -math.cos(math.radians(SHIN_DEG)))
 KNEE_POS_L, KNEE_POS_R = along(HIP_L, THIGH_L, TH), along(HIP_R, THIGH_R, TH)
 # Ranges measured from the starting bend: up to KNEE folded, 5 past straight.
-KNEE_L = (-5 - KNEE_BEND, KNEE - KNEE_BEND)
-KNEE_R = (-KNEE + KNEE_BEND, 5 + KNEE_BEND)
+KNEE_L = (-KNEE + KNEE_BEND, 5 + KNEE_BEND)
+KNEE_R = (-5 - KNEE_BEND, KNEE - KNEE_BEND)
 HIP_SWING = 60
 # The head rides on the chest: a body and joint of its own cost a solver share every step
 # and add nothing a player can steer.
@@ -451,11 +448,8 @@ def level1():
     # Feet first, then a hand, then the flag: the whole level is the tutorial.
     L = Level(1)
     L.add("rf1", 0.40, -0.60, "ledge", -8, 0)
-    # lf1 and lh1 within easy reach: a step made at full stretch lifts the body as the limb
-    # lands, and the view, which follows the body on a release, then sits where a quick
-    # swipe's does not.
-    L.add("lf1", -0.40, -0.68, "ledge", 6, 1)
-    L.add("lh1", -0.40, 1.31, "pebble", 10, 2)
+    L.add("lf1", -0.38, -0.63, "ledge", 6, 1)
+    L.add("lh1", -0.50, 1.36, "pebble", 10, 2)
     L.add("goal", 0.46, 1.40, goal=True)
     L.add("side_l", -1.05, 0.35, "crimp", 20, 3)
     L.add("side_r", 1.02, 0.05, "pebble", -15, 0)
@@ -515,8 +509,7 @@ def level4():
     # A zigzag: out to the left with a long sideways reach, then back across and up to the right.
     L = Level(4)
     L.add("lf1", -0.56, -0.62, "ledge", 6)
-    # Within easy reach, as level 1's lf1 and lh1.
-    L.add("rf1", 0.12, -0.66, "crimp", 0)
+    L.add("rf1", 0.06, -0.58, "crimp", 0)
     L.add("rh1", 0.10, 1.30, "pebble", 12)
     L.add("lh1", -0.78, 1.32, "jug", -14)
     L.add("lf2", -0.58, -0.26, "ledge", -10)
@@ -525,7 +518,7 @@ def level4():
     L.add("rh2", 0.00, 1.72, "jug", -8)
     L.add("rf3", 0.24, 0.38, "ledge", -12)
     L.add("lf3", -0.40, 0.42, "crimp", 14)
-    L.add("rh3", 0.30, 1.96, "jug", 10)
+    L.add("rh3", 0.42, 2.12, "jug", 10)
     L.add("goal", -0.12, 2.47, goal=True)
     L.add("out_r", 1.05, 0.55, "pebble", 0)
     L.add("out_r2", 0.95, 1.55, "crimp", 20)
@@ -549,8 +542,7 @@ def level5():
     L.add("trap_h1", -0.60, 1.76, "jug", 18)
     L.add("trap_h2", -0.20, 1.92, "jug", -14)
     L.add("trap_h3", -0.66, 2.14, "pebble", 8)
-    # Within easy reach, as level 1's lf1 and lh1.
-    L.add("rf2", 0.60, -0.32, "ledge", 10)
+    L.add("rf2", 0.64, -0.26, "ledge", 10)
     L.add("lf2", 0.05, -0.18, "ledge", -8)
     L.add("rh2", 0.86, 1.78, "pebble", 0)
     L.add("lh2", 0.16, 1.84, "jug", 16)
