@@ -210,6 +210,43 @@ TEST_P(QuickSwipes, ClearReplayWithDragsThreeTimesQuickerStillClears) {
   expectWarnedBeforeEveryFall(r);
 }
 
+// The wrong order, in a hurry: a hand pressed 15 px off its centre and flung 255 px straight up
+// in a 0.15 s swipe before any foot has moved, then held there. Whether or not a grip gives, the
+// heart has shown red first.
+class HandYankedFirst : public ::testing::TestWithParam<int> {};
+
+TEST_P(HandYankedFirst, AnyFallComesAfterTheRedHeart) {
+  const int level = GetParam();
+  const bool tutorial = levelHasTutorial(level);  // it refuses all but its step's limb
+  const TraceRun start = play(level, "", 60);
+  ASSERT_EQ(start.frames.size(), 60u);
+  for (const char* limb : {"LH", "RH"}) {
+    SCOPED_TRACE(limb);
+    hh::Vec2 centre;
+    ASSERT_TRUE(limbOnScreen(start.frames.back(), limb, centre));
+    const hh::Vec2 from{std::round(centre.x + 15), std::round(centre.y + 8)};
+    hh::Replay replay;
+    replay.screen = std::make_pair(540, 1080);
+    replay.samples = {{0.0, {270, 100}, false}};
+    for (int i = 0; i <= 9; ++i)
+      replay.samples.push_back({1.0 + i / 60.0, from + hh::Vec2{0, 255.0f * i / 9}, true});
+    const hh::Vec2 to = from + hh::Vec2{0, 255};
+    replay.samples.push_back({3.15, to, true});
+    replay.samples.push_back({3.17, to, false});
+    replay.samples.push_back({6.0, to, false});
+    const TraceRun r = play(level, writeReplay(replay, "yank.json"));
+    fs::remove(scratch("yank.json"));
+    ASSERT_GE(r.frames.size(), 300u);
+    bool picked = false;
+    for (const std::string& f : r.frames) picked = picked || stringField(f, "held") == limb;
+    EXPECT_TRUE(picked || tutorial) << "the press lands inside the hand's pick circle";
+    expectWarnedBeforeEveryFall(r);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, HandYankedFirst, ::testing::ValuesIn(levelsOnDisk()),
+                         [](const auto& info) { return "Lv" + std::to_string(info.param); });
+
 INSTANTIATE_TEST_SUITE_P(Replays, QuickSwipes, ::testing::ValuesIn(clearReplaysOnDisk()), [](const auto& info) {
   return info.param.substr(0, 5);
 });
