@@ -1,32 +1,60 @@
 #!/usr/bin/env python3
-"""Fails when an #include in src/ points up the layers (docs/architecture.md).
+"""Fails when an #include points up or sideways through the layers (docs/architecture.md).
 
-The rules:
-  - engine/ includes only engine/ (never a game folder, the store, easing or the top-level files);
-  - an engine folder includes only its own files and folders of a lower rank in ENGINE_RANKS
-    (folders of one rank stay apart), so no include circle can form between engine folders;
-    an engine folder missing from the table is an error, so a new one is placed on purpose;
-  - store/ and easing/ include only the engine and themselves.
+Every folder under src/ has a rank in RANKS, lowest first: the engine's folders, then the store
+and easing, the fade, the app, the play modes, and the top-level files (game_registry, main). A
+file includes only its own folder and folders of a lower rank; folders of one rank stay apart,
+so no include circle can form. A folder missing from the table is an error, so a new one is
+placed on purpose.
+
+Tests and benchmarks are checked too. A test in tests/<folder>/ has that folder's rank
+(tests/engine/ the whole engine's); a benchmark has the rank BENCH_LAYERS gives it. Headers
+under tests/ and bench/ (fixtures, harnesses) are looked through: what they include counts as
+included by each test that includes them. A test of the app or a mode may also include
+game_registry.h, since the game's real scenes name components of every mode.
+
 Its own rules are checked first (self_test). An argument names another tree to check.
 KNOWN lists includes that break a rule today, each with its reason; one that is no longer there
-is an error too, so the list only shrinks. Exit status 0 when clean, 1 otherwise.
+is an error too, so the list only shrinks (an empty list is the goal). Exit status 0 when clean,
+1 otherwise.
 """
 import os
 import re
 import sys
 
-ENGINE_RANKS = {
-    "platform": 0,
-    "routine": 1,
-    "core": 2,
-    "assets": 3,
-    "audio": 4,
-    "physics": 4,
-    "render": 4,
-    "ui": 5,
-    "runtime": 6,
+TOP = ""  # src/game_registry.*, src/main.cpp
+RANKS = {
+    "engine/platform": 0,
+    "engine/routine": 1,
+    "engine/core": 2,
+    "engine/assets": 3,
+    "engine/audio": 4,
+    "engine/physics": 4,
+    "engine/render": 4,
+    "engine/ui": 5,
+    "engine/runtime": 6,
+    "store": 7,
+    "easing": 7,
+    "fade": 8,
+    "app": 9,
+    "grip_play": 10,
+    "jump_play": 10,
+    TOP: 11,
 }
-ENGINE_ONLY = ("store", "easing")
+ENGINE_TOP = "engine/runtime"  # the rank of tests/engine/: the whole engine
+GAME_REGISTRATION = "game_registry.h"
+
+# bench/<name>_bench.cpp -> the layer it measures, so the layer whose headers it may include.
+BENCH_LAYERS = {
+    "audio": "engine/audio",
+    "physics": "engine/physics",
+    "easing": "easing",
+    "store": "store",
+    "grip_play": "grip_play",
+    "jump_play": "jump_play",
+    "engine": TOP,  # times the game's own start-up on its real title scene
+    "render": TOP,  # draws the game's real levels, saved level and all
+}
 
 KNOWN = {
     ("src/engine/render/draw_list.cpp", "engine/ui/ui.h"):
@@ -34,6 +62,7 @@ KNOWN = {
 }
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.M)
+SOURCE_ENDINGS = (".h", ".cpp", ".inc")
 
 
 def folder_of(path):
@@ -41,36 +70,42 @@ def folder_of(path):
     parts = path.split("/")
     if parts[0] == "engine" and len(parts) > 2:
         return "engine/" + parts[1]
-    return parts[0] if len(parts) > 1 else ""
+    return parts[0] if len(parts) > 1 else TOP
 
 
-def resolve(src_root, including, name):
-    """The include as a path under src/, or None for a header from outside (a library)."""
-    here = os.path.dirname(including)
-    for candidate in (os.path.normpath(os.path.join(here, name)), os.path.normpath(name)):
-        if os.path.isfile(os.path.join(src_root, candidate)):
-            return candidate
-    return None
+def shown(folder):
+    return folder + "/" if folder else "the top-level game files"
 
 
 def rule_broken(src_folder, dst_folder):
     """Why an include from src_folder into dst_folder breaks the layers, or None."""
     if src_folder == dst_folder:
         return None
-    if src_folder.startswith("engine/"):
-        if not dst_folder.startswith("engine/"):
-            return "the engine includes nothing outside engine/ (game code, the store, easing)"
-        a, b = src_folder[7:], dst_folder[7:]
-        for f in (a, b):
-            if f not in ENGINE_RANKS:
-                return "engine/%s has no place in the layers (scripts/check-includes.py)" % f
-        if ENGINE_RANKS[b] >= ENGINE_RANKS[a]:
-            return "engine/%s (rank %d) may include only lower layers, not engine/%s (rank %d)" % (
-                a, ENGINE_RANKS[a], b, ENGINE_RANKS[b])
+    for f in (src_folder, dst_folder):
+        if f not in RANKS:
+            return "%s has no place in the layers (scripts/check-includes.py)" % shown(f)
+    a, b = RANKS[src_folder], RANKS[dst_folder]
+    if b < a:
         return None
-    if src_folder in ENGINE_ONLY and not dst_folder.startswith("engine/"):
-        return "%s/ includes only the engine" % src_folder
-    return None
+    if src_folder.startswith("engine/") and not dst_folder.startswith("engine/"):
+        return "the engine includes nothing outside engine/, not %s" % shown(dst_folder)
+    if b == a:
+        return "%s and %s are one rank (%d) and stay apart" % (shown(src_folder), shown(dst_folder), a)
+    return "%s (rank %d) may include only lower layers, not %s (rank %d)" % (
+        shown(src_folder), a, shown(dst_folder), b)
+
+
+def test_rule_broken(layer, target):
+    """Why a test or benchmark of `layer` may not include src/`target`, or None."""
+    if target == GAME_REGISTRATION and layer in RANKS and RANKS[layer] >= RANKS["app"]:
+        return None
+    return rule_broken(layer, folder_of(target))
+
+
+def test_layer(tests_rel):
+    """The layer of a file under tests/: its folder's, tests/engine/ the whole engine's."""
+    first = tests_rel.split("/")[0]
+    return ENGINE_TOP if first == "engine" else first
 
 
 def self_test():
@@ -87,56 +122,165 @@ def self_test():
         ("engine/physics", "grip_play", True),       # engine into a game folder
         ("engine/render", "store", True),
         ("engine/ui", "easing", True),
-        ("engine/physics", "", True),                # a top-level game file
+        ("engine/physics", TOP, True),               # a top-level game file
         ("engine/newfolder", "engine/core", True),   # not placed in the layers
         ("store", "engine/platform", False),
         ("store", "app", True),
+        ("store", "easing", True),
         ("easing", "engine/routine", False),
         ("easing", "fade", True),
-        ("grip_play", "easing", False),
+        ("fade", "easing", False),
+        ("fade", "app", True),
+        ("app", "fade", False),
         ("app", "store", False),
+        ("app", "grip_play", True),                  # app below the modes
+        ("app", TOP, True),                          # the title_menu -> game_registry loop
+        ("grip_play", "app", False),
+        ("grip_play", "easing", False),
+        ("grip_play", "jump_play", True),            # modes stay apart
+        ("jump_play", "grip_play", True),
+        ("jump_play", "fade", False),
+        ("newmode", "app", True),
+        (TOP, "grip_play", False),
+        (TOP, "engine/runtime", False),
     ]
     bad = [(a, b, want) for a, b, want in cases if (rule_broken(a, b) is not None) != want]
+    test_cases = [
+        (ENGINE_TOP, "engine/physics/physics.h", False),
+        (ENGINE_TOP, "app/sounds.h", True),
+        (ENGINE_TOP, GAME_REGISTRATION, True),
+        ("fade", GAME_REGISTRATION, True),
+        ("app", GAME_REGISTRATION, False),
+        ("grip_play", GAME_REGISTRATION, False),
+        ("grip_play", "jump_play/rock.h", True),
+        ("jump_play", "app/sounds.h", False),
+        ("app", "grip_play/constants.h", True),
+        ("store", "app/scene_loader.h", True),
+        ("grip_play", "main.cpp", True),
+    ]
+    bad += [(a, b, want) for a, b, want in test_cases if (test_rule_broken(a, b) is not None) != want]
     for a, b, want in bad:
-        print("self-test: %s -> %s should %s" % (a, b, "fail" if want else "pass"))
+        print("self-test: %s -> %s should %s" % (shown(a), b, "fail" if want else "pass"))
     return not bad
+
+
+def includes_of(path):
+    text = open(path, encoding="utf-8").read()
+    for m in INCLUDE.finditer(text):
+        yield m.group(1), text.count("\n", 0, m.start()) + 1
+
+
+def resolve(roots, including_dir, name):
+    """(root, path under it) of an include: beside the file first, then each root in turn;
+    None for a header from outside (a library)."""
+    for root in roots:
+        if including_dir.startswith(root + os.sep):
+            candidate = os.path.normpath(os.path.join(including_dir, name))
+            if os.path.isfile(candidate):
+                return root, os.path.relpath(candidate, root)
+    for root in roots:
+        candidate = os.path.normpath(os.path.join(root, name))
+        if os.path.isfile(candidate):
+            return root, os.path.relpath(candidate, root)
+    return None
+
+
+def source_files(root):
+    for dirpath, dirs, names in os.walk(root):
+        dirs[:] = sorted(d for d in dirs if d not in ("node_modules", "data"))
+        for name in sorted(names):
+            if name.endswith(SOURCE_ENDINGS):
+                yield os.path.join(dirpath, name)
+
+
+def check_src(src_root, problems, known_seen):
+    files = includes = 0
+    for path in source_files(src_root):
+        rel = os.path.relpath(path, src_root)
+        files += 1
+        for name, line in includes_of(path):
+            found = resolve([src_root], os.path.dirname(path), name)
+            if found is None:
+                continue
+            target = found[1]
+            includes += 1
+            why = rule_broken(folder_of(rel), folder_of(target))
+            if not why:
+                continue
+            key = ("src/" + rel, target)
+            if key in KNOWN:
+                known_seen.add(key)
+                print("known: src/%s:%d includes %s (%s)" % (rel, line, target, KNOWN[key]))
+            else:
+                problems.append("src/%s:%d includes %s: %s" % (rel, line, target, why))
+    return files, includes
+
+
+def check_harness(tree, kind, layer_of, problems):
+    """Tests or benchmarks: each .cpp against its layer, looking through the headers beside them.
+    A header's include that breaks the rule is reported once, naming one test that uses it."""
+    src_root, tests_root = os.path.join(tree, "src"), os.path.join(tree, "tests")
+    root = os.path.join(tree, kind)
+    roots = [tests_root, os.path.join(tree, "bench"), src_root]
+    files = 0
+    through_header = {}  # (header:line, target, why) -> the tests that reach it
+    for path in source_files(root):
+        if not path.endswith(".cpp"):
+            continue
+        files += 1
+        rel = os.path.relpath(path, tree)
+        layer = layer_of(os.path.relpath(path, root))
+        if layer not in RANKS:
+            problems.append("%s has no layer (scripts/check-includes.py)" % rel)
+            continue
+        seen, todo = set(), [(path, "")]
+        while todo:
+            file, through = todo.pop()
+            for name, line in includes_of(file):
+                found = resolve(roots, os.path.dirname(file), name)
+                if found is None:
+                    continue
+                found_root, target = found
+                if found_root != src_root:
+                    header = os.path.join(found_root, target)
+                    if header not in seen:
+                        seen.add(header)
+                        todo.append((header, os.path.relpath(header, tree)))
+                    continue
+                why = test_rule_broken(layer, target)
+                if why and through:
+                    through_header.setdefault(("%s:%d" % (through, line), target, why), []).append(rel)
+                elif why:
+                    problems.append("%s:%d includes %s: %s" % (rel, line, target, why))
+    for (where, target, why), users in sorted(through_header.items()):
+        more = " and %d more" % (len(users) - 1) if len(users) > 1 else ""
+        problems.append("%s includes %s, seen by %s%s: %s" % (where, target, users[0], more, why))
+    return files
+
+
+def bench_layer(bench_rel):
+    name = os.path.basename(bench_rel)
+    return BENCH_LAYERS.get(name[:-len("_bench.cpp")] if name.endswith("_bench.cpp") else name,
+                            "bench/" + name)
 
 
 def main():
     if not self_test():
         return 1
-    root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-    src_root = os.path.join(sys.argv[1] if len(sys.argv) > 1 else root, "src")
-    files = includes = 0
+    here = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    tree = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else here)
     problems, known_seen = [], set()
-    for dirpath, _, names in os.walk(src_root):
-        for name in sorted(names):
-            if not name.endswith((".h", ".cpp")):
-                continue
-            rel = os.path.relpath(os.path.join(dirpath, name), src_root)
-            files += 1
-            text = open(os.path.join(src_root, rel), encoding="utf-8").read()
-            for m in INCLUDE.finditer(text):
-                target = resolve(src_root, rel, m.group(1))
-                if target is None:
-                    continue
-                includes += 1
-                why = rule_broken(folder_of(rel), folder_of(target))
-                if not why:
-                    continue
-                line = text.count("\n", 0, m.start()) + 1
-                key = ("src/" + rel, target)
-                if key in KNOWN:
-                    known_seen.add(key)
-                    print("known: src/%s:%d includes %s (%s)" % (rel, line, target, KNOWN[key]))
-                else:
-                    problems.append("src/%s:%d includes %s: %s" % (rel, line, target, why))
+    files, includes = check_src(os.path.join(tree, "src"), problems, known_seen)
+    tests = check_harness(tree, "tests", test_layer, problems) \
+        if os.path.isdir(os.path.join(tree, "tests")) else 0
+    benches = check_harness(tree, "bench", bench_layer, problems) \
+        if os.path.isdir(os.path.join(tree, "bench")) else 0
     for key in sorted(set(KNOWN) - known_seen):
         problems.append("%s no longer includes %s: take it off KNOWN" % key)
     for p in problems:
         print("error: " + p)
-    print("includes: %d files, %d includes within src/, %d errors, %d known exceptions" % (
-        files, includes, len(problems), len(known_seen)))
+    print("includes: %d files, %d includes within src/, %d tests, %d benchmarks, %d errors, "
+          "%d known exceptions" % (files, includes, tests, benches, len(problems), len(known_seen)))
     return 1 if problems else 0
 
 

@@ -2,9 +2,12 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "app/register.h"
 #include "app/scene_loader.h"
+#include "app/title_menu.h"
 #include "engine/core/layers.h"
 #include "grip_play/grip_physics.h"
 #include "grip_play/register.h"
@@ -71,7 +74,12 @@ void registerGameComponents() {
   done = true;
   nameModeLayers(modes());
   registerAppComponents();
-  for (const Mode& mode : modes()) mode.registerComponents();
+  std::vector<TitleButton> buttons;
+  for (const Mode& mode : modes()) {
+    mode.registerComponents();
+    buttons.push_back({mode.scene, mode.titleLabel, mode.buttonColor});
+  }
+  TitleMenu::setButtons(std::move(buttons));
 }
 
 const std::vector<std::string>& buildList() {

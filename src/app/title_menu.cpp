@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
@@ -9,12 +10,16 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "fade/fade.h"
-#include "game_registry.h"
 
 namespace handhold {
 namespace {
 
 constexpr const char* kTitleScene = "Title";
+
+std::vector<TitleButton>& registeredButtons() {
+  static std::vector<TitleButton> buttons;
+  return buttons;
+}
 
 void openOnClick(hh::EventTrigger& button, std::string scene) {
   auto entry = std::make_shared<hh::EventTrigger::Entry>();
@@ -28,12 +33,14 @@ void openOnClick(hh::EventTrigger& button, std::string scene) {
 
 }  // namespace
 
+void TitleMenu::setButtons(std::vector<TitleButton> buttons) { registeredButtons() = std::move(buttons); }
+
 void TitleMenu::onCreate() {
   std::shared_ptr<const hh::Template> look = hh::assets::loadTemplate(buttonTemplate);
   float y = firstButtonY;
-  for (const Mode& mode : modes()) {
+  for (const TitleButton& entry : registeredButtons()) {
     hh::SceneObject& button = hh::assets::instantiate(world(), *look);
-    button.setName(mode.titleLabel + "Button");
+    button.setName(entry.label + "Button");
     button.transform().setParent(&transform(), false);
     auto* rect = button.getComponent<hh::RectTransform>();
     auto* trigger = button.getComponent<hh::EventTrigger>();
@@ -41,10 +48,10 @@ void TitleMenu::onCreate() {
       throw std::invalid_argument(buttonTemplate + " needs a RectTransform and an EventTrigger");
     rect->anchoredPosition.y = y;
     y -= buttonSpacing;
-    if (auto* image = button.getComponent<hh::Image>()) image->setColor(mode.buttonColor);
+    if (auto* image = button.getComponent<hh::Image>()) image->setColor(entry.color);
     auto labels = button.getComponentsInChildren<hh::Text>();
-    if (!labels.empty()) labels.front()->setText(mode.titleLabel);
-    openOnClick(*trigger, mode.scene);
+    if (!labels.empty()) labels.front()->setText(entry.label);
+    openOnClick(*trigger, entry.scene);
   }
 }
 

@@ -1,13 +1,22 @@
-// The title screen: one button per play mode in the mode table, each opening its mode's scene
+// The title screen: one button per play mode in the game's mode table, each opening its mode's scene
 // behind a fade. Each button is a copy of one template, labelled and coloured from the table,
 // stacked down the canvas from the first.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "engine/core/math.h"
 #include "engine/core/object.h"
 
 namespace handhold {
+
+// One button on the title: the scene it opens, its text and its colour.
+struct TitleButton {
+  std::string scene;
+  std::string label;
+  hh::Color color;
+};
 
 class TitleMenu : public hh::Component {
  public:
@@ -16,6 +25,10 @@ class TitleMenu : public hh::Component {
   float buttonSpacing = 240;                     // from one button's centre to the next one's
 
   void onCreate() override;
+
+  // The buttons, top first; the game sets them from its mode table before any scene loads, so
+  // the app needs nothing from the modes above it.
+  static void setButtons(std::vector<TitleButton> buttons);
 
   // Back from a play scene returns to the title; on the title it is not handled (the game
   // quits). Presses during a fade are swallowed.

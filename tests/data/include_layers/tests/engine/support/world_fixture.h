@@ -1,0 +1,3 @@
+#pragma once
+#include "engine/core/world.h"
+#include "app/sounds.h"
