@@ -16,7 +16,9 @@ using namespace hh;
 
 struct Host : Component {};
 
+// Whole frames of many routines, so the figure per resume carries the frame's share too.
 void BM_RoutineResume(benchmark::State& state) {
+  constexpr int kRoutines = 1000;
   log::setEcho(false);
   World world;
   auto& host = world.createObject().addComponent<Host>();
@@ -27,14 +29,14 @@ void BM_RoutineResume(benchmark::State& state) {
       co_await NextFrame{};
     }
   };
-  host.startRoutine(r());
-  for (auto _ : state) {
-    ++world.time().frameCount;
-    world.scheduler().frameStep();
-  }
+  for (int i = 0; i < kRoutines; ++i) host.startRoutine(r());
+  world.frame(1.0f / 60);
+  for (auto _ : state) world.frame(1.0f / 60);
   benchmark::DoNotOptimize(n);
+  state.counters["per_resume"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRoutines,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RoutineResume);
+BENCHMARK(BM_RoutineResume)->Unit(benchmark::kMicrosecond);
 
 struct Spinner : Component {
   float angle = 0;

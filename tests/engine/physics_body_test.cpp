@@ -281,7 +281,7 @@ uint64_t runPile(float nudge, int n) {
   World w;
   w.addSystem(std::make_unique<PhysicsWorld>());
   buildPile(w, nudge);
-  for (int i = 0; i < n; ++i) w.physicsStep();
+  physicsFrames(w, n);
   return poseHash(w);
 }
 
@@ -305,7 +305,7 @@ TEST_F(BodyTest, EachSceneLoadStartsTheSameSimulation) {
   std::vector<uint64_t> hashes;
   for (int load = 0; load < 2; ++load) {
     world.loadSceneNow("pile");
-    for (int i = 0; i < 300; ++i) world.physicsStep();
+    steps(300);
     hashes.push_back(poseHash(world));
   }
   EXPECT_EQ(hashes[0], hashes[1]);

@@ -122,7 +122,7 @@ class DeterminismScene : public PhysicsTest {
     build();
     for (int i = 0; i < kSteps; ++i) {
       anchor->setPosition({5 + 0.01f * static_cast<float>(i % 60), 4, 0});
-      world.physicsStep();
+      steps(1);
     }
     PoseHash h;
     for (RigidBody* b : bodies) {

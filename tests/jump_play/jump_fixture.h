@@ -13,6 +13,7 @@
 #include "engine/physics/physics.h"
 #include "engine/platform/log.h"
 #include "engine/render/camera.h"
+#include "engine/support/world_fixture.h"
 #include "engine/ui/ui.h"
 #include "jump_play/game_controller.h"
 #include "jump_play/player_controller.h"
@@ -145,9 +146,7 @@ class JumpWorld : public ::testing::Test {
     }
     frame(to, false);
   }
-  void steps(int n) {
-    for (int i = 0; i < n; ++i) world.physicsStep();
-  }
+  void steps(int n) { hh::test::physicsFrames(world, n); }
 
   bool gravity = false;
   hh::PhysicsWorld* physics = nullptr;

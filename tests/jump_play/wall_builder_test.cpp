@@ -10,6 +10,7 @@
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/support/world_fixture.h"
 #include "jump_play/random_wall.h"
 #include "jump_play/wall_builder.h"
 
@@ -76,7 +77,7 @@ TEST_F(WallBuilderTest, FillsARendererWithOutwardNormalsAndACollider) {
 TEST_F(WallBuilderTest, TheColliderStandsWhereTheWallIsDrawn) {
   hh::random::seed(7);
   wall({10, 40, 2}, {-5, 0, 0});
-  world.physicsStep();
+  hh::test::physicsFrames(world, 1);
   struct Ray {
     Vec3 from, dir;
     Vec3 hitNear;

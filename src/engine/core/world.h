@@ -184,8 +184,6 @@ class World {
 
   // The one frame function: every phase of a frame, in order (see the top of this file).
   void frame(float unscaledDelta, const FrameHooks& hooks = {});
-  // One physics step on its own (tests); runs pending start callbacks first.
-  void physicsStep();
 
   // Loads a scene now (start-up, tests); the old scene's objects go first.
   void loadSceneNow(const std::string& name);
@@ -225,6 +223,8 @@ class World {
   // when it was already flagged.
   bool markDoomed(Component& c);
   void beginFrame(float unscaledDelta);
+  // One physics step; runs pending start callbacks first.
+  void physicsStep();
   void runPhysicsSteps();
   void runFrameStep();
   void endFrame();

@@ -42,10 +42,7 @@ class PhysicsTest : public WorldTest {
     rb.setMass(mass);
     return rb;
   }
-  // Physics steps without frames (no deferred destruction between them).
-  void steps(int n) {
-    for (int i = 0; i < n; ++i) world.physicsStep();
-  }
+  void steps(int n) { physicsFrames(world, n); }
 
   PhysicsWorld* physics = nullptr;
 };

@@ -11,6 +11,17 @@
 
 namespace hh::test {
 
+// Frames of exactly one physics step each, whatever the accumulator holds after frames of
+// another length: each frame's delta is what is left of the step.
+inline void physicsFrames(World& world, int n) {
+  for (int i = 0; i < n; ++i) {
+    Time& t = world.time();
+    long long before = t.physicsStepCount;
+    world.frame(static_cast<float>((t.fixedDeltaTime - t.physicsAccumulator) / t.timeScale));
+    ASSERT_EQ(t.physicsStepCount, before + 1) << "a frame meant to hold one physics step";
+  }
+}
+
 class WorldTest : public ::testing::Test {
  protected:
   WorldTest() {
