@@ -41,88 +41,68 @@ void RandomWall::addQuad(const std::unordered_map<int64_t, hh::Vec3>& vecDict, i
   idx += 4;
 }
 
-// Each coordinate is drawn in its own statement: the order of the random draws is part of
-// the wall, and the order of evaluation of function arguments is not fixed.
+namespace {
 
-void RandomWall::createFrontMesh(std::unordered_map<int64_t, hh::Vec3>& vecDict,
-                                 std::vector<hh::Vec3>& vertices, std::vector<int>& triangles,
-                                 int& idx) const {
-  const int X = size.x, Y = size.y;
-  for (int j = 0; j <= Y; ++j) {
-    for (int i = 0; i <= X; ++i) {
-      float x = static_cast<float>(i) + getRandVal(borderScale(i, X));
-      float y = static_cast<float>(j);
-      if (0 < j && j < Y) y += getRandVal(0.045f);
-      float z = getRandVal(0.015f);
-      vecDict[getKey(i, j, 0)] = {x, y, z};
-    }
-  }
-  for (int j = 1; j <= Y; ++j)
-    for (int i = 1; i <= X; ++i)
-      addQuad(vecDict, getKey(i - 1, j - 1, 0), getKey(i - 1, j, 0), getKey(i, j - 1, 0),
-              getKey(i, j, 0), vertices, triangles, idx);
-}
+// A face is a grid over two axes (0 x, 1 y, 2 z) at 0 or at the far side of the third. Its
+// points are made row by row along the outer axis; its quads walk each axis up or down so that
+// every triangle winds out of the box.
+struct FaceShape {
+  int inner, outer, across;
+  bool acrossAtFar;
+  float acrossScale;      // displacement off the face
+  bool outerBordersStay;  // the sides keep their bottom and top rows at whole heights
+  bool innerDown, outerDown;
+};
 
-void RandomWall::createLeftMesh(std::unordered_map<int64_t, hh::Vec3>& vecDict,
-                                std::vector<hh::Vec3>& vertices, std::vector<int>& triangles,
-                                int& idx) const {
-  const int Y = size.y, Z = size.z;
-  for (int j = 0; j <= Y; ++j) {
-    for (int k = 0; k <= Z; ++k) {
-      int64_t key = getKey(0, j, k);
+constexpr FaceShape kFaceShapes[] = {
+    {0, 1, 2, false, 0.015f, true, false, false},  // front: x by y at z = 0
+    {2, 1, 0, false, 0.015f, true, true, false},   // left: z by y at x = 0
+    {2, 1, 0, true, 0.015f, true, false, false},   // right: z by y at x = X
+    {0, 2, 1, true, 0.01f, false, true, true},     // top: x by z at y = Y
+};
+
+}  // namespace
+
+// Each coordinate is drawn in its own statement, inner axis, outer axis, then across: the
+// order of the random draws is part of the wall, and the order of evaluation of function
+// arguments is not fixed.
+void RandomWall::addFace(Face face, std::unordered_map<int64_t, hh::Vec3>& vecDict,
+                         std::vector<hh::Vec3>& vertices, std::vector<int>& triangles,
+                         int& idx) const {
+  const FaceShape& f = kFaceShapes[static_cast<int>(face)];
+  const int cells[3] = {size.x, size.y, size.z};
+  const int B = cells[f.inner], A = cells[f.outer];
+  const int plane = f.acrossAtFar ? cells[f.across] : 0;
+  auto keyOf = [&](int b, int a) {
+    int at[3];
+    at[f.inner] = b;
+    at[f.outer] = a;
+    at[f.across] = plane;
+    return getKey(at[0], at[1], at[2]);
+  };
+  for (int a = 0; a <= A; ++a) {
+    for (int b = 0; b <= B; ++b) {
+      int64_t key = keyOf(b, a);
       if (vecDict.contains(key)) continue;
-      float z = static_cast<float>(k) + getRandVal(borderScale(k, Z));
-      float y = static_cast<float>(j);
-      if (0 < j && j < Y) y += getRandVal(0.045f);
-      float x = getRandVal(0.015f);
-      vecDict[key] = {x, y, z};
+      float p[3];
+      p[f.inner] = static_cast<float>(b) + getRandVal(borderScale(b, B));
+      p[f.outer] = static_cast<float>(a);
+      if (!f.outerBordersStay) p[f.outer] += getRandVal(borderScale(a, A));
+      else if (0 < a && a < A) p[f.outer] += getRandVal(0.045f);
+      p[f.across] = static_cast<float>(plane) + getRandVal(f.acrossScale);
+      vecDict[key] = {p[0], p[1], p[2]};
     }
   }
-  for (int j = 1; j <= Y; ++j)
-    for (int k = Z; k >= 1; --k)
-      addQuad(vecDict, getKey(0, j - 1, k), getKey(0, j, k), getKey(0, j - 1, k - 1),
-              getKey(0, j, k - 1), vertices, triangles, idx);
-}
-
-void RandomWall::createRightMesh(std::unordered_map<int64_t, hh::Vec3>& vecDict,
-                                 std::vector<hh::Vec3>& vertices, std::vector<int>& triangles,
-                                 int& idx) const {
-  const int X = size.x, Y = size.y, Z = size.z;
-  for (int j = 0; j <= Y; ++j) {
-    for (int k = 0; k <= Z; ++k) {
-      int64_t key = getKey(X, j, k);
-      if (vecDict.contains(key)) continue;
-      float z = static_cast<float>(k) + getRandVal(borderScale(k, Z));
-      float y = static_cast<float>(j);
-      if (0 < j && j < Y) y += getRandVal(0.045f);
-      float x = static_cast<float>(X) + getRandVal(0.015f);
-      vecDict[key] = {x, y, z};
+  for (int ai = 1; ai <= A; ++ai) {
+    const int a = f.outerDown ? A + 1 - ai : ai;
+    const int aFirst = f.outerDown ? a : a - 1, aSecond = f.outerDown ? a - 1 : a;
+    for (int bi = 1; bi <= B; ++bi) {
+      const int b = f.innerDown ? B + 1 - bi : bi;
+      const int bFirst = f.innerDown ? b : b - 1, bSecond = f.innerDown ? b - 1 : b;
+      addQuad(vecDict, keyOf(bFirst, aFirst), keyOf(bFirst, aSecond), keyOf(bSecond, aFirst),
+              keyOf(bSecond, aSecond), vertices, triangles, idx);
     }
   }
-  for (int j = 1; j <= Y; ++j)
-    for (int k = 1; k <= Z; ++k)
-      addQuad(vecDict, getKey(X, j - 1, k - 1), getKey(X, j, k - 1), getKey(X, j - 1, k),
-              getKey(X, j, k), vertices, triangles, idx);
-}
-
-void RandomWall::createTopMesh(std::unordered_map<int64_t, hh::Vec3>& vecDict,
-                               std::vector<hh::Vec3>& vertices, std::vector<int>& triangles,
-                               int& idx) const {
-  const int X = size.x, Y = size.y, Z = size.z;
-  for (int k = 0; k <= Z; ++k) {
-    for (int i = 0; i <= X; ++i) {
-      int64_t key = getKey(i, Y, k);
-      if (vecDict.contains(key)) continue;
-      float x = static_cast<float>(i) + getRandVal(borderScale(i, X));
-      float z = static_cast<float>(k) + getRandVal(borderScale(k, Z));
-      float y = static_cast<float>(Y) + getRandVal(0.01f);
-      vecDict[key] = {x, y, z};
-    }
-  }
-  for (int k = Z; k >= 1; --k)
-    for (int i = X; i >= 1; --i)
-      addQuad(vecDict, getKey(i, Y, k), getKey(i, Y, k - 1), getKey(i - 1, Y, k),
-              getKey(i - 1, Y, k - 1), vertices, triangles, idx);
 }
 
 RandomWall::WallMesh RandomWall::buildMesh() const {
@@ -136,10 +116,8 @@ RandomWall::WallMesh RandomWall::buildMesh() const {
   mesh.vertices.reserve(4 * quads);
   mesh.triangles.reserve(6 * quads);
   int idx = 0;
-  createFrontMesh(vecDict, mesh.vertices, mesh.triangles, idx);
-  createLeftMesh(vecDict, mesh.vertices, mesh.triangles, idx);
-  createRightMesh(vecDict, mesh.vertices, mesh.triangles, idx);
-  createTopMesh(vecDict, mesh.vertices, mesh.triangles, idx);
+  for (Face face : {Face::Front, Face::Left, Face::Right, Face::Top})
+    addFace(face, vecDict, mesh.vertices, mesh.triangles, idx);
   return mesh;
 }
 

@@ -32,21 +32,12 @@ class RandomWall : public hh::Component {
   static float getRandVal(float v);
   static int64_t getKey(int x, int y, int z);
 
-  // Each adds one face: displaced positions for the face's grid points in vecDict, then its
-  // quads (four vertices of their own, two triangles) to vertices and triangles, advancing
-  // idx. Front first: it overwrites points; the other three reuse any point already there.
-  void createFrontMesh(std::unordered_map<int64_t, hh::Vec3>& vecDict,
-                       std::vector<hh::Vec3>& vertices, std::vector<int>& triangles,
-                       int& idx) const;
-  void createLeftMesh(std::unordered_map<int64_t, hh::Vec3>& vecDict,
-                      std::vector<hh::Vec3>& vertices, std::vector<int>& triangles,
-                      int& idx) const;
-  void createRightMesh(std::unordered_map<int64_t, hh::Vec3>& vecDict,
-                       std::vector<hh::Vec3>& vertices, std::vector<int>& triangles,
-                       int& idx) const;
-  void createTopMesh(std::unordered_map<int64_t, hh::Vec3>& vecDict,
-                     std::vector<hh::Vec3>& vertices, std::vector<int>& triangles,
-                     int& idx) const;
+  enum class Face { Front, Left, Right, Top };
+  // Adds one face: displaced positions for the face's grid points not yet in vecDict (a point
+  // on an edge keeps the position the first face gave it), then its quads (four vertices of
+  // their own, two triangles) to vertices and triangles, advancing idx.
+  void addFace(Face face, std::unordered_map<int64_t, hh::Vec3>& vecDict,
+               std::vector<hh::Vec3>& vertices, std::vector<int>& triangles, int& idx) const;
 
   // Front, left, right, then top, on fresh containers.
   WallMesh buildMesh() const;

@@ -37,12 +37,7 @@ BuiltWall buildByFace(Int3 size) {
   BuiltWall w;
   for (Face f : kFaces) {
     w.firstQuad[f] = static_cast<int>(w.vertices.size() / 4);
-    switch (f) {
-      case Front: wall.createFrontMesh(w.vecDict, w.vertices, w.triangles, w.idx); break;
-      case Left: wall.createLeftMesh(w.vecDict, w.vertices, w.triangles, w.idx); break;
-      case Right: wall.createRightMesh(w.vecDict, w.vertices, w.triangles, w.idx); break;
-      case Top: wall.createTopMesh(w.vecDict, w.vertices, w.triangles, w.idx); break;
-    }
+    wall.addFace(static_cast<RandomWall::Face>(f), w.vecDict, w.vertices, w.triangles, w.idx);
   }
   w.firstQuad[4] = static_cast<int>(w.vertices.size() / 4);
   return w;
@@ -283,12 +278,12 @@ TEST(RandomWall, BuildersDrawOnlyForPointsTheyCreate) {
     int idx = 0;
     const uint64_t seed = 99;
     hh::random::seed(seed);
-    wall.createFrontMesh(dict, vertices, triangles, idx);
+    wall.addFace(RandomWall::Face::Front, dict, vertices, triangles, idx);
     const auto afterFront = dict;
     EXPECT_TRUE(drewExactly(seed, c.front));
 
     hh::random::seed(seed);
-    wall.createLeftMesh(dict, vertices, triangles, idx);
+    wall.addFace(RandomWall::Face::Left, dict, vertices, triangles, idx);
     EXPECT_TRUE(drewExactly(seed, c.left));
     for (int j = 0; j <= c.size.y; ++j) {  // the front column is the front's, untouched
       int64_t key = RandomWall::getKey(0, j, 0);
@@ -296,10 +291,10 @@ TEST(RandomWall, BuildersDrawOnlyForPointsTheyCreate) {
     }
 
     hh::random::seed(seed);
-    wall.createRightMesh(dict, vertices, triangles, idx);
+    wall.addFace(RandomWall::Face::Right, dict, vertices, triangles, idx);
     EXPECT_TRUE(drewExactly(seed, c.right));
     hh::random::seed(seed);
-    wall.createTopMesh(dict, vertices, triangles, idx);
+    wall.addFace(RandomWall::Face::Top, dict, vertices, triangles, idx);
     EXPECT_TRUE(drewExactly(seed, c.top));
   }
 }
