@@ -13,6 +13,8 @@
 #include <sstream>
 
 #include "grip_play/support/replay_plan.h"
+#include "support/replay_files.h"
+#include "support/run_binary.h"
 
 namespace handhold::test {
 namespace {
@@ -78,15 +80,6 @@ std::vector<ReplayCase> cases() {
   return out;
 }
 
-std::string replayPath(const std::string& file) { return std::string(HANDHOLD_ASSET_DIR) + "/replays/" + file; }
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class ReplayFiles : public ::testing::TestWithParam<ReplayCase> {};
 
 TEST_P(ReplayFiles, PlanGivesTheStoredReplayAndItsOutcome) {
@@ -113,17 +106,6 @@ TEST_P(ReplayFiles, PlanGivesTheStoredReplayAndItsOutcome) {
     std::ofstream(replayPath(c.file)) << built;
   }
   EXPECT_EQ(readText(replayPath(c.file)), built) << c.file << " is stale: rebuild with HANDHOLD_UPDATE_REPLAYS=1";
-}
-
-std::string field(const std::string& line, const std::string& key) {
-  std::string k = "\"" + key + "\":";
-  size_t at = line.find(k);
-  if (at == std::string::npos) return "";
-  at += k.size();
-  size_t end = line[at] == '"' ? line.find('"', at + 1) + 1 : line.find_first_of(",}", at);
-  std::string v = line.substr(at, end - at);
-  if (!v.empty() && v.front() == '"') v = v.substr(1, v.size() - 2);
-  return v;
 }
 
 // Runs a shell command; its exit status and the last line it printed, without the newline.
@@ -184,12 +166,7 @@ TEST(DamagedSave, HeadlessRunPlaysTheFirstLevelAndSaysTheKeyIsUnreadable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ReplayFiles, ::testing::ValuesIn(cases()),
-                         [](const auto& info) {
-                           std::string n = info.param.file.substr(0, info.param.file.find('.'));
-                           for (char& ch : n)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+                         [](const auto& info) { return replayTestName(info.param.file); });
 
 }  // namespace
 }  // namespace handhold::test

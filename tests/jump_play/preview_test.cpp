@@ -23,31 +23,14 @@
 #include "jump_play/game_controller.h"
 #include "jump_play/player_controller.h"
 #include "jump_play/rock.h"
-#include "support/game_world.h"
+#include "jump_play/support/jump_scene.h"
 
 namespace handhold {
 namespace {
 
-class JumpScene {
+// The real scene, and its rocks by name.
+class JumpScene : public test::JumpScene {
  public:
-  JumpScene() {
-    hh::log::setEcho(false);
-    hh::log::clear();
-    hh::random::seed(1);
-    test::useGameScenes(world);
-    world.loadSceneNow("JumpPlay");
-    game = world.findFirst<GameController>();
-    player = world.findFirst<PlayerController>();
-  }
-  ~JumpScene() { hh::log::setEcho(true); }
-
-  // One physics step per frame, no finger on the screen.
-  void steps(int n) {
-    hh::FrameHooks hooks;
-    hooks.input = [](hh::World& w) { w.pointer().setFrameState({0, 0}, false, false, false); };
-    for (int i = 0; i < n; ++i) world.frame(world.time().fixedDeltaTime, hooks);
-  }
-
   hh::SceneObject* rock(const std::string& name) const {
     for (Rock* r : world.findAll<Rock>())
       if (r->object().name() == name) return &r->object();
@@ -68,10 +51,6 @@ class JumpScene {
     shift.z = 0;
     for (hh::RigidBody* b : player->bodies()) b->setPosition(b->position() + shift);
   }
-
-  hh::World world;
-  GameController* game = nullptr;
-  PlayerController* player = nullptr;
 };
 
 // The angles (degrees from straight up, counter-clockwise) and strengths of the table.

@@ -18,6 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/runtime/replay.h"
+#include "support/replay_files.h"
+#include "support/run_binary.h"
 
 namespace handhold::test {
 namespace {
@@ -248,32 +250,6 @@ std::vector<ReplayCase> cases() {
   };
 }
 
-std::string replayPath(const std::string& file) { return std::string(HANDHOLD_ASSET_DIR) + "/replays/" + file; }
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string field(const std::string& line, const std::string& key) {
-  const std::string k = "\"" + key + "\":";
-  size_t at = line.find(k);
-  if (at == std::string::npos) return "";
-  at += k.size();
-  size_t end;
-  if (line[at] == '"')
-    end = line.find('"', at + 1) + 1;
-  else if (line[at] == '[')
-    end = line.find(']', at) + 1;
-  else
-    end = line.find_first_of(",}", at);
-  std::string v = line.substr(at, end - at);
-  if (!v.empty() && (v.front() == '"' || v.front() == '[')) v = v.substr(1, v.size() - 2);
-  return v;
-}
-
 Center center(const std::string& line) {
   Center c;
   const std::string v = field(line, "center");
@@ -349,12 +325,8 @@ TEST_P(JumpReplays, HeadlessBinaryPlaysTheStoredReplay) {
   c.check(start, center(last));
 }
 
-INSTANTIATE_TEST_SUITE_P(Flings, JumpReplays, ::testing::ValuesIn(cases()), [](const auto& info) {
-  std::string n = info.param.file.substr(0, info.param.file.find('.'));
-  for (char& ch : n)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Flings, JumpReplays, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return replayTestName(info.param.file); });
 
 }  // namespace
 }  // namespace handhold::test

@@ -21,34 +21,12 @@
 #include "jump_play/random_wall.h"
 #include "jump_play/rock.h"
 #include "jump_play/wall_builder.h"
-#include "support/game_world.h"
+#include "jump_play/support/jump_scene.h"
 
 namespace handhold {
 namespace {
 
-class JumpSceneTest : public ::testing::Test {
- protected:
-  JumpSceneTest() {
-    hh::log::setEcho(false);
-    hh::log::clear();
-    hh::random::seed(1);
-    test::useGameScenes(world);
-    world.loadSceneNow("JumpPlay");
-    game = world.findFirst<GameController>();
-    player = world.findFirst<PlayerController>();
-  }
-  ~JumpSceneTest() override { hh::log::setEcho(true); }
-
-  void idle(int frames) {
-    hh::FrameHooks hooks;
-    hooks.input = [](hh::World& w) { w.pointer().setFrameState({0, 0}, false, false, false); };
-    for (int i = 0; i < frames; ++i) world.frame(1.0f / 60, hooks);
-  }
-
-  hh::World world;
-  GameController* game = nullptr;
-  PlayerController* player = nullptr;
-};
+class JumpSceneTest : public ::testing::Test, protected test::JumpScene {};
 
 TEST_F(JumpSceneTest, LoadsWithoutErrorsAndWiresTheControllerAndClimber) {
   EXPECT_EQ(hh::log::errorCount(), 0);
