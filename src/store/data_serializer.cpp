@@ -1,3 +1,8 @@
+// The key-value store. In this file:
+//   file helpers   durable rename, bounded reads of key files, "exists" that errs on present
+//   codec          a value to and from its bytes, the write (a temporary of its own, then rename)
+//   facade         DataSerializer's static calls, each on the shared instance
+//   instance       the cache of values, reading on first use, writing on Apply
 #include "store/data_serializer.h"
 
 #include <fcntl.h>

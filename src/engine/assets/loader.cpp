@@ -1,3 +1,10 @@
+// Reading scene and template files. In this file:
+//   Template::Impl, Context    a parsed file and where a value came from (for error messages)
+//   JsonReader                 one field's value, range-checked, for the registry's setters
+//   Builder                    objects, transforms and components, then the links between them
+//   buildAll                   a template's objects into a world, as one root or a whole scene
+//   assets::                   the public calls: parse, load by resource path, instantiate,
+//                              build a scene by name
 #include "engine/assets/loader.h"
 
 #include <sys/stat.h>

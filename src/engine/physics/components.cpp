@@ -1,4 +1,5 @@
-// The physics components: their settings, and their hand-over to PhysicsWorld.
+// The physics components: their settings, and their hand-over to PhysicsWorld. In this file:
+// RigidBody, Collider and its shapes, Joint, then the registry's field tables.
 #include <string>
 
 #include "engine/assets/registry.h"

@@ -1,4 +1,6 @@
 // Rigid-body physics: bodies, colliders, joints, contact events and ray casts.
+// In this file: Contact, RaycastHit, RigidBody, Collider (Box, Sphere, Capsule, Mesh),
+// Joint (Fixed, Ragdoll), and PhysicsWorld, the system that steps them.
 //
 // Units are metres, kilograms, seconds and newtons; gravity is (0, -9.81, 0) by default.
 // Everything here is plain C++; the simulation behind it lives in PhysicsWorld's private

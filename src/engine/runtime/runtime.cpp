@@ -1,3 +1,9 @@
+// The program around the world. In this file:
+//   Options, parseArgs, printHelp   the command line
+//   Recorder                        --record: the pointer's samples, written at the end
+//   closingLine                     the JSON line a headless run ends with
+//   GameRun::Impl                   one run: set-up, each frame's input and frame, finish
+//   startGame, runGame              the entry points (errors become exit codes)
 #include "engine/runtime/runtime.h"
 
 #include <charconv>
