@@ -97,6 +97,32 @@ TEST_F(FadeTest, LoadSceneRunsArmRampLoadArmRampEndFrameByFrame) {
   EXPECT_EQ(world.findObject("~Fade_Image"), nullptr);
 }
 
+// Each way takes 0.3 s: just short of it the overlay is still on its way, just past it that
+// way is done.
+TEST_F(FadeTest, EachWayTakesThreeTenthsOfASecond) {
+  struct Case {
+    double elapsed;
+    float alphaOut, alphaIn;
+    Mode afterOut, afterIn;
+  } cases[] = {
+      {0.2985, 0.995f, 0.005f, Mode::FadeOut, Mode::FadeIn},
+      {0.3015, 1.0f, 0.0f, Mode::Sleep, Mode::End},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.elapsed);
+    Fade* f = Fade::Out();
+    at(10.0);  // arms the clock
+    at(10.0 + c.elapsed);
+    EXPECT_NEAR(alpha(f), c.alphaOut, 1e-4f);
+    EXPECT_EQ(f->mode(), c.afterOut);
+    f->In();
+    at(20.0);
+    at(20.0 + c.elapsed);
+    EXPECT_NEAR(alpha(f), c.alphaIn, 1e-4f);
+    EXPECT_EQ(f->mode(), c.afterIn);
+  }
+}
+
 TEST_F(FadeTest, OutAloneSleepsOpaqueUntilIn) {
   Fade* f = Fade::Out();
   at(10.0);

@@ -3,7 +3,6 @@
 // trace fields the controller adds.
 #include <gtest/gtest.h>
 
-#include "grip_play/constants.h"
 #include "grip_play/support/grip_fixture.h"
 
 namespace handhold::test {
@@ -12,19 +11,22 @@ namespace {
 using P = Grip::Position;
 using GC = GameController1;
 
+// The drag's top speed by load and red time: full to a load of 0.3, falling in a straight
+// line to a stop at 0.55, and after 0.35 s of red within the last second a creep of 0.25.
 TEST(DragSpeed, FallsWithTheLoadAndCreepsOnlyAfterTheRedHasShown) {
   struct Case {
     float load, redSeconds, speed;
   } cases[] = {
-      {0.0f, 0, GC::dragSpeed},
-      {GC::easeFrom, 0, GC::dragSpeed},
-      {(GC::easeFrom + GC::holdFrom) / 2, 0, GC::dragSpeed / 2},
-      {GC::holdFrom, 0, 0},
-      {0.95f, 0, 0},
-      {0.95f, GC::warnSeconds - 0.02f, 0},                   // just short of the warning
-      {0.95f, GC::warnSeconds, GC::strainedDragSpeed},      // warned long enough
-      {GC::holdFrom - 0.01f, 1.0f, GC::strainedDragSpeed},  // the creep is a floor once warned
-      {0.1f, 1.0f, GC::dragSpeed},
+      {0.0f, 0, 2.5f},
+      {0.2985f, 0, 2.5f},     // just under the ease
+      {0.3015f, 0, 2.485f},   // just into it: 2.5 * (0.55 - 0.3015) / 0.25
+      {0.425f, 0, 1.25f},     // half way
+      {0.5475f, 0, 0.025f},   // just short of the stop
+      {0.5525f, 0, 0.0f},     // just past it
+      {0.95f, 0.348f, 0.0f},  // red for just under the warning
+      {0.95f, 0.352f, 0.25f}, // and just over: the creep
+      {0.5475f, 1.0f, 0.25f}, // once warned the creep is a floor
+      {0.1f, 1.0f, 2.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "load " << c.load << " red " << c.redSeconds);
@@ -81,8 +83,8 @@ TEST_F(DragTest, AQuickSwipeMovesTheLimbAtTheBoundedSpeed) {
     int othersLetGo;
     float speed;
   } cases[] = {
-      {"three others hold", 0, GC::dragSpeed},
-      {"two others hold", 1, GC::dragSpeed * GC::sparseSpeedShare},
+      {"three others hold", 0, 2.5f},
+      {"two others hold", 1, 0.75f},  // 0.3 of the speed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -122,7 +124,7 @@ TEST_F(DragTest, ALimbLetGoOnItsWayFinishesItAndTakesTheHold) {
   step(screenOf(near.transform().position()), true);
   release(near.transform().position());
   EXPECT_EQ(gc->heldGrip(), left) << "still on its way";
-  steps(static_cast<int>(GC::releaseTravelSeconds / 0.02f), screenOf(near.transform().position()), false);
+  steps(25, screenOf(near.transform().position()), false);
   EXPECT_EQ(gc->heldGrip(), nullptr);
   ASSERT_TRUE(left->joint);
   EXPECT_EQ(left->joint->connectedBody(), near.rb.get());
@@ -131,7 +133,11 @@ TEST_F(DragTest, ALimbLetGoOnItsWayFinishesItAndTakesTheHold) {
 // The catch rule from both sides: the fixture's holds are 0.6 boxes and the limb's catch
 // sphere reaches 0.2 past them, but only a limb within 0.1 of the box takes the hold.
 TEST_F(DragTest, ALimbTakesAHoldOnlyWithinReachOfItsSurface) {
-  for (float gap : {Constants::catchReach - 0.01f, Constants::catchReach + 0.01f}) {
+  struct Case {
+    float gap;
+    bool within;
+  } cases[] = {{0.0995f, true}, {0.1005f, false}};
+  for (const auto [gap, within] : cases) {
     SCOPED_TRACE(gap);
     const hh::Vec3 free{-1.5f, 1.5f + gap * 40, 0};  // a fresh spot each time, far from the others
     press(at(left));
@@ -140,18 +146,17 @@ TEST_F(DragTest, ALimbTakesAHoldOnlyWithinReachOfItsSurface) {
     const hh::Vec3 limb = at(left);
     Block& h = hold("Side" + std::to_string(gap), limb + hh::Vec3{0.3f + gap, 0, 0});
     steps(3, screenOf(free), true);
-    const bool within = gap <= Constants::catchReach;
     EXPECT_NEAR(h.surfaceDistance(limb), gap, 1e-4f);
     EXPECT_EQ(left->block.get() == &h, within);
     EXPECT_EQ(h.meshRenderer->material(), within ? gripMat : defaultMat);
     release(free);
-    steps(static_cast<int>(GC::releaseTravelSeconds / 0.02f) + 1, screenOf(free), false);
+    steps(26, screenOf(free), false);
     EXPECT_EQ(left->joint && left->joint->connectedBody() == h.rb.get(), within);
     // Back to its starting hold for the next case.
     press(at(left));
     dragTo({-1, 0, 0}, 5);
     release({-1, 0, 0});
-    steps(static_cast<int>(GC::releaseTravelSeconds / 0.02f) + 1, screenOf({-1, 0, 0}), false);
+    steps(26, screenOf({-1, 0, 0}), false);
   }
 }
 
