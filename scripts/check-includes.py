@@ -186,8 +186,11 @@ def resolve(roots, including_dir, name):
 
 
 def source_files(root):
+    """C++ files under root; not the tests' data (sample trees, saves) or the web test's packages."""
     for dirpath, dirs, names in os.walk(root):
-        dirs[:] = sorted(d for d in dirs if d not in ("node_modules", "data"))
+        dirs[:] = sorted(d for d in dirs
+                         if d != "node_modules" and not (d == "data" and os.path.basename(root) == "tests"
+                                                         and dirpath == root))
         for name in sorted(names):
             if name.endswith(SOURCE_ENDINGS):
                 yield os.path.join(dirpath, name)

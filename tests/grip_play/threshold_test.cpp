@@ -8,6 +8,7 @@
 // m * 9.81 / 2000. The masses below are picked for the loads named beside them.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,7 @@ class UnderLoad : public LoadedClimber, public ::testing::WithParamInterface<Loa
   void SetUp() override { build(GetParam().kg); }
 };
 std::string caseName(const ::testing::TestParamInfo<LoadCase>& info) { return info.param.name; }
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name << " (" << c.kg << " kg)"; }
 
 // Just under the stop the pressed limb follows the finger, slowly; just over it stays put,
 // until the heart has been red long enough, and then creeps at 0.25 a second.
