@@ -82,15 +82,15 @@ void RandomWall::addFace(Face face, std::unordered_map<int64_t, hh::Vec3>& vecDi
   };
   for (int a = 0; a <= A; ++a) {
     for (int b = 0; b <= B; ++b) {
-      int64_t key = keyOf(b, a);
-      if (vecDict.contains(key)) continue;
+      auto [point, fresh] = vecDict.try_emplace(keyOf(b, a));
+      if (!fresh) continue;
       float p[3];
       p[f.inner] = static_cast<float>(b) + getRandVal(borderScale(b, B));
       p[f.outer] = static_cast<float>(a);
       if (!f.outerBordersStay) p[f.outer] += getRandVal(borderScale(a, A));
       else if (0 < a && a < A) p[f.outer] += getRandVal(0.045f);
       p[f.across] = static_cast<float>(plane) + getRandVal(f.acrossScale);
-      vecDict[key] = {p[0], p[1], p[2]};
+      point->second = {p[0], p[1], p[2]};
     }
   }
   for (int ai = 1; ai <= A; ++ai) {
