@@ -8,11 +8,13 @@
 // m * 9.81 / 2000. The masses below are picked for the loads named beside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "grip_play/support/grip_fixture.h"
+#include "grip_play/support/play_harness.h"
 
 namespace handhold::test {
 namespace {
@@ -159,6 +161,41 @@ INSTANTIATE_TEST_SUITE_P(Loads, BreakLimit,
                          ::testing::Values(LoadCase{"force_1990_holds", 202.85f, false},
                                            LoadCase{"force_2010_falls", 204.9f, true}),
                          caseName);
+
+// The same limit on the real climber of level 1, hanging from its four starting holds (its
+// heaviest grip carries about 337 N): its centre made heavier over two seconds, then held
+// for two more. Its joints' readings sway by a percent or two as the ragdoll settles, so the
+// cases stand a little further from the line than the code-built climber's.
+TEST(BreakLimitOnTheClimb, TheRealClimberHoldsUnderTheLimitAndFallsOverIt) {
+  struct Case {
+    float extraKg;
+    float leastPeakNewtons, mostPeakNewtons;  // the heaviest grip's reading while it holds
+    bool falls;
+  } cases[] = {
+      {300, 1850, 1950, false},  // about 1890 N
+      {332, 0, 0, true},         // about 2050 N
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "+" << c.extraKg << " kg");
+    PlayHarness h(1, "break-limit");
+    GameController1& gc = h.controller();
+    h.idle(120);
+    hh::RigidBody& body = *gc.playerCenterRB;
+    const float kg = body.mass();
+    float peak = 0;
+    for (int i = 0; i < 240 && !gc.isDead; ++i) {
+      if (i < 120) body.setMass(kg + c.extraKg * static_cast<float>(i + 1) / 120);
+      h.idle(1);
+      for (Grip* g : gc.gripList)
+        if (g->joint && i >= 120) peak = std::max(peak, g->joint->currentForce().length());
+    }
+    EXPECT_EQ(gc.isDead, c.falls);
+    if (!c.falls) {
+      EXPECT_GT(peak, c.leastPeakNewtons);
+      EXPECT_LT(peak, c.mostPeakNewtons);
+    }
+  }
+}
 
 // After a limb is let go the camera glides to the climber's height in 0.5 s, quartic out.
 TEST_F(LoadedClimber, TheCameraGlidesToTheClimberInHalfASecond) {
