@@ -33,8 +33,9 @@ void BM_RoutineResume(benchmark::State& state) {
   world.frame(1.0f / 60);
   for (auto _ : state) world.frame(1.0f / 60);
   benchmark::DoNotOptimize(n);
-  state.counters["per_resume"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRoutines,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_resume"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kRoutines,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RoutineResume)->Unit(benchmark::kMicrosecond);
 

@@ -33,7 +33,9 @@ void openOnClick(hh::EventTrigger& button, std::string scene) {
 
 }  // namespace
 
-void TitleMenu::setButtons(std::vector<TitleButton> buttons) { registeredButtons() = std::move(buttons); }
+void TitleMenu::setButtons(std::vector<TitleButton> buttons) {
+  registeredButtons() = std::move(buttons);
+}
 
 void TitleMenu::onCreate() {
   std::shared_ptr<const hh::Template> look = hh::assets::loadTemplate(buttonTemplate);

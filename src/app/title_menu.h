@@ -1,5 +1,5 @@
-// The title screen: one button per play mode in the game's mode table, each opening its mode's scene
-// behind a fade. Each button is a copy of one template, labelled and coloured from the table,
+// The title screen: one button per play mode in the game's mode table, each opening its mode's
+// scene behind a fade. Each button is a copy of one template, labelled and coloured from the table,
 // stacked down the canvas from the first.
 #pragma once
 

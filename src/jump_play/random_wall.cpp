@@ -87,8 +87,10 @@ void RandomWall::addFace(Face face, std::unordered_map<int64_t, hh::Vec3>& vecDi
       float p[3];
       p[f.inner] = static_cast<float>(b) + getRandVal(borderScale(b, B));
       p[f.outer] = static_cast<float>(a);
-      if (!f.outerBordersStay) p[f.outer] += getRandVal(borderScale(a, A));
-      else if (0 < a && a < A) p[f.outer] += getRandVal(0.045f);
+      if (!f.outerBordersStay)
+        p[f.outer] += getRandVal(borderScale(a, A));
+      else if (0 < a && a < A)
+        p[f.outer] += getRandVal(0.045f);
       p[f.across] = static_cast<float>(plane) + getRandVal(f.acrossScale);
       point->second = {p[0], p[1], p[2]};
     }

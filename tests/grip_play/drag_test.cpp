@@ -17,16 +17,16 @@ TEST(DragSpeed, FallsWithTheLoadAndCreepsOnlyAfterTheRedHasShown) {
   struct Case {
     float load, redSeconds, speed;
   } cases[] = {
-      {0.0f, 0, 2.5f},
-      {0.2985f, 0, 2.5f},     // just under the ease
-      {0.3015f, 0, 2.485f},   // just into it: 2.5 * (0.55 - 0.3015) / 0.25
-      {0.425f, 0, 1.25f},     // half way
-      {0.5475f, 0, 0.025f},   // just short of the stop
-      {0.5525f, 0, 0.0f},     // just past it
-      {0.95f, 0.348f, 0.0f},  // red for just under the warning
-      {0.95f, 0.352f, 0.25f}, // and just over: the creep
-      {0.5475f, 1.0f, 0.25f}, // once warned the creep is a floor
-      {0.1f, 1.0f, 2.5f},
+      {0.0f, 0, 2.5f},         // no load: the top speed
+      {0.2985f, 0, 2.5f},      // just under the ease
+      {0.3015f, 0, 2.485f},    // just into it: 2.5 * (0.55 - 0.3015) / 0.25
+      {0.425f, 0, 1.25f},      // half way
+      {0.5475f, 0, 0.025f},    // just short of the stop
+      {0.5525f, 0, 0.0f},      // just past it
+      {0.95f, 0.348f, 0.0f},   // red for just under the warning
+      {0.95f, 0.352f, 0.25f},  // and just over: the creep
+      {0.5475f, 1.0f, 0.25f},  // once warned the creep is a floor
+      {0.1f, 1.0f, 2.5f},      // a light load outruns the creep
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "load " << c.load << " red " << c.redSeconds);
@@ -83,8 +83,8 @@ TEST_F(DragTest, AQuickSwipeMovesTheLimbAtTheBoundedSpeed) {
     int othersLetGo;
     float speed;
   } cases[] = {
-      {"three others hold", 0, 2.5f},
-      {"two others hold", 1, 0.75f},  // 0.3 of the speed
+      {"three others hold", 0, 2.5f},  // the top speed
+      {"two others hold", 1, 0.75f},   // 0.3 of it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

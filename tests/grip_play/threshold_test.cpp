@@ -96,8 +96,12 @@ class UnderLoad : public LoadedClimber, public ::testing::WithParamInterface<Loa
  protected:
   void SetUp() override { build(GetParam().kg); }
 };
-std::string caseName(const ::testing::TestParamInfo<LoadCase>& info) { return info.param.name; }
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name << " (" << c.kg << " kg)"; }
+std::string caseName(const ::testing::TestParamInfo<LoadCase>& info) {
+  return info.param.name;
+}
+void PrintTo(const LoadCase& c, std::ostream* os) {
+  *os << c.name << " (" << c.kg << " kg)";
+}
 
 // Just under the stop the pressed limb follows the finger, slowly; just over it stays put,
 // until the heart has been red long enough, and then creeps at 0.25 a second.

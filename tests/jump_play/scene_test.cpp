@@ -20,8 +20,8 @@
 #include "jump_play/player_controller.h"
 #include "jump_play/random_wall.h"
 #include "jump_play/rock.h"
-#include "jump_play/wall_builder.h"
 #include "jump_play/support/jump_scene.h"
+#include "jump_play/wall_builder.h"
 
 namespace handhold {
 namespace {
