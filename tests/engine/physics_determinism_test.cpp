@@ -135,13 +135,13 @@ class DeterminismScene : public PhysicsTest {
 
   std::vector<RigidBody*> bodies;
   RigidBody* anchor = nullptr;
-  FixedJoint* weak = nullptr;
+  Ref<FixedJoint> weak;  // gone at the end of the frame it breaks in
 };
 
 TEST_F(DeterminismScene, StepsToTheStoredHash) {
   uint64_t hash = run();
   // The scene must do what it is there for, or the hash guards less than it seems to.
-  EXPECT_TRUE(weak->isDestroyed()) << "the weak joint broke";
+  EXPECT_FALSE(weak) << "the weak joint broke";
   EXPECT_LT(bodies.back()->position().y, 1) << "and the weight fell";
   EXPECT_EQ(physics->jointCount(), 3u);
   std::printf("pose hash after %d steps: 0x%016llx\n", kSteps, static_cast<unsigned long long>(hash));

@@ -70,14 +70,17 @@ TEST_P(JointLimit, HoldsUnderItsLimitAndBreaksAbove) {
   build(bf, bt);
   int brokeAt = -1;
   float lastForce = 0, lastTorque = 0;
+  bool simulatedWhenBroken = true;
+  // Read within each frame: a broken joint is gone at the end of its frame.
   for (int i = 0; i < 100 && brokeAt < 0; ++i) {
-    steps(1);
-    if (joint->isDestroyed()) {
-      brokeAt = i;
-    } else {
+    steps(1, [&](World&) {
+      if (joint->isDestroyed()) {
+        brokeAt = i;
+        simulatedWhenBroken = joint->inSimulation();
+      }
       lastForce = joint->currentForce().length();
       lastTorque = joint->currentTorque().length();
-    }
+    });
   }
   if (!l.breaks) {
     EXPECT_EQ(brokeAt, -1);
@@ -94,16 +97,15 @@ TEST_P(JointLimit, HoldsUnderItsLimitAndBreaksAbove) {
   ASSERT_EQ(log1->breakForces.size(), 1u);
   EXPECT_EQ(log1->breakForces, log2->breakForces);
   float reported = log1->breakForces[0];
-  EXPECT_FLOAT_EQ(reported, joint->currentForce().length());
+  EXPECT_FLOAT_EQ(reported, lastForce);
   if (l.forceFactor > 0) {
     EXPECT_GT(reported, bf);
   }
   if (l.torqueFactor > 0) {
-    EXPECT_GT(joint->currentTorque().length(), bt);
+    EXPECT_GT(lastTorque, bt);
   }
-  EXPECT_FALSE(joint->inSimulation());
+  EXPECT_FALSE(simulatedWhenBroken);
   // Gone at the end of the frame; the box falls.
-  frames(1);
   EXPECT_EQ(anchor->object().getComponent<FixedJoint>(), nullptr);
   EXPECT_EQ(physics->jointCount(), 0u);
   steps(10);
@@ -124,11 +126,12 @@ INSTANTIATE_TEST_SUITE_P(Limits, JointLimit,
 TEST_F(Cantilever, BreakComesInTheStepThatPassesTheLimit) {
   build(0.9f * kWeight, kInf);
   float previous = 0;
-  for (int i = 0; i < 100 && !joint->isDestroyed(); ++i) {
+  bool broke = false;
+  for (int i = 0; i < 100 && !broke; ++i) {
     previous = joint->currentForce().length();
-    steps(1);
+    steps(1, [&](World&) { broke = joint->isDestroyed(); });
   }
-  ASSERT_TRUE(joint->isDestroyed());
+  ASSERT_TRUE(broke);
   EXPECT_LE(previous, 0.9f * kWeight);
   EXPECT_GT(log1->breakForces.at(0), 0.9f * kWeight);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,9 @@ class PhysicsTest : public WorldTest {
     rb.setMass(mass);
     return rb;
   }
-  void steps(int n) { physicsFrames(world, n); }
+  void steps(int n, const std::function<void(World&)>& beforeEndOfFrame = {}) {
+    physicsFrames(world, n, beforeEndOfFrame);
+  }
 
   PhysicsWorld* physics = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,16 @@
 namespace hh::test {
 
 // Frames of exactly one physics step each, whatever the accumulator holds after frames of
-// another length: each frame's delta is what is left of the step.
-inline void physicsFrames(World& world, int n) {
+// another length: each frame's delta is what is left of the step. `beforeEndOfFrame` runs in
+// each frame after its step, while what the step destroyed (a broken joint) still exists.
+inline void physicsFrames(World& world, int n,
+                          const std::function<void(World&)>& beforeEndOfFrame = {}) {
+  FrameHooks hooks;
+  hooks.draw = beforeEndOfFrame;
   for (int i = 0; i < n; ++i) {
     Time& t = world.time();
     long long before = t.physicsStepCount;
-    world.frame(static_cast<float>((t.fixedDeltaTime - t.physicsAccumulator) / t.timeScale));
+    world.frame(static_cast<float>((t.fixedDeltaTime - t.physicsAccumulator) / t.timeScale), hooks);
     ASSERT_EQ(t.physicsStepCount, before + 1) << "a frame meant to hold one physics step";
   }
 }
