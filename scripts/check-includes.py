@@ -56,10 +56,7 @@ BENCH_LAYERS = {
     "render": TOP,  # draws the game's real levels, saved level and all
 }
 
-KNOWN = {
-    ("src/engine/render/draw_list.cpp", "engine/ui/ui.h"):
-        "the renderer's draw list draws the canvases itself; UI drawing belongs in ui/ behind a hook",
-}
+KNOWN = {}
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.M)
 SOURCE_ENDINGS = (".h", ".cpp", ".inc")

@@ -12,6 +12,7 @@
 
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
+#include "support/pointer_feed.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"

@@ -8,6 +8,7 @@
 #include "jump_play/game_controller.h"
 #include "jump_play/player_controller.h"
 #include "support/game_world.h"
+#include "support/pointer_feed.h"
 
 namespace handhold::test {
 
@@ -38,7 +39,7 @@ class JumpScene {
  private:
   void run(int frames, float delta) {
     hh::FrameHooks hooks;
-    hooks.input = [](hh::World& w) { w.pointer().setFrameState({0, 0}, false, false, false); };
+    hooks.input = [](hh::World& w) { hh::test::feedFinger(w.pointer(), {0, 0}, false, false, false); };
     for (int i = 0; i < frames; ++i) world.frame(delta, hooks);
   }
 };
