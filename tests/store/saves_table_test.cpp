@@ -30,13 +30,15 @@ class SaveDir {
   }
   void bytes(const std::string& key, const std::vector<uint8_t>& b) { writeBytes(path(key), b); }
   void fifo(const std::string& key) { ASSERT_EQ(mkfifo(path(key).c_str(), 0644), 0); }
-  void directory(const std::string& key) { fs::create_directories(path(key)); }
+  void directory(const std::string& key) { fs::create_directories(path(key) + "/inside"); }
   // A path the file system refuses to open (as root, where permissions do not stop a read).
   void symlinkLoop(const std::string& key) { fs::create_symlink(fs::path(path(key)).filename(), path(key)); }
 
-  // "absent", "directory", "pipe", "symlink", "damaged" or the value as "int32 3".
-  std::string holds(const std::string& key) const {
-    const fs::path p = path(key);
+  // "absent", "directory", "pipe", "symlink", "damaged" or the value as "int32 3". A key may
+  // carry a suffix of its file's name: "CurrentLevel.damaged-1".
+  std::string holds(const std::string& keyAndSuffix) const {
+    const size_t dot = keyAndSuffix.find('.');
+    const fs::path p = path(keyAndSuffix.substr(0, dot)) + (dot == std::string::npos ? "" : keyAndSuffix.substr(dot));
     std::error_code ec;
     const fs::file_status s = fs::symlink_status(p, ec);
     if (!fs::exists(s)) return "absent";
@@ -91,23 +93,39 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        [](SaveDir& d) { d.bytes("PlayLevel", {0, 0x7f, 'x'}); }, "handhold", kWinLevelOne, 0,
        {levelOne, cleared, "\"PlayLevel\":3"}, {"cannot read \"PlayLevel\", using 1"},
        {{"PlayLevel", "int32 3"}}},
-      {"a level file the file system refuses is kept and not written",
+      {"a symlink in place of the level file is not followed; the win replaces the link alone",
+       [](SaveDir& d) {
+         d.value("CurrentLevel", 4);
+         d.value("Elsewhere", 5);
+         fs::create_symlink(d.path("Elsewhere"), d.path("PlayLevel"));
+       },
+       "handhold", kWinLevelOne, 0, {levelOne, cleared, "\"CurrentLevel\":5", "\"PlayLevel\":3"},
+       {"is a symlink, not a regular file"},
+       {{"PlayLevel", "int32 3"}, {"Elsewhere", "int32 5"}, {"CurrentLevel", "int32 5"}}},
+      {"a symlink loop in place of the level file is damaged and replaced by the win",
        [](SaveDir& d) {
          d.value("CurrentLevel", 4);
          d.symlinkLoop("PlayLevel");
        },
-       "handhold", kWinLevelOne, 0, {levelOne, cleared, "\"CurrentLevel\":5", "\"PlayLevel\":\"unreadable\""},
-       {"cannot read \"PlayLevel\", leaving it as it is"},
-       {{"PlayLevel", "symlink"}, {"CurrentLevel", "int32 5"}}},
-      {"a FIFO in place of the level file neither hangs nor stays",
+       "handhold", kWinLevelOne, 0, {levelOne, cleared, "\"CurrentLevel\":5", "\"PlayLevel\":3"},
+       {"cannot read \"PlayLevel\", using 1"},
+       {{"PlayLevel", "int32 3"}, {"CurrentLevel", "int32 5"}}},
+      {"a FIFO in place of the level file neither hangs nor stays: the win moves it aside",
        [](SaveDir& d) { d.fifo("PlayLevel"); }, "handhold", kWinLevelOne, 0,
-       {levelOne, cleared, "\"PlayLevel\":3"}, {"is a pipe, not a regular file"},
-       {{"PlayLevel", "int32 3"}}},
-      {"a directory in place of a key is damaged; the closing line shows the failed save",
+       {levelOne, cleared, "\"PlayLevel\":3"}, {"is a pipe, not a regular file", "aside to "},
+       {{"PlayLevel", "int32 3"}, {"PlayLevel.damaged-1", "pipe"}}},
+      {"a directory in place of a key is moved aside by the win, which is saved",
        [](SaveDir& d) { d.directory("CurrentLevel"); }, "handhold", kWinLevelOne, 0,
-       {cleared, "\"CurrentLevel\":\"unreadable\"", "\"PlayLevel\":3"},
-       {"is a directory, not a regular file", "Filed to write file : filepath="},
-       {{"CurrentLevel", "directory"}, {"PlayLevel", "int32 3"}}},
+       {cleared, "\"CurrentLevel\":2", "\"PlayLevel\":3", "\"errors\":1,"},
+       {"is a directory, not a regular file", ".damaged-1: it was not a file"},
+       {{"CurrentLevel", "int32 2"}, {"CurrentLevel.damaged-1", "directory"}, {"PlayLevel", "int32 3"}}},
+      {"a directory in place of a key goes to the first free aside name",
+       [](SaveDir& d) {
+         d.directory("CurrentLevel");
+         fs::create_directories(d.path("CurrentLevel") + ".damaged-1");
+       },
+       "handhold", kWinLevelOne, 0, {cleared, "\"CurrentLevel\":2"}, {"aside to "},
+       {{"CurrentLevel", "int32 2"}, {"CurrentLevel.damaged-1", "directory"}, {"CurrentLevel.damaged-2", "directory"}}},
       {"the level counter wraps at the largest int32, as stored",
        [](SaveDir& d) { d.value("CurrentLevel", int32_t{2147483647}); }, "handhold", kWinLevelOne, 0,
        {cleared, "\"CurrentLevel\":-2147483648", "\"errors\":0"}, {},
@@ -118,6 +136,29 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
       {"handhold-save get on a directory fails", [](SaveDir& d) { d.directory("PlayLevel"); },
        "handhold-save", {"get", "PlayLevel"}, 1, {}, {"is a directory"},
        {{"PlayLevel", "directory"}}},
+      {"handhold-save get on a damaged file names the file",
+       [](SaveDir& d) { d.bytes("PlayLevel", {0, 0x7f, 'x'}); }, "handhold-save", {"get", "PlayLevel"}, 1, {},
+       {"@PlayLevel"}, {{"PlayLevel", "damaged"}}},
+      {"handhold-save get does not follow a symlink in a key's place",
+       [](SaveDir& d) {
+         d.value("Elsewhere", 5);
+         fs::create_symlink(d.path("Elsewhere"), d.path("PlayLevel"));
+       },
+       "handhold-save", {"get", "PlayLevel"}, 1, {}, {"is a symlink, not a regular file"},
+       {{"PlayLevel", "symlink"}, {"Elsewhere", "int32 5"}}},
+      {"handhold-save rm moves a directory in a key's place aside",
+       [](SaveDir& d) { d.directory("PlayLevel"); }, "handhold-save", {"rm", "PlayLevel"}, 0, {},
+       {"was not a file; moved aside to ", "@PlayLevel"},
+       {{"PlayLevel", "absent"}, {"PlayLevel.damaged-1", "directory"}}},
+      {"handhold-save rm moves a FIFO in a key's place aside",
+       [](SaveDir& d) { d.fifo("PlayLevel"); }, "handhold-save", {"rm", "PlayLevel"}, 0, {},
+       {"moved aside to "}, {{"PlayLevel", "absent"}, {"PlayLevel.damaged-1", "pipe"}}},
+      {"handhold-save rm removes a symlink in a key's place, not what it points to",
+       [](SaveDir& d) {
+         d.value("Elsewhere", 5);
+         fs::create_symlink(d.path("Elsewhere"), d.path("PlayLevel"));
+       },
+       "handhold-save", {"rm", "PlayLevel"}, 0, {}, {}, {{"PlayLevel", "absent"}, {"Elsewhere", "int32 5"}}},
       {"handhold-save rm removes a damaged file unread",
        [](SaveDir& d) { d.bytes("PlayLevel", {0, 1, 2}); }, "handhold-save", {"rm", "PlayLevel"},
        0, {}, {}, {{"PlayLevel", "absent"}}},
@@ -142,7 +183,9 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
         handhold::test::runBinary(c.program, args, handhold::test::RunOptions().timeLimit(30));
     EXPECT_EQ(run.code, c.code) << run.err;
     for (const std::string& p : c.printed) EXPECT_THAT(run.last, ::testing::HasSubstr(p));
-    for (const std::string& e : c.errors) EXPECT_THAT(run.err, ::testing::HasSubstr(e));
+    // "@Key" stands for the key's file path.
+    for (const std::string& e : c.errors)
+      EXPECT_THAT(run.err, ::testing::HasSubstr(e.starts_with("@") ? save.path(e.substr(1)) : e));
     if (c.code != 0 && std::string(c.program) == "handhold-save") {
       EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
