@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/app_initializer.h"
+#include "app/save_notice.h"
 #include "app/title_menu.h"
 #include "engine/platform/host.h"
 #include "engine/runtime/runtime.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   setup.startupHook = [](hh::World&) { handhold::AppInitializer::Initialize(); };
   setup.onBack = [](hh::World&) { return hh::host::backDone(handhold::TitleMenu::handleBack()); };
   setup.options = handhold::modeOptions();
+  setup.failures = [](hh::World& world) { return handhold::SaveNotice::failures(world); };
 #ifdef __EMSCRIPTEN__
   return runInPage(argc, argv, setup);
 #else

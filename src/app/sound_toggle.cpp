@@ -14,7 +14,7 @@ void SoundToggle::onStart() {
   entry->eventID = hh::EventType::PointerClick;
   entry->callback.push_back([this](const hh::PointerEventData&) {
     bool on = !Sounds::isOn();
-    Sounds::setOn(on);
+    Sounds::setOn(world(), on);
     show(on);
     Sounds::play(Sounds::Effect::ButtonTap);  // heard only when it just came on
   });

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "app/save_notice.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/haptics.h"
 #include "engine/platform/log.h"
@@ -93,12 +94,12 @@ bool Sounds::isOn() {
   return setting() ? *setting() : loadSetting();
 }
 
-void Sounds::setOn(bool on) {
+void Sounds::setOn(hh::World& world, bool on) {
   setting() = on;
   try {
     DataSerializer::SetData(DataKey, on, true);
   } catch (const std::exception& e) {
-    hh::log::error(std::string("cannot store \"") + DataKey + "\": " + e.what());
+    SaveNotice::saveFailed(world, DataKey, e);
   }
 }
 

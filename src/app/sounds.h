@@ -5,6 +5,10 @@
 
 #include <array>
 
+namespace hh {
+class World;
+}
+
 namespace handhold {
 
 class Sounds {
@@ -42,8 +46,9 @@ class Sounds {
   static bool loadSetting();
   // Whether sound is on (the stored setting, read once).
   static bool isOn();
-  // Stores the setting at once; a failed write is logged and the setting holds for this run.
-  static void setOn(bool on);
+  // Stores the setting at once; a failed write is logged and shown to the player (SaveNotice),
+  // and the setting holds for this run.
+  static void setOn(hh::World& world, bool on);
 };
 
 }  // namespace handhold

@@ -254,7 +254,7 @@ void GameController1::gripOnJointBreak() {
 }
 
 void GameController1::levelClear() {
-  SceneLoader::progressLevel();
+  SceneLoader::progressLevel(world());
   clearEffect->setActive(true);
   uiSuccess->setActive(true);
   isCleared = true;

@@ -89,7 +89,7 @@ TEST_F(SoundsTest, SoundOffSilencesEffectsButNotVibrations) {
     SCOPED_TRACE(on ? "sound on" : "sound off");
     sounds.played.clear();
     sounds.vibrations.clear();
-    Sounds::setOn(on);
+    Sounds::setOn(world, on);
     for (Sounds::Effect e :
          {Sounds::Effect::GripBreak, Sounds::Effect::Catch, Sounds::Effect::PickUp})
       Sounds::play(e);
@@ -108,7 +108,7 @@ TEST_F(SoundsTest, ADamagedSettingIsLoggedAndCountsAsOn) {
 }
 
 TEST_F(SoundsTest, TheHeartCreaksEachTimeItsBandRisesHigherUnderMoreLoad) {
-  Sounds::setOn(true);
+  Sounds::setOn(world, true);
   const std::pair<int, float> steps[] = {{0, 0.1f}, {1, 0.21f}, {1, 0.3f}, {2, 0.36f},
                                          {2, 0.5f}, {1, 0.3f},  {2, 0.4f}, {0, 0.0f}};
   for (auto [band, load] : steps) Sounds::heart(band, load);

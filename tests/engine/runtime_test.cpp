@@ -99,7 +99,7 @@ TEST(RuntimeTest, GameOptionsAndStartUpHookRunBeforeTheFirstScene) {
   GameSetup s = emptyGame();
   std::vector<std::string> order;
   s.startupHook = [&](World&) { order.push_back("startup"); };
-  s.options.push_back({"--level", "N", "level", [&](const std::string& v) {
+  s.options.push_back({"--level", "N", "level", [&](World&, const std::string& v) {
                          if (v == "0") throw std::invalid_argument("must be 1 or more");
                          order.push_back("level " + v);
                        }});

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
 #include "support/run_binary.h"
@@ -222,6 +223,68 @@ TEST_F(SavesTable, TwoGamesOnOneDataDirectoryBothFinishTheirWins) {
   EXPECT_THAT(current, ::testing::StartsWith("int32 ")) << "a whole value, never a torn one";
   EXPECT_THAT(save.holds("PlayLevel"), ::testing::StartsWith("int32 "));
   EXPECT_THAT(temporariesOf(DS::GetFilePath("CurrentLevel")), ::testing::IsEmpty());
+}
+
+// Frames of a trace that show the lost-progress notice, by frame number.
+std::vector<int> noticeFrames(const fs::path& trace) {
+  std::vector<int> frames;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);)
+    if (line.find("\"notice\":\"Progress could not be saved\"") != std::string::npos)
+      frames.push_back(std::stoi(handhold::test::field(line, "frame")));
+  return frames;
+}
+
+struct LostSaveCase {
+  const char* what;
+  std::string limits;  // shell text before the game
+  bool folderIsAFile;  // serialize_data is a plain file: nothing can be stored or read
+  std::vector<std::string> args;
+  std::vector<std::string> printed;
+  int firstNoticeFrame;  // read from the trace, which a case under a file-size limit has not
+  int noticeFrames;
+};
+
+// A save that fails during play: the game plays on to its closing line, tells the player once,
+// counts the failure and exits 1.
+TEST_F(SavesTable, AFailedSaveDuringPlayIsShownOnceAndTheRunEndsWithExitOne) {
+  const std::string replay = HANDHOLD_ASSET_DIR "/replays/lv001-clear.json";
+  const LostSaveCase cases[] = {
+      {"a win on a folder that cannot hold saves", "", true,
+       {"--scene", "GripPlay", "--replay", replay, "--frames", "700"}, {"\"outcome\":\"cleared\"", "\"frames\":700"},
+       410, 240},
+      {"a win where every write fails, as on a full disk", "ulimit -f 0;", false,
+       {"--scene", "GripPlay", "--replay", replay}, {"\"outcome\":\"cleared\"", "\"CurrentLevel\":1"}, 0, 0},
+      {"--level on a full disk still plays that level", "ulimit -f 0;", false,
+       {"--scene", "GripPlay", "--level", "2", "--frames", "3"}, {"\"template\":\"LevelData/Lv002\""}, 0, 0},
+      {"--level on a folder that cannot hold saves plays", "", true,
+       {"--scene", "GripPlay", "--level", "2", "--frames", "3"}, {"\"outcome\":\"playing\"", "\"frames\":3"}, 1, 3},
+  };
+  for (const LostSaveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = root / std::to_string(&c - cases);
+    fs::create_directories(dir / "out");
+    if (c.folderIsAFile) writeBytes(dir / "serialize_data", {1});
+    // Under a file-size limit no trace, and no standard error, can be written either.
+    const bool limited = !c.limits.empty();
+    std::vector<std::string> args = {"--headless", "--data-dir", dir.string()};
+    if (!limited) args.insert(args.end(), {"--trace", (dir / "out" / "t.jsonl").string()});
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const handhold::test::CommandResult run =
+        handhold::test::runBinary("handhold", args, handhold::test::RunOptions().before(c.limits).timeLimit(30));
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_THAT(run.last, ::testing::StartsWith("{\"scene\":\"GripPlay\"")) << "the closing line still comes";
+    EXPECT_THAT(run.last, ::testing::Not(::testing::HasSubstr("\"errors\":0,")));
+    for (const std::string& p : c.printed) EXPECT_THAT(run.last, ::testing::HasSubstr(p));
+    if (!limited) {
+      EXPECT_THAT(run.err, ::testing::HasSubstr("cannot store \""));
+      const std::vector<int> frames = noticeFrames(dir / "out" / "t.jsonl");
+      ASSERT_FALSE(frames.empty());
+      EXPECT_EQ(frames.front(), c.firstNoticeFrame);
+      EXPECT_EQ(static_cast<int>(frames.size()), c.noticeFrames);
+      EXPECT_EQ(frames.back() - frames.front() + 1, c.noticeFrames) << "shown once, without a break";
+    }
+  }
 }
 
 }  // namespace

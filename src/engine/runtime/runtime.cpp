@@ -277,7 +277,7 @@ void GameRun::Impl::setUp() {
   if (setup.startupHook) World::guarded("start-up hook", nullptr, [&] { setup.startupHook(*world); });
   for (const auto& [opt, value] : o.gameOptions) {
     try {
-      opt->apply(value);
+      opt->apply(*world, value);
     } catch (const std::invalid_argument& e) {
       throw UsageError(opt->name + ": " + e.what());
     }
@@ -357,8 +357,10 @@ int GameRun::Impl::finish() {
     }
   }
   printReport(*world, setup);
-  // A test or a script must not take a run over empty or broken scenes for a good one.
+  // A test or a script must not take a run over empty or broken scenes, or one that lost its
+  // progress, for a good one.
   if (o.headless && assets::errorCount() > assetErrorsBefore) code = 1;
+  if (o.headless && setup.failures && setup.failures(*world) > 0) code = 1;
   return code;
 }
 
