@@ -191,6 +191,12 @@ TEST_F(AssetsTable, DamagedAssetsNeverHangCrashOrPassForGood) {
        [](AssetDir& a) { a.replace("LevelData/Lv001.json", "-0.54,", "-1e400,"); }, scene("GripPlay"), 1,
        {}, {"Lv001.json: objects[0].children[0].position[0]: the number -1e400 is too large"},
        {"LevelData/Lv001.json", "file"}},
+      {"a joint tied to its own body names the object",
+       [](AssetDir& a) {
+         a.replace("scenes/GripPlay.json", "\"connectedBody\": \"part_pelvis\"", "\"connectedBody\": \"part_chest\"");
+       },
+       scene("GripPlay"), 1, {"\"errors\":1"},
+       {"(RagdollJoint on 'Chest').connectedBody: the joint's own body"}, {"scenes/GripPlay.json", "file"}},
       {"no asset folder at all ends the run before its first frame",
        [](AssetDir& a) { fs::remove_all(a.path("")); }, scene("Title"), 1, {},
        {"no asset folder at "}, {"scenes", "absent"}},
