@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "support/run_binary.h"
+#include "support/temp_dir.h"
 
 namespace handhold::test {
 namespace {
@@ -98,16 +99,8 @@ const char kBlueBlock[] = R"({
 
 class AssetsTable : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/handhold-assets-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  fs::path root;
+  TempDir temp{"assets"};
+  const fs::path root = temp.path();
 };
 
 TEST_F(AssetsTable, DamagedAssetsNeverHangCrashOrPassForGood) {

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "support/run_binary.h"
+#include "support/temp_dir.h"
 
 namespace handhold::test {
 namespace {
@@ -74,15 +75,6 @@ std::vector<std::string> headless(const std::string& scene, std::vector<std::str
 
 class FilesTable : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/handhold-files-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
   void run(const std::vector<FileCase>& cases, const std::string& environment = "") {
     for (const FileCase& c : cases) {
       SCOPED_TRACE(c.what);
@@ -111,7 +103,8 @@ class FilesTable : public ::testing::Test {
       if (c.onDisk) c.onDisk(dir);
     }
   }
-  fs::path root;
+  TempDir temp{"files"};
+  const fs::path root = temp.path();
 };
 
 std::string nothing(const fs::path&) { return ""; }
