@@ -10,7 +10,7 @@
 namespace hh {
 class Template;
 class World;
-}
+}  // namespace hh
 
 namespace handhold {
 
@@ -26,7 +26,7 @@ class SceneLoader {
   // A write that fails is logged and shown to the player (SaveNotice); the win goes on.
   static void progressLevel(hh::World& world);
   // Reloads the active scene through the fade; the new scene reads the stored "PlayLevel".
-  static void loadNext();
+  static void loadNext(hh::World& world);
   // The template of the stored "PlayLevel", or nullptr when there is none.
   static std::shared_ptr<const hh::Template> getLevelResData();
   // "LevelData/Lv003" for 3.
