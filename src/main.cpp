@@ -31,6 +31,7 @@ int runInPage(int argc, char** argv, const hh::GameSetup& setup) {
 int main(int argc, char** argv) {
   static hh::GameSetup setup;
   setup.buildList = handhold::buildList();
+  setup.version = HANDHOLD_VERSION;
   setup.registerComponents = handhold::registerGameComponents;
   setup.startupHook = [](hh::World& world) { handhold::AppInitializer::Initialize(world); };
   setup.onBack = [](hh::World& world) { return hh::host::backDone(handhold::TitleMenu::handleBack(world)); };

@@ -33,6 +33,7 @@ constexpr char kUsage[] =
     "  --key TEXT              cipher key text (files are encrypted on write when given)\n"
     "  --iv TEXT               cipher IV text (default: derived from the key)\n"
     "  --gzip                  compress on write\n"
+    "  --version               the version of the tool\n"
     "  --help                  this text\n";
 
 struct UsageError : std::runtime_error {
@@ -160,6 +161,9 @@ int run(const std::vector<std::string>& args) {
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("handhold-save %s\n", HANDHOLD_VERSION);
       return 0;
     } else if (a == "--data-dir") {
       dataDir = value();

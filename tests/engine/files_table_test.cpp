@@ -390,6 +390,16 @@ TEST_F(FilesTable, NamesAndFoldersInMessagesAreShownSafely) {
   });
 }
 
+TEST(Version, BothProgramsSayTheProjectVersionAndStop) {
+  for (const char* program : {"handhold", "handhold-save"}) {
+    SCOPED_TRACE(program);
+    const CommandResult r = runBinary(program, {"--version"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(program) + " 0.1.0\n");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 // Screenshots need a window: SDL's offscreen driver gives one with no display.
 TEST_F(FilesTable, ScreenshotsReplaceTheirFileWholeOrNotAtAll) {
   const std::string offscreen = "SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}; export SDL_VIDEODRIVER;";

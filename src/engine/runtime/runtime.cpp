@@ -39,6 +39,7 @@ struct Options {
   std::optional<uint64_t> seed;
   std::optional<std::pair<int, int>> screen;
   bool help = false;
+  bool version = false;
   std::vector<std::pair<const GameSetup::Option*, std::string>> gameOptions;
 };
 
@@ -119,6 +120,7 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
       return v;
     };
     if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--version") o.version = true;
     else if (a == "--headless") o.headless = true;
     else if (a == "--fixed-delta") o.fixedDelta = true;
     else if (a == "--scene") o.scene = nonEmpty();
@@ -176,6 +178,7 @@ void printHelp(const GameSetup& setup) {
   for (const auto& g : setup.options)
     std::printf("  %s %-*s%s\n", g.name.c_str(), static_cast<int>(18 - g.name.size()),
                 g.valueName.c_str(), g.help.c_str());
+  std::printf("  --version          the version of the game\n");
   std::printf("  --help             this text\n");
 }
 
@@ -404,6 +407,10 @@ std::unique_ptr<GameRun> startGame(int argc, char** argv, const GameSetup& setup
     Options o = parseArgs(argc, argv, setup);
     if (o.help) {
       printHelp(setup);
+      return nullptr;
+    }
+    if (o.version) {
+      std::printf("handhold %s\n", setup.version.c_str());
       return nullptr;
     }
     auto impl = std::make_unique<GameRun::Impl>(std::move(o), setup);

@@ -14,6 +14,7 @@ class ReportFields;
 
 struct GameSetup {
   std::vector<std::string> buildList;  // scene names by build index; the first opens the game
+  std::string version;                 // what --version prints after the program's name
   std::function<void()> registerComponents;
   std::function<void(World&)> startupHook;  // once, before the first scene loads
   // Back (Escape / the back button): true when the game handled it, otherwise the game quits.
