@@ -1,7 +1,7 @@
 #include "grip_play/game_controller1.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -76,27 +76,7 @@ hh::Routine GameController1::mainLoop() {
   for (;;) {
     if (isDead) co_return;
 
-    float load = getCurrentForce();
-    hh::Color band = Constants::heartColor1;
-    float speed = 1;
-    band_ = 0;
-    if (load > 0.35f) {
-      band = Constants::heartColor3;
-      speed = 3;
-      band_ = 2;
-    } else if (load > 0.2f) {
-      band = Constants::heartColor2;
-      speed = 2;
-      band_ = 1;
-    }
-    gauge_ = load;
-    redCount_ += (band_ == 2) - redSteps_[redAt_];
-    redSteps_[redAt_] = band_ == 2;
-    redAt_ = (redAt_ + 1) % redSteps_.size();
-    heartAnimator->setSpeed(speed);
-    heartImage->setColor(band);
-    heartOutlineImage->setColor(band);
-    Sounds::heart(band_, load);
+    showGauge();
 
     hh::Vec2 at = pointer.position();
     finger->setPosition(hh::Vec3{at.x, at.y, 0});
@@ -116,6 +96,7 @@ hh::Routine GameController1::mainLoop() {
       if (candidate) {
         if (held_ && letGo()) co_return;  // a limb still on its way lets go where it is
         held_ = candidate;
+        heldSpeed_ = 0;
         releasing_ = false;
         grabOffset_ = grabOffsetAt(physics, pressAt, wallMask);
         candidate->disconnectJoint();
@@ -156,8 +137,42 @@ hh::Routine GameController1::mainLoop() {
       }
     }
 
+    allowBreaks(redCount_ >= std::lround(breakWarnSeconds / world().time().fixedDeltaTime));
     co_await hh::AfterPhysicsStep{};
   }
+}
+
+void GameController1::showGauge() {
+  const float load = getCurrentForce();
+  hh::Color band = Constants::heartColor1;
+  float speed = 1;
+  band_ = 0;
+  if (load > 0.35f) {
+    band = Constants::heartColor3;
+    speed = 3;
+    band_ = 2;
+  } else if (load > 0.2f) {
+    band = Constants::heartColor2;
+    speed = 2;
+    band_ = 1;
+  }
+  gauge_ = load;
+  redCount_ += (band_ == 2) - redSteps_[redAt_];
+  redSteps_[redAt_] = band_ == 2;
+  redAt_ = (redAt_ + 1) % redSteps_.size();
+  heartAnimator->setSpeed(speed);
+  heartImage->setColor(band);
+  heartOutlineImage->setColor(band);
+  Sounds::heart(band_, load);
+}
+
+float GameController1::redSeconds() const {
+  return static_cast<float>(redCount_) * world().time().fixedDeltaTime;
+}
+
+void GameController1::allowBreaks(bool allowed) {
+  for (Grip* g : gripList)
+    if (g->joint) g->joint->setBreakHeldBack(!allowed);
 }
 
 void GameController1::onUpdate() {
@@ -193,7 +208,8 @@ bool GameController1::stepHeldTowardTarget() {
   const float load = sparse ? *std::max_element(forceValueLogs.end() - recent, forceValueLogs.end())
                             : forceValueLogs.back();
   const float speed = dragSpeedAt(load, static_cast<float>(redCount_) * dt) * (sparse ? sparseSpeedShare : 1.0f);
-  const float maxStep = speed * dt;
+  heldSpeed_ = std::min(speed, heldSpeed_ + dragAccel * dt);
+  const float maxStep = heldSpeed_ * dt;
   const float distance = toTarget.length();
   if (distance > maxStep) toTarget = toTarget * (maxStep / distance);
   held_->rb->setPosition(hh::Vec3{p.x + toTarget.x, p.y + toTarget.y, p.z});
@@ -209,6 +225,8 @@ bool GameController1::letGo() {
     g->connectJoint(b);
     Sounds::play(Sounds::Effect::ReleaseOnHold);
     if (b.isGoal) {
+      // The heart stops with the loop; a break after the win costs nothing.
+      allowBreaks(true);
       levelClear();
       return true;
     }
@@ -235,8 +253,9 @@ float GameController1::getCurrentForce() {
   float sample = std::max(maxForce / Constants::jointForceLimit, maxTorque / Constants::jointTorqueLimit);
   forceValueLogs.push_back(sample);
   if (forceValueLogs.size() > forceWindow) forceValueLogs.erase(forceValueLogs.begin());
-  return std::accumulate(forceValueLogs.begin(), forceValueLogs.end(), 0.0f) /
-         static_cast<float>(forceValueLogs.size());
+  // The window's peak, not its mean: the heart shows the load a grip really takes, which a
+  // mean of the window hid behind the quiet steps around a spike.
+  return *std::max_element(forceValueLogs.begin(), forceValueLogs.end());
 }
 
 void GameController1::gripOnJointBreak() {

@@ -66,6 +66,14 @@ class GameController1 : public hh::Component {
   static float dragSpeedAt(float load, float redSeconds);
   // After the finger lifts, a limb still on its way finishes it, for at most this long.
   static constexpr float releaseTravelSeconds = 0.5f;
+  // How fast a dragged limb may gain speed, world units per second squared: a kinematic limb
+  // that goes from rest to full speed in one step slams the climber's chain into its grips.
+  static constexpr float dragAccel = 10.0f;
+  // A grip breaks only once the heart has shown red this long within the last second: a
+  // shorter spike, however far past the limit, never breaks one.
+  static constexpr float breakWarnSeconds = 0.3f;
+  // Seconds of the last one the heart has shown red.
+  float redSeconds() const;
 
   void onStart() override;
   void onUpdate() override;
@@ -92,6 +100,10 @@ class GameController1 : public hh::Component {
   // The held limb's offset from the wall point under the finger at the press, so the limb
   // does not jump to the finger on the first drag step; also sets the target to the limb.
   hh::Vec2 grabOffsetAt(const hh::PhysicsWorld& physics, hh::Vec2 at, uint32_t wallMask);
+  // Sets the heart's band, beat and colour from this step's load.
+  void showGauge();
+  // Lets the engine break a grip past its limits only once the heart has warned.
+  void allowBreaks(bool allowed);
   // Moves the held limb toward its target at no more than dragSpeed; true once it is there.
   bool stepHeldTowardTarget();
   // The release: fixes the held limb to the hold under it or lets it hang. True on the goal.
@@ -105,6 +117,7 @@ class GameController1 : public hh::Component {
   long long pressHandledFrame_ = -1;
   hh::Vec2 grabOffset_{};
   hh::Vec2 target_{};
+  float heldSpeed_ = 0;
   // The finger has lifted and the held limb finishes its way alone.
   bool releasing_ = false;
   float releaseTime_ = 0;

@@ -99,8 +99,11 @@ TEST_F(DragTest, AQuickSwipeMovesTheLimbAtTheBoundedSpeed) {
       before = at(left);
       if (moved < 1e-5f) break;
       EXPECT_LE(moved, maxStep + 1e-4f) << "step " << stepsTaken;
-      if (stepsTaken < 5) {
-        EXPECT_GT(moved, maxStep - 1e-3f) << "a light load: full speed";
+      if (stepsTaken < 20) {
+        // From rest it gathers 0.2 units a second each step (10 a second squared), so a
+        // light load reaches full speed on the 13th step (the 4th on two holds).
+        const float gathered = 0.004f * static_cast<float>(stepsTaken + 2);  // the press step was the first
+        EXPECT_NEAR(moved, std::min(gathered, maxStep), 1e-3f) << "step " << stepsTaken;
       }
     }
     EXPECT_NEAR(at(left).y, from.y + 2.5f * 1.04f, 0.05f) << "and gets there";

@@ -96,7 +96,8 @@ TEST_F(HoldTest, AJointBreakLogsOnceRaisesOnceAndClearsTheGrip) {
   press(other->transform().position() + hh::Vec3{0, 0, 0});  // picks the right hand: no joint left there
   hh::log::clear();
   g->joint->setBreakForce(1);
-  steps(1, screenOf(other->transform().position()), true);
+  showRedFor(*gc, 19);
+  steps(16, screenOf(other->transform().position()), true);
   EXPECT_EQ(raised, 1);
   EXPECT_FALSE(g->joint);
   EXPECT_FALSE(g->block);
