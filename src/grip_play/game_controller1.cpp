@@ -137,6 +137,7 @@ hh::Routine GameController1::mainLoop() {
       }
     }
 
+    showHeldHolds();
     allowBreaks(redCount_ >= std::lround(breakWarnSeconds / world().time().fixedDeltaTime));
     co_await hh::AfterPhysicsStep{};
   }
@@ -164,6 +165,18 @@ void GameController1::showGauge() {
   heartImage->setColor(band);
   heartOutlineImage->setColor(band);
   Sounds::heart(band_, load);
+}
+
+bool GameController1::looksHeld(const Block& b) const {
+  if (held_ && held_->block.get() == &b) return true;
+  for (const Grip* g : gripList)
+    if (g->joint && g->joint->connectedBody() == b.rb.get()) return true;
+  return false;
+}
+
+void GameController1::showHeldHolds() {
+  holds_ = world().findAll<Block>();  // a hold may come and go in play
+  for (Block* b : holds_) b->changeMaterial(looksHeld(*b));
 }
 
 float GameController1::redSeconds() const {
@@ -227,6 +240,7 @@ bool GameController1::letGo() {
     if (b.isGoal) {
       // The heart stops with the loop; a break after the win costs nothing.
       allowBreaks(true);
+      showHeldHolds();
       levelClear();
       return true;
     }
@@ -266,6 +280,8 @@ void GameController1::gripOnJointBreak() {
     g->isCatch = false;
   }
   isDead = true;
+  held_ = nullptr;
+  showHeldHolds();
   heart->setActive(false);
   Sounds::play(Sounds::Effect::GripBreak);
   Sounds::play(Sounds::Effect::Fall);
@@ -348,10 +364,8 @@ void GameController1::addTraceFields(hh::ReportFields& fields) const {
     h.setString("name", b->object().name());
     h.setVec2("screen", screenOf(b->transform().position()));
     h.setBool("goal", b->isGoal);
-    bool fixed = false;
-    for (const Grip* g : gripList)
-      if (g->joint && g->joint->connectedBody() == b->rb.get()) fixed = true;
-    h.setBool("held", fixed);
+    // What the screen shows, so a trace catches a hold left looking held.
+    h.setBool("held", b->meshRenderer && b->meshRenderer->material() == b->gripMat);
   }
   fields.setObjects("holds", holds);
 }

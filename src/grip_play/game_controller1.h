@@ -102,6 +102,10 @@ class GameController1 : public hh::Component {
   hh::Vec2 grabOffsetAt(const hh::PhysicsWorld& physics, hh::Vec2 at, uint32_t wallMask);
   // Sets the heart's band, beat and colour from this step's load.
   void showGauge();
+  // Each hold looks held exactly while a limb is fixed to it or the dragged limb would catch
+  // it: the bookkeeping of the hold rules leaves a hold a limb has left looking held.
+  void showHeldHolds();
+  bool looksHeld(const Block& b) const;
   // Lets the engine break a grip past its limits only once the heart has warned.
   void allowBreaks(bool allowed);
   // Moves the held limb toward its target at no more than dragSpeed; true once it is there.

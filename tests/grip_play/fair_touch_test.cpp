@@ -247,6 +247,36 @@ TEST_P(HandYankedFirst, AnyFallComesAfterTheRedHeart) {
 INSTANTIATE_TEST_SUITE_P(Levels, HandYankedFirst, ::testing::ValuesIn(levelsOnDisk()),
                          [](const auto& info) { return "Lv" + std::to_string(info.param); });
 
+// The holds of a trace line that show held, by name.
+std::vector<std::string> heldHolds(const std::string& line) {
+  std::vector<std::string> out;
+  const std::regex hold("\\{\"name\":\"([^\"]+)\"[^}]*\"held\":true\\}");
+  for (std::sregex_iterator it(line.begin(), line.end(), hold), end; it != end; ++it) out.push_back((*it)[1]);
+  return out;
+}
+
+// A hold looks held exactly while a limb is fixed to it or the dragged limb would catch it:
+// never more than the four limbs' worth at once, and by the win every starting hold a limb
+// has left looks bare again.
+class HoldLook : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(HoldLook, OnlyHoldsALimbIsOnLookHeld) {
+  const std::string& file = GetParam();
+  int level = 0;
+  ASSERT_EQ(std::sscanf(file.c_str(), "lv%d-clear.json", &level), 1);
+  const TraceRun r = play(level, std::string(HANDHOLD_ASSET_DIR "/replays/") + file);
+  ASSERT_FALSE(r.frames.empty());
+  ASSERT_EQ(heldHolds(r.frames.front()).size(), 4u) << "the four starting holds";
+  for (size_t i = 0; i < r.frames.size(); ++i) EXPECT_LE(heldHolds(r.frames[i]).size(), 4u) << "frame " << i;
+  const std::vector<std::string> last = heldHolds(r.frames.back());
+  EXPECT_EQ(stringField(r.frames.back(), "outcome"), "cleared");
+  EXPECT_NE(std::find(last.begin(), last.end(), "goal"), last.end()) << "the hand on the goal";
+  for (const std::string& h : last) EXPECT_NE(h.rfind("start_", 0), 0u) << h << ": every limb has moved on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Replays, HoldLook, ::testing::ValuesIn(clearReplaysOnDisk()),
+                         [](const auto& info) { return info.param.substr(0, 5); });
+
 INSTANTIATE_TEST_SUITE_P(Replays, QuickSwipes, ::testing::ValuesIn(clearReplaysOnDisk()), [](const auto& info) {
   return info.param.substr(0, 5);
 });
