@@ -416,17 +416,19 @@ def start_holds(n):
 
 class Level:
     """One level: its holds by name, the route the shipped replay climbs, other orders that
-    also win, and for the tutorial level its steps and their hints."""
+    also win, and for the tutorial level its steps and their hints. `n` is its file's number,
+    `design` the number its start holds and colours are drawn by."""
 
-    def __init__(self, n):
+    def __init__(self, n, design):
         self.n = n
+        self.design = design
         self.holds = []  # (name, x, y, shape, roll, colour, goal)
         self.route = []
         self.alternates = {}
         self.tutorial = None
 
     def add(self, name, x, y, shape="jug", roll=0, colour=None, goal=False):
-        colour = len(self.holds) + self.n if colour is None else colour
+        colour = len(self.holds) + self.design if colour is None else colour
         self.holds.append((name, x, y, shape, roll, colour, goal))
         return self
 
@@ -434,7 +436,7 @@ class Level:
         return [h for h in self.holds if h[6]][0]
 
     def objects(self):
-        children = start_holds(self.n)
+        children = start_holds(self.design)
         children += [hold(name, x, y, shape, roll, colour, goal=goal) for name, x, y, shape, roll, colour, goal in self.holds]
         g = self.goal()
         children.append(goal_flag(g[1], g[2]))
@@ -444,9 +446,13 @@ class Level:
         return {"objects": [{"name": "Lv%03d" % self.n, "components": [{"type": "LevelData"}], "children": children}]}
 
 
-def level1():
+# The progression plays the files in the order 1, 3, 5, 2, 4, then 2 and 4 for ever, so the
+# designs, easiest first, go to the files in that order.
+
+
+def tutorial_level():
     # Feet first, then a hand, then the flag: the whole level is the tutorial.
-    L = Level(1)
+    L = Level(1, 1)
     L.add("rf1", 0.40, -0.60, "ledge", -8, 0)
     L.add("lf1", -0.38, -0.63, "ledge", 6, 1)
     L.add("lh1", -0.50, 1.36, "pebble", 10, 2)
@@ -461,10 +467,10 @@ def level1():
     return L
 
 
-def level2():
+def traverse_level():
     # A traverse: the goal is up and off to the right. The trailing limbs come in first, so
     # the leading ones can reach out.
-    L = Level(2)
+    L = Level(3, 2)
     L.add("r_foot1", 0.62, -0.62, "ledge", -5)
     L.add("l_foot1", -0.05, -0.62, "ledge", 8)
     L.add("l_hand1", -0.10, 1.30, "pebble", -12)
@@ -482,10 +488,10 @@ def level2():
     return L
 
 
-def level3():
+def spacing_level():
     # Uneven spacing: two short steps for each foot, then a long reach for the left hand that
     # only opens once both feet stand high.
-    L = Level(3)
+    L = Level(5, 3)
     L.add("lf_a", -0.30, -0.62, "ledge", 10)
     L.add("rf_a", 0.36, -0.52, "ledge", -10)
     L.add("lf_b", -0.38, -0.20, "crimp", 4)
@@ -505,9 +511,9 @@ def level3():
     return L
 
 
-def level4():
+def zigzag_level():
     # A zigzag: out to the left with a long sideways reach, then back across and up to the right.
-    L = Level(4)
+    L = Level(2, 4)
     L.add("lf1", -0.56, -0.62, "ledge", 6)
     L.add("rf1", 0.06, -0.58, "crimp", 0)
     L.add("rh1", 0.10, 1.30, "pebble", 12)
@@ -529,10 +535,10 @@ def level4():
     return L
 
 
-def level5():
+def fork_level():
     # A fork above the first holds: a friendly line up the left ends in a corner from which the
     # goal is out of reach; the way goes right and up, then back over to the goal.
-    L = Level(5)
+    L = Level(4, 5)
     L.add("rf1", 0.42, -0.64, "ledge", -6)
     L.add("lf1", -0.30, -0.56, "crimp", 10)
     L.add("rh1", 0.60, 1.34, "jug", 12)
@@ -550,9 +556,9 @@ def level5():
     L.add("lf3", 0.18, 0.32, "ledge", 6)
     L.add("rh3", 0.86, 2.26, "jug", -16)
     L.add("lh3", 0.30, 2.30, "pebble", 8)
-    L.add("rf4", 0.66, 0.74, "ledge", 0)
-    L.add("lf4", 0.02, 0.80, "crimp", 14)
-    L.add("goal", 0.40, 2.74, goal=True)
+    L.add("rf4", 0.70, 0.70, "ledge", 0)
+    L.add("lf4", 0.16, 0.76, "crimp", 14)
+    L.add("goal", 0.55, 2.70, goal=True)
     L.route = [(RF, "rf1"), (LF, "lf1"), (RH, "rh1"), (LH, "lh1"), (RF, "rf2"), (LF, "lf2"), (RH, "rh2"),
                (LH, "lh2"), (RF, "rf3"), (LF, "lf3"), (RH, "rh3"), (LH, "lh3"), (RF, "rf4"), (LF, "lf4"),
                (RH, "goal")]
@@ -565,7 +571,7 @@ def level5():
     return L
 
 
-LEVELS = [level1(), level2(), level3(), level4(), level5()]
+LEVELS = sorted([tutorial_level(), traverse_level(), spacing_level(), zigzag_level(), fork_level()], key=lambda L: L.n)
 
 MATERIALS = {
     "grip_hold": {"shader": "lit", "color": [0.93, 0.55, 0.2, 1]},
