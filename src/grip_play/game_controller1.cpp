@@ -125,13 +125,11 @@ hh::Routine GameController1::mainLoop() {
         if (auto hit = physics.raycast(mainCamera->screenPointToRay(at), rayLength, wallMask))
           target_ = hh::Vec2{hit->point.x, hit->point.y} + grabOffset_;
       }
-      // A strained limb lets go where it is, or the climber would be pulled on with no finger
-      // on the screen to stop it.
-      const bool strained = forceValueLogs.back() > easeFrom;
-      bool arrived = false;
-      if (!(releasing_ && strained)) arrived = stepHeldTowardTarget();
+      // A limb the strain has stopped lets go where it is once the finger is off, or the
+      // climber would be pulled on with no finger on the screen to stop it.
+      const bool arrived = stepHeldTowardTarget();
       const bool overdue = static_cast<float>(world().time().time) - releaseTime_ >= releaseTravelSeconds;
-      if (releasing_ && (arrived || strained || overdue)) {
+      if (releasing_ && (arrived || heldSpeed_ == 0 || overdue)) {
         held_->updateCatch();
         if (letGo()) co_return;
       }
@@ -220,10 +218,15 @@ bool GameController1::stepHeldTowardTarget() {
   const auto recent = std::min<std::ptrdiff_t>(throttleSamples, std::ssize(forceValueLogs));
   const float load = sparse ? *std::max_element(forceValueLogs.end() - recent, forceValueLogs.end())
                             : forceValueLogs.back();
-  const float speed = dragSpeedAt(load, static_cast<float>(redCount_) * dt) * (sparse ? sparseSpeedShare : 1.0f);
-  heldSpeed_ = std::min(speed, heldSpeed_ + dragAccel * dt);
-  const float maxStep = heldSpeed_ * dt;
+  // No creep once the finger is off: nothing on the screen would stop it.
+  const float redSeconds = releasing_ ? 0.0f : static_cast<float>(redCount_) * dt;
+  const float speed = dragSpeedAt(load, redSeconds) * (sparse ? sparseSpeedShare : 1.0f);
   const float distance = toTarget.length();
+  // It gathers speed and brakes at the same bounded rate, so a limb arrives the same way
+  // after a quick swipe as after a slow one, and never stops dead at full speed.
+  const float braking = std::sqrt(2 * dragAccel * distance);
+  heldSpeed_ = std::min({speed, heldSpeed_ + dragAccel * dt, braking});
+  const float maxStep = heldSpeed_ * dt;
   if (distance > maxStep) toTarget = toTarget * (maxStep / distance);
   held_->rb->setPosition(hh::Vec3{p.x + toTarget.x, p.y + toTarget.y, p.z});
   held_->transform().setLocalRotation(held_->defaultRot);

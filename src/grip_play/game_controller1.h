@@ -65,9 +65,10 @@ class GameController1 : public hh::Component {
   // The held limb's top speed at a load sample, after `redSeconds` of red in the last second.
   static float dragSpeedAt(float load, float redSeconds);
   // After the finger lifts, a limb still on its way finishes it, for at most this long.
-  static constexpr float releaseTravelSeconds = 0.5f;
-  // How fast a dragged limb may gain speed, world units per second squared: a kinematic limb
-  // that goes from rest to full speed in one step slams the climber's chain into its grips.
+  static constexpr float releaseTravelSeconds = 1.0f;
+  // How fast a dragged limb may gain or lose speed, world units per second squared: a
+  // kinematic limb that goes from rest to full speed in one step, or stops dead from it, slams
+  // the climber's chain into its grips.
   static constexpr float dragAccel = 10.0f;
   // A grip breaks only once the heart has shown red this long within the last second: a
   // shorter spike, however far past the limit, never breaks one.

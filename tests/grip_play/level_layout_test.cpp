@@ -229,6 +229,34 @@ TEST_P(HurriedRoutes, StillClear) {
   EXPECT_FALSE(res.dead);
 }
 
+// Each route, the shipped one and the others, swiped in 0.3 s and in 0.6 s (let go a tenth of
+// a second after the finger stops): both end alike, cleared, fallen or stuck.
+class SwipeSpeed : public ::testing::TestWithParam<Route> {};
+
+TEST_P(SwipeSpeed, ARouteEndsAlikeAtThreeAndSixTenthsOfASecond) {
+  auto outcome = [&](int dragFrames) {
+    Plan plan{GetParam().level, GetParam().moves};
+    for (Move& m : plan.moves) {
+      m.dragFrames = dragFrames;
+      m.holdFrames = 6;
+    }
+    PlanResult r = PlanRunner(plan).run();
+    return std::string(r.cleared ? "cleared" : (r.dead ? "fallen" : "stuck"));
+  };
+  const std::string quick = outcome(18), slow = outcome(36);
+  EXPECT_EQ(quick, slow);
+  EXPECT_EQ(slow, GetParam().outcome);
+}
+
+std::vector<Route> allRoutes() {
+  std::vector<Route> out = routes("routes.txt", false);
+  for (const Route& r : routes("other_routes.txt", true)) out.push_back(r);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SwipeSpeed, ::testing::ValuesIn(allRoutes()),
+                         [](const auto& info) { return "Lv" + std::to_string(info.param.level) + "_" + info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(Levels, HurriedRoutes, ::testing::Values(1, 2, 3, 4, 5),
                          [](const auto& info) { return "Lv" + std::to_string(info.param); });
 

@@ -556,9 +556,9 @@ def fork_level():
     L.add("lf3", 0.18, 0.32, "ledge", 6)
     L.add("rh3", 0.86, 2.26, "jug", -16)
     L.add("lh3", 0.30, 2.30, "pebble", 8)
-    L.add("rf4", 0.70, 0.70, "ledge", 0)
-    L.add("lf4", 0.16, 0.76, "crimp", 14)
-    L.add("goal", 0.55, 2.70, goal=True)
+    L.add("rf4", 0.72, 0.62, "ledge", 0)
+    L.add("lf4", 0.20, 0.66, "crimp", 14)
+    L.add("goal", 0.66, 2.70, goal=True)
     L.route = [(RF, "rf1"), (LF, "lf1"), (RH, "rh1"), (LH, "lh1"), (RF, "rf2"), (LF, "lf2"), (RH, "rh2"),
                (LH, "lh2"), (RF, "rf3"), (LF, "lf3"), (RH, "rh3"), (LH, "lh3"), (RF, "rf4"), (LF, "lf4"),
                (RH, "goal")]
