@@ -103,13 +103,7 @@ hh::Routine GameController1::mainLoop() {
         candidate->rb->setKinematic(true);
         candidate->isCatch = true;
         Sounds::play(Sounds::Effect::PickUp);
-        if (tutorial) {
-          tutorial->stopTutorial();
-          if (tutorial->isEnd) {
-            world().destroy(*tutorial);
-            tutorial.reset();
-          }
-        }
+        if (tutorial) tutorial->stopTutorial();
       }
       hh::Vec3 e = finger->eulerAngles();
       finger->setEulerAngles(hh::Vec3{e.x, finger->position().x < 0 ? -75.0f : 1.0f, e.z});
@@ -236,6 +230,7 @@ bool GameController1::stepHeldTowardTarget() {
 bool GameController1::letGo() {
   startRoutine(moveCamera());
   Grip* g = held_;
+  endTutorialStep(g->block != nullptr);
   if (g->block) {
     Block& b = *g->block;
     g->connectJoint(b);
@@ -256,6 +251,16 @@ bool GameController1::letGo() {
   held_ = nullptr;
   releasing_ = false;
   return false;
+}
+
+void GameController1::endTutorialStep(bool onAHold) {
+  if (!tutorial) return;
+  if (!onAHold) {
+    tutorial->repeatStep();  // shown again once the camera rests, its limb free to pick
+  } else if (tutorial->isEnd) {
+    world().destroy(*tutorial);
+    tutorial.reset();
+  }
 }
 
 float GameController1::getCurrentForce() {
@@ -352,6 +357,11 @@ void GameController1::addTraceFields(hh::ReportFields& fields) const {
     fields.setString("held", limbName(held_->position));
   else
     fields.setJson("held", "null");
+  // The limb the tutorial's step shows, while one shows.
+  if (tutorial && tutorial->tutorialCanvas && tutorial->tutorialCanvas->enabled() && tutorial->grip)
+    fields.setString("tutorial", limbName(tutorial->grip->position));
+  else
+    fields.setJson("tutorial", "null");
   if (!mainCamera) return;
   auto screenOf = [&](hh::Vec3 p) {
     hh::Vec3 s = mainCamera->worldToScreenPoint(p);

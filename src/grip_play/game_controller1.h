@@ -111,6 +111,9 @@ class GameController1 : public hh::Component {
   void allowBreaks(bool allowed);
   // Moves the held limb toward its target at no more than dragSpeed; true once it is there.
   bool stepHeldTowardTarget();
+  // After a tutorial step's limb is let go: on bare wall the step shows again; on a hold the
+  // tutorial moves on, and ends after its last step.
+  void endTutorialStep(bool onAHold);
   // The release: fixes the held limb to the hold under it or lets it hang. True on the goal.
   bool letGo();
 

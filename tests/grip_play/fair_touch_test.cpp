@@ -163,6 +163,47 @@ TEST_P(HandYankedFirst, AnyFallComesAfterTheRedHeart) {
 INSTANTIATE_TEST_SUITE_P(Levels, HandYankedFirst, ::testing::ValuesIn(levelsOnDisk()),
                          [](const auto& info) { return "Lv" + std::to_string(info.param); });
 
+// Level 1's first tutorial step, its foot dropped on bare wall beside and below where it hung:
+// the step shows again for the same foot, which a second press picks up.
+TEST(TutorialRetry, AStepWhoseFootLandsOnBareWallShowsAgainAndItsFootIsPickedAgain) {
+  const TraceRun start = play(1, "", 60);
+  ASSERT_EQ(start.frames.size(), 60u);
+  const std::string limb = stringField(start.frames.back(), "tutorial");
+  ASSERT_TRUE(limb == "LF" || limb == "RF") << "feet first";
+  hh::Vec2 foot;
+  ASSERT_TRUE(limbOnScreen(start.frames.back(), limb, foot));
+  const hh::Vec2 from{std::round(foot.x), std::round(foot.y)};
+  const hh::Vec2 bare = from + hh::Vec2{limb == "RF" ? 100.0f : -100.0f, -40};
+  hh::Replay replay;
+  replay.screen = std::make_pair(540, 1080);
+  replay.samples = {{0.0, {270, 100}, false}, {1.0, from, true}};
+  for (int i = 1; i <= 18; ++i) replay.samples.push_back({1.0 + i / 60.0, from + (bare - from) * (i / 18.0f), true});
+  replay.samples.push_back({1.6, bare, false});
+  replay.samples.push_back({3.5, bare, false});
+  const TraceRun r = play(1, writeReplay(replay, "retry.json"));
+  fs::remove(scratch("retry.json"));
+  ASSERT_GE(r.frames.size(), 200u);
+  // Frame 60 is the press at 1.0 s, 96 the release; the camera rests half a second later.
+  EXPECT_EQ(stringField(r.frames[90], "held"), limb);
+  EXPECT_EQ(stringField(r.frames[90], "tutorial"), "");
+  EXPECT_EQ(stringField(r.frames[200], "tutorial"), limb) << "shown again";
+  EXPECT_EQ(stringField(r.frames[200], "outcome"), "playing");
+
+  // Then the same foot pressed again where it hangs now.
+  hh::Vec2 hanging;
+  ASSERT_TRUE(limbOnScreen(r.frames[200], limb, hanging));
+  replay.samples.pop_back();
+  const hh::Vec2 again{std::round(hanging.x), std::round(hanging.y)};
+  replay.samples.push_back({3.4, again, false});
+  replay.samples.push_back({3.5, again, true});
+  replay.samples.push_back({3.8, again, true});
+  replay.samples.push_back({4.5, again, true});
+  const TraceRun r2 = play(1, writeReplay(replay, "retry2.json"));
+  fs::remove(scratch("retry2.json"));
+  ASSERT_GE(r2.frames.size(), 260u);
+  EXPECT_EQ(stringField(r2.frames[250], "held"), limb) << "picked up again";
+}
+
 // The holds of a trace line that show held, by name.
 std::vector<std::string> heldHolds(const std::string& line) {
   std::vector<std::string> out;

@@ -344,11 +344,19 @@ TEST(Tutorial, LevelOneSaysFeetFirstThenMovesOnStepByStep) {
   ASSERT_FALSE(t->positions.empty());
   EXPECT_TRUE(t->positions[0].position == P::LeftFoot || t->positions[0].position == P::RightFoot);
   EXPECT_NE(t->hintText->text().find("feet first"), std::string::npos) << t->hintText->text();
-  // The first step's foot picked and set down where it was: the next step shows its words.
+  // The first step's foot picked and set down where it was: it hangs free of the hold it
+  // left, so the step shows again; set on its step's hold, the next step shows its words.
   hh::Vec2 foot = h.screenOf(h.grip(t->positions[0].position)->transform().position());
   h.frameAt(foot, true);
   h.frameAt(foot, true);
   h.frameAt(foot, false);
+  h.idle(45);
+  EXPECT_EQ(t->hintText->text(), t->hints[0]);
+  foot = h.screenOf(h.grip(t->positions[0].position)->transform().position());
+  const hh::Vec2 hold = h.screenOf(t->positions[0].block->transform().position());
+  for (int i = 0; i <= 20; ++i) h.frameAt(foot + (hold - foot) * (i / 20.0f), true);
+  for (int i = 0; i < 30; ++i) h.frameAt(hold, true);
+  h.frameAt(hold, false);
   h.idle(45);
   EXPECT_EQ(t->hintText->text(), t->hints[1]);
 }
