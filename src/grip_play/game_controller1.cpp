@@ -130,6 +130,7 @@ hh::Routine GameController1::mainLoop() {
     }
 
     showHeldHolds();
+    showStrainLine();
     allowBreaks(redCount_ >= std::lround(breakWarnSeconds / world().time().fixedDeltaTime));
     co_await hh::AfterPhysicsStep{};
   }
@@ -153,10 +154,34 @@ void GameController1::showGauge() {
   redCount_ += (band_ == 2) - redSteps_[redAt_];
   redSteps_[redAt_] = band_ == 2;
   redAt_ = (redAt_ + 1) % redSteps_.size();
+  bandColor_ = band;
   heartAnimator->setSpeed(speed);
   heartImage->setColor(band);
   heartOutlineImage->setColor(band);
   Sounds::heart(band_, load);
+}
+
+void GameController1::showStrainLine() {
+  if (!strainLine) return;
+  hh::Vec2 from{}, gap{};
+  if (held_ && !releasing_) {
+    const hh::Vec3 p = held_->rb->position();
+    from = {p.x, p.y};
+    gap = target_ - from;
+  }
+  const float length = gap.length();
+  strainLine->setActive(length > strainLineFrom);
+  if (length <= strainLineFrom) return;
+  hh::Transform& t = strainLine->transform();
+  const hh::Vec3 limb = held_->rb->position();
+  t.setPosition(hh::Vec3{from.x + gap.x / 2, from.y + gap.y / 2, limb.z - 0.08f});
+  t.setEulerAngles(hh::Vec3{0, 0, std::atan2(gap.y, gap.x) * 57.29578f});
+  t.setLocalScale(hh::Vec3{length, 0.025f, 0.01f});
+  if (auto* mr = strainLine->getComponent<hh::MeshRenderer>()) {
+    if (!strainMat_) strainMat_ = hh::Material::create(hh::Material::Shader::Unlit, bandColor_);
+    strainMat_->color = bandColor_;
+    mr->setMaterial(strainMat_);
+  }
 }
 
 bool GameController1::looksHeld(const Block& b) const {
@@ -290,6 +315,7 @@ void GameController1::gripOnJointBreak() {
   isDead = true;
   held_ = nullptr;
   showHeldHolds();
+  showStrainLine();
   heart->setActive(false);
   Sounds::play(Sounds::Effect::GripBreak);
   Sounds::play(Sounds::Effect::Fall);
@@ -357,6 +383,7 @@ void GameController1::addTraceFields(hh::ReportFields& fields) const {
     fields.setString("held", limbName(held_->position));
   else
     fields.setJson("held", "null");
+  fields.setBool("strain", strainLine && strainLine->activeSelf());
   // The limb the tutorial's step shows, while one shows.
   if (tutorial && tutorial->tutorialCanvas && tutorial->tutorialCanvas->enabled() && tutorial->grip)
     fields.setString("tutorial", limbName(tutorial->grip->position));

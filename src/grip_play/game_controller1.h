@@ -12,6 +12,7 @@
 #include "engine/render/camera.h"
 #include "engine/routine/routine.h"
 #include "engine/ui/ui.h"
+#include "grip_play/constants.h"
 #include "grip_play/grip.h"
 #include "grip_play/level_data.h"
 #include "grip_play/tutorial.h"
@@ -34,6 +35,9 @@ class GameController1 : public hh::Component {
   hh::Ref<hh::SceneObject> uiFail;
   hh::Ref<hh::EventTrigger> evTriggerNext;
   hh::Ref<hh::EventTrigger> evTriggerRetry;
+  // A thin bar drawn from a dragged limb to where the finger wants it, in the heart's colour,
+  // while the limb lags well behind: what stops it shows on the screen. Optional.
+  hh::Ref<hh::SceneObject> strainLine;
 
   // Filled by the set-up and the play.
   hh::Ref<Tutorial> tutorial;
@@ -107,6 +111,10 @@ class GameController1 : public hh::Component {
   // it: the bookkeeping of the hold rules leaves a hold a limb has left looking held.
   void showHeldHolds();
   bool looksHeld(const Block& b) const;
+  // The strain line from the dragged limb to its target, shown while the limb lags more than
+  // strainLineFrom behind.
+  void showStrainLine();
+  static constexpr float strainLineFrom = 0.12f;
   // Lets the engine break a grip past its limits only once the heart has warned.
   void allowBreaks(bool allowed);
   // Moves the held limb toward its target at no more than dragSpeed; true once it is there.
@@ -126,6 +134,8 @@ class GameController1 : public hh::Component {
   hh::Vec2 grabOffset_{};
   hh::Vec2 target_{};
   float heldSpeed_ = 0;
+  hh::Color bandColor_ = Constants::heartColor1;
+  std::shared_ptr<hh::Material> strainMat_;
   // The finger has lifted and the held limb finishes its way alone.
   bool releasing_ = false;
   float releaseTime_ = 0;

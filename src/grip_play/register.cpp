@@ -61,7 +61,8 @@ void registerGripPlayComponents() {
       .field("evTriggerNext", &GameController1::evTriggerNext)
       .required()
       .field("evTriggerRetry", &GameController1::evTriggerRetry)
-      .required();
+      .required()
+      .field("strainLine", &GameController1::strainLine);
   r.add<ClearEffect>("ClearEffect")
       .field("count", &ClearEffect::count)
       .range(0, 1000)

@@ -157,6 +157,11 @@ TEST_P(HandYankedFirst, AnyFallComesAfterTheRedHeart) {
     for (const std::string& f : r.frames) picked = picked || stringField(f, "held") == limb;
     EXPECT_TRUE(picked || tutorial) << "the press lands inside the hand's pick circle";
     expectWarnedBeforeEveryFall(r);
+    // Held back by the strain, the hand shows the line to the finger while the heart is red.
+    bool strainedRed = false;
+    for (const std::string& f : r.frames)
+      strainedRed = strainedRed || (f.find("\"strain\":true") != std::string::npos && stringField(f, "band") == "red");
+    EXPECT_TRUE(strainedRed || !picked);
   }
 }
 

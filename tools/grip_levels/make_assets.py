@@ -278,7 +278,12 @@ def scene():
             "type": "GameController1", "mainCamera": "camera", "playerCenterRB": "part_pelvis",
             "finger": "cursor", "fingerImg": "cursor", "heart": "heart", "heartAnimator": "heart",
             "heartImage": "heart_fill", "heartOutlineImage": "heart_outline", "clearEffect": "clear_effect",
-            "uiSuccess": "ui_success", "uiFail": "ui_fail", "evTriggerNext": "btn_next", "evTriggerRetry": "btn_retry"}]},
+            "uiSuccess": "ui_success", "uiFail": "ui_fail", "evTriggerNext": "btn_next", "evTriggerRetry": "btn_retry",
+            "strainLine": "strain_line"}]},
+        # From a dragged limb to where the finger wants it, while the limb lags behind; the
+        # controller places it and colours it as the heart.
+        {"id": "strain_line", "name": "StrainLine", "active": False,
+         "components": [{"type": "MeshRenderer", "mesh": "box", "material": "grip_strain_line"}]},
         canvas("HudCanvas", 1, [
             {"id": "heart", "name": "Heart", "layer": "UI",
              "components": [rect((0, 1), None, (120, -120), (150, 150)), {"type": "Animator", "speed": 1, "period": 0.8, "amplitude": 0.12}],
@@ -583,6 +588,7 @@ MATERIALS = {
     "grip_goal": {"shader": "lit", "color": [1.0, 0.82, 0.1, 1]},
     "grip_goal_active": {"shader": "unlit", "color": [1.0, 0.97, 0.6, 1]},
     "grip_flag": {"shader": "unlit", "color": [0.92, 0.15, 0.2, 1]},
+    "grip_strain_line": {"shader": "unlit", "color": [1.0, 0.0, 0.0, 1]},
     "grip_flag_pole": {"shader": "lit", "color": [0.85, 0.85, 0.88, 1]},
     "grip_tutorial_mask": {"shader": "circle_mask", "color": [0, 0, 0, 0.62],
                            "vectors": {"_CircleCenter": [270, 540, 0, 0]}, "floats": {"_Radius": 70, "_Softness": 22}},
@@ -602,7 +608,7 @@ OTHER_MATERIALS = {
 }
 # Scene objects this tool lays out; the others (light, wall, ground, climber) are looked after
 # by hand as well, so a version on disk that differs from this tool's is kept.
-OWN_SCENE_OBJECTS = {"Main Camera", "GameController", "HudCanvas", "EffectCanvas", "BannerCanvas", "PanelCanvas"}
+OWN_SCENE_OBJECTS = {"Main Camera", "GameController", "StrainLine", "HudCanvas", "EffectCanvas", "BannerCanvas", "PanelCanvas"}
 
 
 def write(path, data):
