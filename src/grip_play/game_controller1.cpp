@@ -131,6 +131,7 @@ hh::Routine GameController1::mainLoop() {
 
     showHeldHolds();
     showStrainLine();
+    showGoalMarker();
     allowBreaks(redCount_ >= std::lround(breakWarnSeconds / world().time().fixedDeltaTime));
     co_await hh::AfterPhysicsStep{};
   }
@@ -182,6 +183,27 @@ void GameController1::showStrainLine() {
     strainMat_->color = bandColor_;
     mr->setMaterial(strainMat_);
   }
+}
+
+void GameController1::showGoalMarker() {
+  if (!goalMarker) return;
+  const Block* goal = nullptr;
+  for (const Block* b : holds_)
+    if (b->isGoal) goal = b;
+  bool above = false;
+  hh::Vec3 at{};
+  if (goal) {
+    at = goal->transform().position();
+    const hh::Vec3 top = mainCamera->worldToScreenPoint(at + hh::Vec3{0, goalFlagHeight, 0});
+    const float height = static_cast<float>(world().screen().height);
+    above = top.y > height;
+    // Beside the hold, toward the middle, so it never covers the hold itself.
+    const float width = static_cast<float>(world().screen().width);
+    const float x = top.x + (top.x > width / 2 ? -goalMarkerAside : goalMarkerAside);
+    at = hh::Vec3{std::clamp(x, 60.0f, width - 60.0f), height - goalMarkerBelowTop, 0};
+  }
+  goalMarker->object().setActive(above);
+  if (above) goalMarker->setPosition(at);
 }
 
 bool GameController1::looksHeld(const Block& b) const {
@@ -384,6 +406,7 @@ void GameController1::addTraceFields(hh::ReportFields& fields) const {
   else
     fields.setJson("held", "null");
   fields.setBool("strain", strainLine && strainLine->activeSelf());
+  fields.setBool("goalMarker", goalMarker && goalMarker->object().activeSelf());
   // The limb the tutorial's step shows, while one shows.
   if (tutorial && tutorial->tutorialCanvas && tutorial->tutorialCanvas->enabled() && tutorial->grip)
     fields.setString("tutorial", limbName(tutorial->grip->position));

@@ -38,6 +38,8 @@ class GameController1 : public hh::Component {
   // A thin bar drawn from a dragged limb to where the finger wants it, in the heart's colour,
   // while the limb lags well behind: what stops it shows on the screen. Optional.
   hh::Ref<hh::SceneObject> strainLine;
+  // Shown at the top edge, under the goal, while the goal's flag is above the screen. Optional.
+  hh::Ref<hh::RectTransform> goalMarker;
 
   // Filled by the set-up and the play.
   hh::Ref<Tutorial> tutorial;
@@ -115,6 +117,12 @@ class GameController1 : public hh::Component {
   // strainLineFrom behind.
   void showStrainLine();
   static constexpr float strainLineFrom = 0.12f;
+  void showGoalMarker();
+  // The flag's top above the goal hold, world units; the marker's place below the top edge and
+  // beside the goal, pixels.
+  static constexpr float goalFlagHeight = 0.9f;
+  static constexpr float goalMarkerBelowTop = 60.0f;
+  static constexpr float goalMarkerAside = 90.0f;
   // Lets the engine break a grip past its limits only once the heart has warned.
   void allowBreaks(bool allowed);
   // Moves the held limb toward its target at no more than dragSpeed; true once it is there.

@@ -62,7 +62,8 @@ void registerGripPlayComponents() {
       .required()
       .field("evTriggerRetry", &GameController1::evTriggerRetry)
       .required()
-      .field("strainLine", &GameController1::strainLine);
+      .field("strainLine", &GameController1::strainLine)
+      .field("goalMarker", &GameController1::goalMarker);
   r.add<ClearEffect>("ClearEffect")
       .field("count", &ClearEffect::count)
       .range(0, 1000)

@@ -209,6 +209,39 @@ TEST(TutorialRetry, AStepWhoseFootLandsOnBareWallShowsAgainAndItsFootIsPickedAga
   EXPECT_EQ(stringField(r2.frames[250], "held"), limb) << "picked up again";
 }
 
+// The goal hold's screen [x, y] in a trace line.
+bool goalOnScreen(const std::string& line, hh::Vec2& out) {
+  const std::regex goal("\\{\"name\":\"[^\"]+\",\"screen\":\\[([-0-9.e]+),([-0-9.e]+)\\],\"goal\":true");
+  std::smatch m;
+  if (!std::regex_search(line, m, goal)) return false;
+  out = {std::stof(m[1]), std::stof(m[2])};
+  return true;
+}
+
+// At the start of every level the player sees where the goal is: its flag (about 170 px above
+// the hold at the start's zoom) is on the 1080 px screen, or an arrow at the top edge points up
+// at it.
+class GoalInSight : public ::testing::TestWithParam<int> {};
+
+TEST_P(GoalInSight, TheGoalsFlagIsOnScreenOrAnArrowPointsAtIt) {
+  const TraceRun r = play(GetParam(), "", 10);
+  ASSERT_EQ(r.frames.size(), 10u);
+  hh::Vec2 goal;
+  ASSERT_TRUE(goalOnScreen(r.frames.back(), goal));
+  const bool marker = r.frames.back().find("\"goalMarker\":true") != std::string::npos;
+  SCOPED_TRACE("goal hold at " + std::to_string(goal.y));
+  if (goal.y + 170 < 1080) {
+    EXPECT_FALSE(marker) << "the flag is in sight";
+  }
+  if (goal.y + 175 > 1080) {
+    EXPECT_TRUE(marker) << "the flag is off the top";
+  }
+  EXPECT_LT(goal.y, 1080.0f) << "the goal hold itself is in sight";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GoalInSight, ::testing::ValuesIn(levelsOnDisk()),
+                         [](const auto& info) { return "Lv" + std::to_string(info.param); });
+
 // The holds of a trace line that show held, by name.
 std::vector<std::string> heldHolds(const std::string& line) {
   std::vector<std::string> out;

@@ -279,7 +279,7 @@ def scene():
             "finger": "cursor", "fingerImg": "cursor", "heart": "heart", "heartAnimator": "heart",
             "heartImage": "heart_fill", "heartOutlineImage": "heart_outline", "clearEffect": "clear_effect",
             "uiSuccess": "ui_success", "uiFail": "ui_fail", "evTriggerNext": "btn_next", "evTriggerRetry": "btn_retry",
-            "strainLine": "strain_line"}]},
+            "strainLine": "strain_line", "goalMarker": "goal_marker"}]},
         # From a dragged limb to where the finger wants it, while the limb lags behind; the
         # controller places it and colours it as the heart.
         {"id": "strain_line", "name": "StrainLine", "active": False,
@@ -298,6 +298,10 @@ def scene():
              "components": [rect((1, 0), None, (-40, 80), (330, 110), (1, 0.5)), image((0.05, 0.07, 0.12, 0.45))],
              "children": [{"id": "level_label", "name": "LevelLabel", "layer": "UI",
                            "components": [stretch(), text("Level", 64), {"type": "LevelLabel", "label": "level_label"}]}]},
+            # Points up at the goal while it is above the screen's top edge.
+            {"id": "goal_marker", "name": "GoalMarker", "layer": "UI", "active": False,
+             "components": [rect((0, 0), None, (-200, -200), (84, 84)), image((1.0, 0.82, 0.1, 0.95), "arrow")],
+             "children": [{"name": "Shade", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 0), (118, 118)), image((0.05, 0.07, 0.12, 0.35), "circle")]}]},
             {"id": "cursor", "name": "Cursor", "layer": "UI",
              "components": [rect((0, 0), None, (-200, -200), (96, 96)), image((1, 1, 1, 0.39), "circle")],
              "children": [{"name": "Ring", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 0), (130, 130)), image((1, 1, 1, 0.8), "ring")]}]},
