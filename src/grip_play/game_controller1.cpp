@@ -85,9 +85,7 @@ hh::Routine GameController1::mainLoop() {
     fingerImg->setColor(cursor);
 
     if (pointer.wentDown()) {
-      const hh::Vec2 pressAt = pressPending_ ? pressAt_ : at;
-      pressPending_ = false;
-      pressHandledFrame_ = world().time().frameCount;
+      const hh::Vec2 pressAt = pointer.downPosition();
       Grip* candidate = nullptr;
       if (auto hit = physics.raycast(mainCamera->screenPointToRay(pressAt), rayLength, playerMask))
         candidate = hit->object->getComponent<Grip>();
@@ -102,7 +100,7 @@ hh::Routine GameController1::mainLoop() {
         candidate->disconnectJoint();
         candidate->rb->setKinematic(true);
         candidate->isCatch = true;
-        Sounds::play(Sounds::Effect::PickUp);
+        Sounds::play(world(), Sounds::Effect::PickUp);
         if (tutorial) tutorial->stopTutorial();
       }
       hh::Vec3 e = finger->eulerAngles();
@@ -159,7 +157,7 @@ void GameController1::showGauge() {
   heartAnimator->setSpeed(speed);
   heartImage->setColor(band);
   heartOutlineImage->setColor(band);
-  Sounds::heart(band_, load);
+  Sounds::heart(world(), band_, load);
 }
 
 void GameController1::showStrainLine() {
@@ -227,14 +225,6 @@ void GameController1::allowBreaks(bool allowed) {
     if (g->joint) g->joint->setBreakHeldBack(!allowed);
 }
 
-void GameController1::onUpdate() {
-  const hh::Pointer& pointer = world().pointer();
-  if (pointer.wentDown() && pressHandledFrame_ != world().time().frameCount) {
-    pressAt_ = pointer.position();
-    pressPending_ = true;
-  }
-}
-
 hh::Vec2 GameController1::grabOffsetAt(const hh::PhysicsWorld& physics, hh::Vec2 at, uint32_t wallMask) {
   hh::Vec3 p = held_->rb->position();
   target_ = hh::Vec2{p.x, p.y};
@@ -281,7 +271,7 @@ bool GameController1::letGo() {
   if (g->block) {
     Block& b = *g->block;
     g->connectJoint(b);
-    Sounds::play(Sounds::Effect::ReleaseOnHold);
+    Sounds::play(world(), Sounds::Effect::ReleaseOnHold);
     if (b.isGoal) {
       // The heart stops with the loop; a break after the win costs nothing.
       allowBreaks(true);
@@ -290,7 +280,7 @@ bool GameController1::letGo() {
       return true;
     }
   } else {
-    Sounds::play(Sounds::Effect::ReleaseOverNothing);
+    Sounds::play(world(), Sounds::Effect::ReleaseOverNothing);
   }
   g->rb->setKinematic(false);
   g->isCatch = false;
@@ -339,8 +329,8 @@ void GameController1::gripOnJointBreak() {
   showHeldHolds();
   showStrainLine();
   heart->setActive(false);
-  Sounds::play(Sounds::Effect::GripBreak);
-  Sounds::play(Sounds::Effect::Fall);
+  Sounds::play(world(), Sounds::Effect::GripBreak);
+  Sounds::play(world(), Sounds::Effect::Fall);
   if (!isCleared) levelFail();
 }
 
@@ -349,12 +339,12 @@ void GameController1::levelClear() {
   clearEffect->setActive(true);
   uiSuccess->setActive(true);
   isCleared = true;
-  Sounds::play(Sounds::Effect::Win);
+  Sounds::play(world(), Sounds::Effect::Win);
 }
 
 void GameController1::levelFail() { uiFail->setActive(true); }
 
-void GameController1::nextScene(const hh::PointerEventData&) { SceneLoader::loadNext(); }
+void GameController1::nextScene(const hh::PointerEventData&) { SceneLoader::loadNext(world()); }
 
 hh::Routine GameController1::moveCamera() {
   hh::Transform& cam = mainCamera->transform();

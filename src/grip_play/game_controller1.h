@@ -83,7 +83,6 @@ class GameController1 : public hh::Component {
   float redSeconds() const;
 
   void onStart() override;
-  void onUpdate() override;
   hh::Routine mainLoop();
   float getCurrentForce();
   void gripOnJointBreak();
@@ -134,11 +133,6 @@ class GameController1 : public hh::Component {
   bool letGo();
 
   Grip* held_ = nullptr;
-  // A press in a frame without a physics step is picked at the next step, where the finger
-  // touched down rather than where a quick swipe has taken it since.
-  hh::Vec2 pressAt_{};
-  bool pressPending_ = false;
-  long long pressHandledFrame_ = -1;
   hh::Vec2 grabOffset_{};
   hh::Vec2 target_{};
   float heldSpeed_ = 0;
