@@ -1,3 +1,8 @@
+// The grip level, in the order a pass of the main loop runs:
+//   set-up (onStart); the main loop and its steps: gauge, cursor, pick on press, drag and
+//   let go, the look of holds, strain line and goal marker, the break rule; the held limb's
+//   motion (dragSpeedAt, stepHeldTowardTarget, letGo); the tutorial's step end; the load
+//   (getCurrentForce); fall, win and the buttons; the camera glide; the report and trace.
 #include "grip_play/game_controller1.h"
 
 #include <algorithm>
@@ -67,72 +72,81 @@ void GameController1::onStart() {
 }
 
 hh::Routine GameController1::mainLoop() {
-  const uint32_t playerMask = hh::layers::bit(hh::layers::nameToLayer("Player"));
-  const uint32_t wallMask = hh::layers::bit(hh::layers::nameToLayer("Touch"));
+  playerMask_ = hh::layers::bit(hh::layers::nameToLayer("Player"));
+  wallMask_ = hh::layers::bit(hh::layers::nameToLayer("Touch"));
   held_ = nullptr;
-  hh::PhysicsWorld& physics = hh::PhysicsWorld::of(world());
-  hh::Pointer& pointer = world().pointer();
-
   for (;;) {
     if (isDead) co_return;
-
     showGauge();
-
-    hh::Vec2 at = pointer.position();
-    finger->setPosition(hh::Vec3{at.x, at.y, 0});
-    hh::Color cursor = fingerImg->color();
-    cursor.a = pointer.held() ? pressedAlpha : releasedAlpha;
-    fingerImg->setColor(cursor);
-
-    if (pointer.wentDown()) {
-      const hh::Vec2 pressAt = pointer.downPosition();
-      Grip* candidate = nullptr;
-      if (auto hit = physics.raycast(mainCamera->screenPointToRay(pressAt), rayLength, playerMask))
-        candidate = hit->object->getComponent<Grip>();
-      if (candidate && tutorial && tutorial->grip && tutorial->grip->position != candidate->position)
-        candidate = nullptr;
-      if (candidate) {
-        if (held_ && letGo()) co_return;  // a limb still on its way lets go where it is
-        held_ = candidate;
-        heldSpeed_ = 0;
-        releasing_ = false;
-        grabOffset_ = grabOffsetAt(physics, pressAt, wallMask);
-        candidate->disconnectJoint();
-        candidate->rb->setKinematic(true);
-        candidate->isCatch = true;
-        Sounds::play(world(), Sounds::Effect::PickUp);
-        if (tutorial) tutorial->stopTutorial();
-      }
-      hh::Vec3 e = finger->eulerAngles();
-      finger->setEulerAngles(hh::Vec3{e.x, finger->position().x < 0 ? -75.0f : 1.0f, e.z});
-    }
-
-    if (held_) {
-      held_->updateCatch();
-      if (!releasing_ && !pointer.held()) {
-        releasing_ = true;
-        releaseTime_ = static_cast<float>(world().time().time);
-      }
-      if (!releasing_) {
-        if (auto hit = physics.raycast(mainCamera->screenPointToRay(at), rayLength, wallMask))
-          target_ = hh::Vec2{hit->point.x, hit->point.y} + grabOffset_;
-      }
-      // A limb the strain has stopped lets go where it is once the finger is off, or the
-      // climber would be pulled on with no finger on the screen to stop it.
-      const bool arrived = stepHeldTowardTarget();
-      const bool overdue = static_cast<float>(world().time().time) - releaseTime_ >= releaseTravelSeconds;
-      if (releasing_ && (arrived || heldSpeed_ == 0 || overdue)) {
-        held_->updateCatch();
-        if (letGo()) co_return;
-      }
-    }
-
+    showCursor();
+    if (pickOnPress() || dragHeld()) co_return;  // the level is won
     showHeldHolds();
     showStrainLine();
     showGoalMarker();
     allowBreaks(redCount_ >= std::lround(breakWarnSeconds / world().time().fixedDeltaTime));
     co_await hh::AfterPhysicsStep{};
   }
+}
+
+void GameController1::showCursor() {
+  const hh::Pointer& pointer = world().pointer();
+  const hh::Vec2 at = pointer.position();
+  finger->setPosition(hh::Vec3{at.x, at.y, 0});
+  hh::Color cursor = fingerImg->color();
+  cursor.a = pointer.held() ? pressedAlpha : releasedAlpha;
+  fingerImg->setColor(cursor);
+}
+
+Grip* GameController1::limbUnder(hh::Vec2 at) const {
+  const hh::PhysicsWorld& physics = hh::PhysicsWorld::of(world());
+  Grip* candidate = nullptr;
+  if (auto hit = physics.raycast(mainCamera->screenPointToRay(at), rayLength, playerMask_))
+    candidate = hit->object->getComponent<Grip>();
+  if (candidate && tutorial && tutorial->grip && tutorial->grip->position != candidate->position) return nullptr;
+  return candidate;
+}
+
+bool GameController1::pickOnPress() {
+  const hh::Pointer& pointer = world().pointer();
+  if (!pointer.wentDown()) return false;
+  const hh::Vec2 pressAt = pointer.downPosition();
+  if (Grip* candidate = limbUnder(pressAt)) {
+    if (held_ && letGo()) return true;  // a limb still on its way lets go where it is
+    held_ = candidate;
+    heldSpeed_ = 0;
+    releasing_ = false;
+    grabOffset_ = grabOffsetAt(pressAt);
+    candidate->disconnectJoint();
+    candidate->rb->setKinematic(true);
+    candidate->isCatch = true;
+    Sounds::play(world(), Sounds::Effect::PickUp);
+    if (tutorial) tutorial->stopTutorial();
+  }
+  hh::Vec3 e = finger->eulerAngles();
+  finger->setEulerAngles(hh::Vec3{e.x, finger->position().x < 0 ? -75.0f : 1.0f, e.z});
+  return false;
+}
+
+bool GameController1::dragHeld() {
+  if (!held_) return false;
+  const hh::Pointer& pointer = world().pointer();
+  held_->updateCatch();
+  if (!releasing_ && !pointer.held()) {
+    releasing_ = true;
+    releaseTime_ = static_cast<float>(world().time().time);
+  }
+  if (!releasing_) {
+    const hh::PhysicsWorld& physics = hh::PhysicsWorld::of(world());
+    if (auto hit = physics.raycast(mainCamera->screenPointToRay(pointer.position()), rayLength, wallMask_))
+      target_ = hh::Vec2{hit->point.x, hit->point.y} + grabOffset_;
+  }
+  // A limb the strain has stopped lets go where it is once the finger is off, or the
+  // climber would be pulled on with no finger on the screen to stop it.
+  const bool arrived = stepHeldTowardTarget();
+  const bool overdue = static_cast<float>(world().time().time) - releaseTime_ >= releaseTravelSeconds;
+  if (!releasing_ || !(arrived || heldSpeed_ == 0 || overdue)) return false;
+  held_->updateCatch();
+  return letGo();
 }
 
 void GameController1::showGauge() {
@@ -216,19 +230,15 @@ void GameController1::showHeldHolds() {
   for (Block* b : holds_) b->changeMaterial(looksHeld(*b));
 }
 
-float GameController1::redSeconds() const {
-  return static_cast<float>(redCount_) * world().time().fixedDeltaTime;
-}
-
 void GameController1::allowBreaks(bool allowed) {
   for (Grip* g : gripList)
     if (g->joint) g->joint->setBreakHeldBack(!allowed);
 }
 
-hh::Vec2 GameController1::grabOffsetAt(const hh::PhysicsWorld& physics, hh::Vec2 at, uint32_t wallMask) {
+hh::Vec2 GameController1::grabOffsetAt(hh::Vec2 at) {
   hh::Vec3 p = held_->rb->position();
   target_ = hh::Vec2{p.x, p.y};
-  auto hit = physics.raycast(mainCamera->screenPointToRay(at), rayLength, wallMask);
+  auto hit = hh::PhysicsWorld::of(world()).raycast(mainCamera->screenPointToRay(at), rayLength, wallMask_);
   return hit ? target_ - hh::Vec2{hit->point.x, hit->point.y} : hh::Vec2{};
 }
 

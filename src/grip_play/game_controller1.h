@@ -79,8 +79,6 @@ class GameController1 : public hh::Component {
   // A grip breaks only once the heart has shown red this long within the last second: a
   // shorter spike, however far past the limit, never breaks one.
   static constexpr float breakWarnSeconds = 0.3f;
-  // Seconds of the last one the heart has shown red.
-  float redSeconds() const;
 
   void onStart() override;
   hh::Routine mainLoop();
@@ -105,9 +103,19 @@ class GameController1 : public hh::Component {
  private:
   // The held limb's offset from the wall point under the finger at the press, so the limb
   // does not jump to the finger on the first drag step; also sets the target to the limb.
-  hh::Vec2 grabOffsetAt(const hh::PhysicsWorld& physics, hh::Vec2 at, uint32_t wallMask);
+  hh::Vec2 grabOffsetAt(hh::Vec2 at);
+  // The steps of one pass of the main loop, in order.
   // Sets the heart's band, beat and colour from this step's load.
   void showGauge();
+  // The touch cursor follows the pointer, more opaque while pressed.
+  void showCursor();
+  // A press picks up the limb under it (a tutorial refuses all but its step's); true when a
+  // limb still on its way, let go by the new press, lands on the goal.
+  bool pickOnPress();
+  Grip* limbUnder(hh::Vec2 at) const;
+  // The held limb follows the finger, finishes its way after the finger lifts and is let go;
+  // true when it lands on the goal.
+  bool dragHeld();
   // Each hold looks held exactly while a limb is fixed to it or the dragged limb would catch
   // it: the bookkeeping of the hold rules leaves a hold a limb has left looking held.
   void showHeldHolds();
@@ -133,6 +141,8 @@ class GameController1 : public hh::Component {
   bool letGo();
 
   Grip* held_ = nullptr;
+  uint32_t playerMask_ = 0;
+  uint32_t wallMask_ = 0;
   hh::Vec2 grabOffset_{};
   hh::Vec2 target_{};
   float heldSpeed_ = 0;
