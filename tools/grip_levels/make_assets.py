@@ -149,9 +149,10 @@ def climber():
             children.append({"name": "Shape", "layer": "Climber", "components": [collider(shape, size)]})
             vis_size = (size[0] * 1.5,)
             children.append(visual(shape, vis_size, mat))
-            # A faint disc that shows where a touch picks the limb.
-            children.append({"name": "Halo", "position": [0, 0, -0.03], "scale": [PICK_RADIUS * 1.6, PICK_RADIUS * 1.6, 0.01],
-                             "components": [{"type": "MeshRenderer", "mesh": "sphere", "material": "climber_halo"}]})
+            # A soft glow that shows which limbs a touch picks and where: dimmer than the
+            # tutorial's ring, seen over the wall and the green of a held hold alike.
+            children.append({"name": "Halo", "position": [0, 0, -0.03], "scale": [PICK_RADIUS * 1.9, PICK_RADIUS * 1.9, 0.01],
+                             "components": [{"type": "MeshRenderer", "mesh": "sphere", "material": "grip_limb_glow"}]})
         else:
             comps.append(collider(shape, size))
             children.append(visual(shape, size, mat))
@@ -593,6 +594,7 @@ MATERIALS = {
     "grip_goal_active": {"shader": "unlit", "color": [1.0, 0.97, 0.6, 1]},
     "grip_flag": {"shader": "unlit", "color": [0.92, 0.15, 0.2, 1]},
     "grip_strain_line": {"shader": "unlit", "color": [1.0, 0.0, 0.0, 1]},
+    "grip_limb_glow": {"shader": "unlit", "color": [1.0, 0.97, 0.8, 0.5]},
     "grip_flag_pole": {"shader": "lit", "color": [0.85, 0.85, 0.88, 1]},
     "grip_tutorial_mask": {"shader": "circle_mask", "color": [0, 0, 0, 0.62],
                            "vectors": {"_CircleCenter": [270, 540, 0, 0]}, "floats": {"_Radius": 70, "_Softness": 22}},
@@ -608,7 +610,6 @@ OTHER_MATERIALS = {
     "climber_skin": {"shader": "lit", "color": [0.96, 0.76, 0.6, 1]},
     "climber_hair": {"shader": "lit", "color": [0.3, 0.18, 0.1, 1]},
     "climber_shoe": {"shader": "lit", "color": [0.85, 0.2, 0.2, 1]},
-    "climber_halo": {"shader": "unlit", "color": [1, 1, 1, 0.22]},
 }
 # Scene objects this tool lays out; the others (light, wall, ground, climber) are looked after
 # by hand as well, so a version on disk that differs from this tool's is kept.
