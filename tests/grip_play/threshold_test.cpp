@@ -1,6 +1,6 @@
 // The grip mode's thresholds, each met from both sides: the gauge's band lines, the drag's
-// speeds and the loads where it eases, stops and lets go, the break limit on a hanging
-// climber, and the camera's glide. The expected values are numbers: a test that computed
+// speeds and the loads where it eases and stops, the break limit on a hanging climber, and
+// the camera's glide. The expected values are numbers: a test that computed
 // them from the constants under test would move with them.
 //
 // A limb of the code-built climber hangs by its own fixed joint from a kinematic hold, so its
@@ -44,8 +44,8 @@ class LoadedClimber : public GripFixture {
   GameController1* gc = nullptr;
 };
 
-// The gauge is the mean of the last 20 samples. With no limb on a hold each new sample is 0,
-// so a window of 20 values x shows 19x/20 after the next step.
+// The gauge is the peak of the last 20 samples. With no limb on a hold each new sample is 0,
+// so a window of 20 values x still shows x after the next step.
 class Gauge : public GripFixture {
  protected:
   void SetUp() override {
@@ -53,7 +53,7 @@ class Gauge : public GripFixture {
     step({0, 0}, false);
   }
   void show(float gauge) {
-    gc->forceValueLogs.assign(20, gauge / 0.95f);
+    gc->forceValueLogs.assign(20, gauge);
     step({0, 0}, false);
   }
   GameController1* gc = nullptr;
@@ -112,14 +112,13 @@ TEST_P(DragStop, ALimbDraggedUnderLoadMovesOnlyUnderTheStopUntilTheRedHasShown) 
   ASSERT_EQ(gc->heldGrip(), left);
   const hh::Vec3 start = at(left);
   const hh::Vec2 finger = screenOf(start + hh::Vec3{0, 1.5f, 0});
-  steps(10, finger, true);  // 0.2 s: the gauge is not red yet
-  ASSERT_NE(gc->band(), 2);
+  steps(10, finger, true);  // 0.2 s: red, but not for long enough to warn
   const float early = at(left).y - start.y;
   if (movesAtOnce)
     EXPECT_NEAR(early, 0.005f, 0.0005f) << "10 steps at 2.5 * 0.0025 / 0.25";
   else
     EXPECT_EQ(early, 0.0f);
-  // Red from about the 12th step on, warned 18 red steps later: by the 45th the creep runs.
+  // Warned after 18 red steps (0.36 s): by the 45th the creep runs.
   steps(35, finger, true);
   ASSERT_EQ(gc->band(), 2);
   const float before = at(left).y;
@@ -131,24 +130,22 @@ INSTANTIATE_TEST_SUITE_P(Loads, DragStop,
                                            LoadCase{"load_0_5525_waits", 112.64f, false}),
                          caseName);
 
-// Let go while still on its way to a hold, an unstrained limb finishes its way and takes the
-// hold; one strained past 0.3 lets go where it is, and takes nothing.
-class StrainedRelease : public UnderLoad {};
-TEST_P(StrainedRelease, ALimbLetGoOnItsWayFinishesItOnlyUnderTheEase) {
-  const bool takesTheHold = GetParam().flips;
-  Block& near = hold("Near", {-1, 0.8f, 0});
-  step({0, 0}, false);
+// Just under a load of 0.3 a dragged limb runs at the full 2.5 a second; just over it, a
+// little slower.
+class EaseSpeed : public UnderLoad {};
+TEST_P(EaseSpeed, ALimbDraggedFarRunsAtFullSpeedOnlyUnderTheEase) {
+  const bool fullSpeed = GetParam().flips;
   press(at(left));
-  step(screenOf(near.transform().position()), true);
-  release(near.transform().position());
-  ASSERT_EQ(gc->heldGrip(), takesTheHold ? left : nullptr);
-  steps(30, screenOf(near.transform().position()), false);
-  EXPECT_EQ(gc->heldGrip(), nullptr);
-  EXPECT_EQ(left->joint && left->joint->connectedBody() == near.rb.get(), takesTheHold);
+  ASSERT_EQ(gc->heldGrip(), left);
+  const hh::Vec2 finger = screenOf(at(left) + hh::Vec3{0, 2.5f, 0});
+  steps(20, finger, true);  // up to speed
+  const float before = at(left).y;
+  step(finger, true);
+  EXPECT_NEAR(at(left).y - before, fullSpeed ? 0.05f : 0.0497f, 5e-5f) << "one 0.02 s step";
 }
-INSTANTIATE_TEST_SUITE_P(Loads, StrainedRelease,
-                         ::testing::Values(LoadCase{"load_0_2985_takes_the_hold", 60.86f, true},
-                                           LoadCase{"load_0_3015_lets_go", 61.47f, false}),
+INSTANTIATE_TEST_SUITE_P(Loads, EaseSpeed,
+                         ::testing::Values(LoadCase{"load_0_2985_full_speed", 60.86f, true},
+                                           LoadCase{"load_0_3015_slower", 61.47f, false}),
                          caseName);
 
 // A load held for two seconds just under the 2000 N limit keeps the climber on the wall; just
