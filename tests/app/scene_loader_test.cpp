@@ -10,6 +10,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "store/data_serializer.h"
+#include "support/temp_dir.h"
 
 namespace handhold {
 namespace {
@@ -20,10 +21,6 @@ namespace fs = std::filesystem;
 class SceneLoaderTest : public ::testing::Test {
  protected:
   SceneLoaderTest() {
-    dir_ = fs::temp_directory_path() /
-           ("handhold-app-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     hh::files::setFilesDirectoryOverride(dir_.string());
     DataSerializer::TestHooks::resetInstance();
     hh::log::setEcho(false);
@@ -34,7 +31,6 @@ class SceneLoaderTest : public ::testing::Test {
     DataSerializer::TestHooks::resetInstance();
     hh::files::setFilesDirectoryOverride("");
     hh::log::setEcho(true);
-    fs::remove_all(dir_);
   }
   // What a new launch would read from disk.
   static int stored(const char* key) {
@@ -42,7 +38,7 @@ class SceneLoaderTest : public ::testing::Test {
     return DataSerializer::GetData<int32_t>(key, 1);
   }
 
-  fs::path dir_;
+  test::TempDir dir_{"app"};
   hh::World world;
 };
 
