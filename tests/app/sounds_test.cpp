@@ -17,6 +17,7 @@
 #include "game_registry.h"
 #include "store/data_serializer.h"
 #include "support/game_world.h"
+#include "support/temp_dir.h"
 
 namespace handhold {
 namespace {
@@ -157,7 +158,7 @@ TEST(SoundAssetsTest, EveryEffectIsAShortMonoSixteenBitFileWithHeadroom) {
 TEST(SoundDeviceTest, AHeadlessRunOpensNoSoundAndAWindowOpensTheDevice) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  const fs::path data = fs::temp_directory_path() / ("handhold-sound-device-" + std::to_string(::getpid()));
+  const handhold::test::TempDir data("sound-device");
   struct Case {
     const char* what;
     bool headless, sound;
@@ -194,7 +195,6 @@ TEST(SoundDeviceTest, AHeadlessRunOpensNoSoundAndAWindowOpensTheDevice) {
   }
   DataSerializer::TestHooks::resetInstance();
   hh::files::setFilesDirectoryOverride("");
-  fs::remove_all(data);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/runtime/replay.h"
+#include "support/temp_dir.h"
 
 namespace handhold::test {
 namespace {
@@ -51,7 +52,8 @@ struct TraceRun {
 };
 
 fs::path scratch(const std::string& name) {
-  return fs::temp_directory_path() / ("handhold-fair-" + std::to_string(::getpid()) + "-" + name);
+  static const handhold::test::TempDir dir("fair");
+  return dir / name;
 }
 
 TraceRun play(int level, const std::string& replay, int frames = 0) {
