@@ -81,7 +81,6 @@ class ScreenshotTest : public ::testing::Test {
     world->screen() = {window->width(), window->height()};
     // HANDHOLD_KEEP_SCREENSHOTS=DIR keeps the pictures for a look.
     const char* keep = std::getenv("HANDHOLD_KEEP_SCREENSHOTS");
-    keepFiles = keep != nullptr;
     if (!keep) temp_.emplace("shot");
     dir = keep ? std::filesystem::path(keep) : temp_->path();
     std::filesystem::create_directories(dir);
@@ -115,7 +114,6 @@ class ScreenshotTest : public ::testing::Test {
   std::unique_ptr<World> world;
   std::optional<handhold::test::TempDir> temp_;
   std::filesystem::path dir;
-  bool keepFiles = false;
 };
 
 TEST_F(ScreenshotTest, ExampleSceneDrawsMeshesImagesTextAndTheMaskWhereExpected) {
