@@ -379,6 +379,9 @@ TEST_F(FilesTable, NamesAndFoldersInMessagesAreShownSafely) {
        [](const fs::path&) { return headless("\x1b[2J\x07", {}); }, 2, false, {},
        {"no scene named '\\x1b[2J\\x07'"},
        nullptr},
+      {"a bad level number with terminal controls is echoed escaped", nothing,
+       [](const fs::path&) { return headless("GripPlay", {"--level", "\x1b]0;x\x07"}); }, 2, false, {},
+       {"got '\\x1b]0;x\\x07'"}, nullptr},
       {"a data folder that is a symlink to nothing is named with its target",
        [](const fs::path& d) {
          fs::create_symlink(d / "gone", d / "dangling");

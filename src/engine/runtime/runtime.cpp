@@ -88,7 +88,7 @@ void checkOutputsApart(const Options& o) {
     for (size_t other = 0; other < out; ++other)
       if (!named[out].second->empty() && !named[other].second->empty() &&
           files::sameFile(*named[out].second, *named[other].second))
-        throw UsageError(std::string(named[out].first) + " " + printable(*named[out].second) +
+        throw UsageError(std::string(named[out].first) + " " + *named[out].second +
                          " is the file of " + named[other].first + "; give it a file of its own");
 }
 
@@ -137,7 +137,7 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
       const GameSetup::Option* match = nullptr;
       for (const auto& g : setup.options)
         if (g.name == a) match = &g;
-      if (!match) throw UsageError("unknown option '" + printable(a) + "' (see --help)");
+      if (!match) throw UsageError("unknown option '" + a + "' (see --help)");
       o.gameOptions.emplace_back(match, value());
     }
   }
@@ -147,7 +147,7 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
     if (!known) {
       std::string all;
       for (const auto& s : setup.buildList) all += (all.empty() ? "" : ", ") + s;
-      throw UsageError("no scene named '" + printable(o.scene) + "' (scenes: " + all + ")");
+      throw UsageError("no scene named '" + o.scene + "' (scenes: " + all + ")");
     }
   }
   if (o.headless && !o.screenshot.empty())
@@ -347,7 +347,7 @@ int GameRun::Impl::finish() {
   if (!o.screenshot.empty() && window) {
     std::string error;
     if (!window->saveScreenshot(o.screenshot, error)) {
-      std::fprintf(stderr, "handhold: %s\n", error.c_str());
+      std::fprintf(stderr, "handhold: %s\n", printable(error).c_str());
       code = 1;
     }
   }
@@ -356,14 +356,14 @@ int GameRun::Impl::finish() {
     try {
       recorder.replay().save(o.record);
     } catch (const std::runtime_error& e) {
-      std::fprintf(stderr, "handhold: %s\n", e.what());
+      std::fprintf(stderr, "handhold: %s\n", printable(e.what()).c_str());
       code = 1;
     }
   }
   if (trace) {
     std::string error;
     if (!trace->close(error)) {
-      std::fprintf(stderr, "handhold: %s\n", error.c_str());
+      std::fprintf(stderr, "handhold: %s\n", printable(error).c_str());
       code = 1;
     }
   }
@@ -389,8 +389,9 @@ void GameRun::waitForNextFrame() const {
 
 namespace {
 
+// Messages name what the command line gave, which may hold anything.
 int reportFailure(const std::exception& e, int code) {
-  std::fprintf(stderr, "handhold: %s\n", e.what());
+  std::fprintf(stderr, "handhold: %s\n", printable(e.what()).c_str());
   return code;
 }
 
