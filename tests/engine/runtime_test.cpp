@@ -52,6 +52,9 @@ Outcome run(std::vector<std::string> args, const GameSetup& setup) {
 
 GameSetup emptyGame() {
   GameSetup s;
+  s.appName = "handhold";
+  s.screenWidth = 540;
+  s.screenHeight = 1080;
   s.buildList = {"Title", "Play"};
   return s;
 }
