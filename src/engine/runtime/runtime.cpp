@@ -272,7 +272,7 @@ bool GameRun::Impl::frame() {
   if (window) {
     auto now = std::chrono::steady_clock::now();
     dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
-    // A slow window (a software GPU) then plays the same steps per frame as a phone would.
+    // A slow window (a software GPU) then runs frame for frame as a headless run does.
     if (world->time().frameCount == 0 || o.fixedDelta) dt = kHeadlessDelta;
     last = now;
   }
