@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/app_info.h"
 #include "app/sound_toggle.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
@@ -174,6 +175,9 @@ TEST(SoundDeviceTest, AHeadlessRunOpensNoSoundAndAWindowOpensTheDevice) {
     }
     bool sound = !k.sound, vibrator = true;
     hh::GameSetup setup;
+    setup.appName = kAppName;
+    setup.screenWidth = kDesignWidth;
+    setup.screenHeight = kDesignHeight;
     setup.buildList = buildList();
     setup.registerComponents = registerGameComponents;
     setup.startupHook = [&](hh::World&) {
