@@ -167,7 +167,9 @@ int run(const std::vector<std::string>& args) {
       std::printf("handhold-save %s\n", HANDHOLD_VERSION);
       return 0;
     } else if (a == "--data-dir") {
+      // An unset variable in a script must not reach the player's own saves.
       dataDir = value();
+      if (dataDir->empty()) throw UsageError("--data-dir needs a value, got an empty text");
     } else if (a == "--key") {
       key = value();
     } else if (a == "--iv") {
