@@ -236,10 +236,11 @@ int main(int argc, char** argv) {
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "handhold-save: %s\n", e.what());
+    // A message may quote a key, a path or a value given on the command line.
+    std::fprintf(stderr, "handhold-save: %s\n", escapeControls(e.what()).c_str());
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "handhold-save: %s\n", e.what());
+    std::fprintf(stderr, "handhold-save: %s\n", escapeControls(e.what()).c_str());
     return 1;
   }
 }
