@@ -4,6 +4,7 @@
 'use strict';
 const cacheName = 'handhold-@BUILD@';
 const files = ['./', 'index.html', 'page.js', 'handhold.js', 'handhold.wasm', 'handhold.data',
+               'handhold-sounds.js', 'handhold-sounds.data',
                'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png'];
 
 self.addEventListener('install', (event) => {

@@ -22,6 +22,7 @@ void answerPage(std::function<std::string()>, std::function<std::string()>) {}
 bool takeHistoryBack() { return false; }
 bool backDone(bool handled) { return handled; }
 void filesChanged() {}
+bool soundsArriving() { return false; }
 
 #else
 
@@ -116,6 +117,10 @@ EM_JS(void, syncFiles, (), {
 });
 
 void filesChanged() { syncFiles(); }
+
+EM_JS(int, soundsIn, (), { return window.handhold && window.handhold.soundsLoaded ? 1 : 0; });
+
+bool soundsArriving() { return !soundsIn(); }
 
 #endif
 
