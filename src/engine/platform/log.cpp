@@ -1,6 +1,8 @@
 #include "engine/platform/log.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace hh::log {
 namespace {
@@ -9,9 +11,18 @@ std::vector<Line> gLines;
 int gErrors = 0;
 bool gEcho = true;
 
+// Errors always reach stderr; debug lines only when HANDHOLD_LOG=debug asks for them, so a
+// plain run prints nothing but what went wrong.
+bool echoes(Level level) {
+  if (!gEcho) return false;
+  if (level == Level::Error) return true;
+  const char* wanted = std::getenv("HANDHOLD_LOG");
+  return wanted && std::strcmp(wanted, "debug") == 0;
+}
+
 void write(Level level, std::string_view text) {
   if (level == Level::Error) ++gErrors;
-  if (gEcho) {
+  if (echoes(level)) {
     std::fprintf(stderr, "%s%.*s\n", level == Level::Error ? "error: " : "",
                  static_cast<int>(text.size()), text.data());
   }

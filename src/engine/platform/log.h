@@ -1,5 +1,5 @@
-// One-line debug and error logging. Lines go to stderr and are kept for tests and for the
-// headless report's error count.
+// One-line debug and error logging. Lines are kept for tests and for the headless report's
+// error count; errors go to stderr, debug lines too when HANDHOLD_LOG=debug is set.
 #pragma once
 
 #include <string>
