@@ -87,7 +87,9 @@ function(handhold_web_executable target)
   add_dependencies(${target} web_packages)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${web_font}")
   target_link_options(${target} PRIVATE
-    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFULL_ES3
+    # Not FULL_ES3: its emulation of client-side arrays asks the context for its element buffer
+    # on every vertex-array bind, and the renderer keeps every array in buffers.
+    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sMINIFY_HTML=0
     -sEXPORTED_RUNTIME_METHODS=[FS,ENV,addRunDependency,removeRunDependency,ccall,FS_createPath,FS_createDataFile]

@@ -115,6 +115,15 @@
   }
 
   function storeSaves() {
+    try {
+      putSaves();
+    } catch (e) {
+      console.error('handhold: saves not stored:', e);
+      storedAt.clear();  // the next store writes everything again
+    }
+  }
+
+  function putSaves() {
     if (!db) return;
     const FS = Module.FS;
     const entries = localEntries();
@@ -260,9 +269,12 @@
     addEventListener(type, startAudio, { capture: true, passive: true });
   }
 
-  // ?scene=GripPlay&level=2&fixed-delta become --scene GripPlay --level 2 --fixed-delta.
+  // ?scene=GripPlay&level=2&fixed-delta become --scene GripPlay --level 2 --fixed-delta; the
+  // page keeps ?back-to-back (frames one after another, for measuring) to itself.
   const args = [];
-  for (const [key, value] of new URLSearchParams(location.search)) {
+  const params = new URLSearchParams(location.search);
+  for (const [key, value] of params) {
+    if (key === 'back-to-back') continue;
     args.push('--' + key);
     if (value !== '') args.push(value);
   }
@@ -272,6 +284,7 @@
   const Module = window.Module = {
     canvas,
     arguments: args,
+    handholdBackToBack: params.has('back-to-back'),
     instantiateWasm(imports, done) {
       wasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
         .catch(failedDownload);
@@ -287,6 +300,12 @@
       Module.ENV.HANDHOLD_DATA_DIR = dataDir;
       FS.mkdir(dataDir);
       FS.mount(FS.filesystems.IDBFS, {}, dataDir);
+      // Files a test or a measurement puts in place before the game starts (a replay: the
+      // packed data carries none), by path.
+      for (const [file, text] of Object.entries(window.handholdFiles || {})) {
+        FS.mkdirTree(file.slice(0, file.lastIndexOf('/')));
+        FS.writeFile(file, text);
+      }
       // The game starts only once the stored files are back.
       loadSaves();
     }],
@@ -303,7 +322,10 @@
     },
     onGameEnd() { handhold.ended = true; },
     onAbort(what) { showProblem('The game stopped: ' + what); },
-    preMainLoop() { frameStart = performance.now(); },
+    preMainLoop() {
+      frameStart = performance.now();
+      fitCanvas();
+    },
     postMainLoop() { handhold.frameMs.push(performance.now() - frameStart); },
   };
 
@@ -331,6 +353,21 @@
         handhold.soundsLoaded = true;
       })
       .catch((e) => console.warn('handhold: no sounds:', e));
+  }
+
+  // The canvas in whole device pixels, as many as it covers: the input library sizes it to its
+  // CSS size times the pixel ratio cut down to an integer, one pixel short at some ratios (915
+  // CSS pixels at 2.6 are 2379 device pixels, not 2378), which the browser would then stretch.
+  // Checked before every frame, since the library sets the size again when it sees a resize.
+  let cssSize = null;
+  if ('ResizeObserver' in window) {
+    new ResizeObserver((entries) => { cssSize = entries[entries.length - 1].contentRect; }).observe(canvas);
+  }
+  function fitCanvas() {
+    if (!cssSize) return;
+    const width = Math.round(cssSize.width * devicePixelRatio), height = Math.round(cssSize.height * devicePixelRatio);
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
   }
 
   canvas.addEventListener('webglcontextlost', (e) => {

@@ -5,7 +5,11 @@
 
 const assert = require('node:assert/strict');
 const { after, before, test } = require('node:test');
-const { serveCompressed, launch, close, Game, loadReplay, sleep } = require('./browser.js');
+const { serveCompressed, launch, close, Game, loadReplay, sleep, root } = require('./browser.js');
+const fs = require('node:fs');
+const path = require('node:path');
+
+const loadReplayText = (name) => fs.readFileSync(path.join(root, 'assets', 'replays', name), 'utf8');
 
 let server, browser;
 before(async () => {
@@ -107,33 +111,127 @@ function storedSaveNames(page) {
   }));
 }
 
+// Level 1 won by its clear replay, played by the game itself headless in the page (the file
+// put in place before the start) with frames back to back: the same win as on the desktop,
+// in a fraction of a second. Resolves once the report says cleared.
+async function winLevelOne(game, url) {
+  await game.page.goto(url + '?headless&back-to-back&scene=GripPlay&level=1&replay=/tmp/lv001-clear.json');
+  await game.page.waitForFunction(() => {
+    try {
+      return JSON.parse(Module.ccall('handhold_report', 'string')).outcome === 'cleared';
+    } catch {
+      return false;  // not started yet
+    }
+  }, { polling: 'raf', timeout: 60000 });
+}
+
 test('a reload at any moment up to 100 ms after a win keeps the progress, 20 times over', async () => {
-  const game = await Game.open(browser, server.url + '?scene=GripPlay');
-  const replay = loadReplay('lv001-clear.json');
-  // A seeded order of moments, so a failure can be played again.
+  // Seeded moments, so a failure can be played again.
   let seed = 7;
-  const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
-  for (let i = 0; i < 20; ++i) {
-    const level = (await game.waitForLevel()).PlayLevel;
-    await game.playTouches(replay, await game.time());
-    // Level 1's replay clears level 1 only; the later levels it meets are lost, which saves
-    // nothing, so every win is from a fresh store.
-    await game.page.waitForFunction(() => JSON.parse(Module.ccall('handhold_report', 'string')).outcome !== 'playing');
-    const won = await game.report();
-    assert.equal(won.outcome, 'cleared', `try ${i}: level ${level}`);
-    await sleep(Math.floor(random() * 101));
-    await game.page.reload();
-    await game.waitForFirstFrame();
-    const after = await game.waitForLevel();
-    assert.equal(after.CurrentLevel, 2, `try ${i}: ${JSON.stringify(after)}`);
-    assert.equal(after.PlayLevel, 3, `try ${i}: ${JSON.stringify(after)}`);
-    // Back to a fresh store for the next try.
-    await game.page.evaluate(() => new Promise((resolve) => {
-      const del = indexedDB.deleteDatabase('/data');
-      del.onsuccess = del.onerror = del.onblocked = resolve;
-    }));
-    await game.page.reload();
-    await game.waitForFirstFrame();
+  const moment = () => Math.floor((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648 * 101);
+  const waits = Array.from({ length: 20 }, moment);
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  const replay = loadReplayText('lv001-clear.json');
+  await page.evaluateOnNewDocument((text) => { window.handholdFiles = { '/tmp/lv001-clear.json': text }; }, replay);
+  const game = new Game(page);
+  const started = Date.now();
+  try {
+    for (const [i, wait] of waits.entries()) {
+      await winLevelOne(game, server.url);
+      await sleep(wait);
+      // Away from the page mid-save, and back to see what the store kept.
+      await page.goto(server.url + '?scene=GripPlay');
+      await game.waitForFirstFrame();
+      const after = await game.waitForLevel();
+      assert.deepEqual([after.CurrentLevel, after.PlayLevel], [2, 3], `try ${i}, left ${wait} ms after the win`);
+      // A fresh store for the next try: the page's connection closed, the database gone.
+      await page.evaluate(() => new Promise((resolve, reject) => {
+        Module.FS.filesystems.IDBFS.dbs['/data'].close();
+        const del = indexedDB.deleteDatabase('/data');
+        del.onsuccess = resolve;
+        del.onerror = () => reject(del.error);
+      }));
+    }
+  } finally {
+    await context.close();
   }
-  await game.page.close();
+  console.log(`20 wins, each left ${waits.join(' ')} ms after, in ${((Date.now() - started) / 1000).toFixed(0)} s`);
+});
+
+test('a file where the save folder belongs is moved aside, and the next win is kept', async () => {
+  const context = await browser.createBrowserContext();
+  const game = await Game.open(browser, server.url + '?scene=GripPlay', { page: await context.newPage() });
+  // What a damaged IndexedDB once left: a file record at the folder's path.
+  await game.page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/data');
+    open.onsuccess = () => {
+      const tx = open.result.transaction('FILE_DATA', 'readwrite');
+      tx.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 0o100644, contents: new Uint8Array([1, 2, 3]) },
+                                      '/data/serialize_data');
+      tx.oncomplete = () => { open.result.close(); resolve(); };
+      tx.onerror = () => reject(tx.error);
+    };
+    open.onerror = () => reject(open.error);
+  }));
+  game.console.length = 0;
+  await game.page.reload();
+  await game.waitForFirstFrame();
+  const moved = game.console.filter((l) => /serialize_data/.test(l));
+  assert.deepEqual(moved, ['handhold: /data/serialize_data was not a folder; moved aside to serialize_data.damaged-1']);
+  await game.waitForLevel();
+  await game.playTouches(loadReplay('lv001-clear.json'), await game.time());
+  const won = await game.waitFor('the win', (r) => r.outcome !== 'playing');
+  assert.equal(won.outcome, 'cleared');
+  assert.equal(won.errors, 0, game.console.join('\n'));
+  await game.page.waitForFunction(() => handhold.savesPending === 0);
+  const names = await storedSaveNames(game.page);
+  assert.ok(names.includes('/data/serialize_data.damaged-1'), names.join(' '));
+  assert.equal(names.filter((n) => n.startsWith('/data/serialize_data/')).length, 2, names.join(' '));
+  await game.page.reload();
+  await game.waitForFirstFrame();
+  const after = await game.waitForLevel();
+  assert.deepEqual([after.CurrentLevel, after.PlayLevel], [2, 3]);
+  await context.close();
+});
+
+// Every call on the WebGL 2 context, counted by name, from before the page starts.
+function countGlCalls(page) {
+  return page.evaluateOnNewDocument(() => {
+    const counts = window.glCalls = {};
+    const proto = WebGL2RenderingContext.prototype;
+    for (const name of Object.getOwnPropertyNames(proto)) {
+      const d = Object.getOwnPropertyDescriptor(proto, name);
+      if (typeof d.value !== 'function' || name === 'constructor') continue;
+      const f = d.value;
+      proto[name] = function (...a) {
+        counts[name] = (counts[name] || 0) + 1;
+        return f.apply(this, a);
+      };
+    }
+  });
+}
+
+test('a grip frame makes at most 250 WebGL calls, no getParameter among them', async () => {
+  const page = await browser.newPage();
+  await countGlCalls(page);
+  const game = await Game.open(browser, server.url + '?scene=GripPlay', { page });
+  await game.waitForLevel();
+  await game.waitGameSeconds(1);  // past the fade-in
+  const sample = () => page.evaluate(() => ({ frames: handhold.frameMs.length, counts: { ...glCalls } }));
+  const a = await sample();
+  await game.waitGameSeconds(1);
+  const b = await sample();
+  const frames = b.frames - a.frames;
+  const perFrame = {};
+  for (const [name, n] of Object.entries(b.counts)) {
+    const d = (n - (a.counts[name] || 0)) / frames;
+    if (d > 0) perFrame[name] = Math.round(d * 10) / 10;
+  }
+  const total = Object.values(perFrame).reduce((s, n) => s + n, 0);
+  console.log(`GL calls per grip frame: ${total.toFixed(1)} over ${frames} frames ${JSON.stringify(perFrame)}`);
+  assert.ok(frames >= 10, `${frames} frames`);
+  assert.equal(perFrame.getParameter, undefined, JSON.stringify(perFrame));
+  assert.ok(total <= 250, `${total} calls a frame: ${JSON.stringify(perFrame)}`);
+  await page.close();
 });

@@ -1,3 +1,13 @@
+// Replays a DrawList on the current ES 3.0 context.
+//
+//   GpuTexture, GpuMesh      what a texture or mesh keeps on the GPU (a mesh: its buffers and
+//                            a vertex array per instance place)
+//   GlRenderer::Impl         programs, targets, shared buffers; uploads textures and meshes
+//   GlRenderer::GlRenderer   builds the programs, picks the antialiasing way
+//   drawShadowMap            the light's depth pass
+//   drawMeshPass             one camera's batches, state changed only between batches that differ
+//   GlRenderer::draw         the frame: instances, camera passes, the copy, the canvases
+//   GlRenderer::readPixels   the frame as the window shows it
 #include "engine/render/gl_renderer.h"
 
 #include <GLES3/gl3.h>
