@@ -35,7 +35,10 @@ const std::vector<Mode>& modes() {
        "Climb",
        {0.2f, 0.62f, 0.4f, 1},
        registerGripPlayComponents,
-       {{GripPhysics::kHoldLayer, "Hold"}, {GripPhysics::kClimberLayer, "Climber"}},
+       {{GripPhysics::kPickLayer, "Player"},
+        {GripPhysics::kWallLayer, "Touch"},
+        {GripPhysics::kHoldLayer, "Hold"},
+        {GripPhysics::kClimberLayer, "Climber"}},
        {{"--level", "N", "store the level to play (1 to 5) before the game starts", storePlayLevel}}},
       // The climber's limbs pass in front of the holds; only its hands touch them.
       {"JumpPlay",

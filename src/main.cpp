@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
   static hh::GameSetup setup;
   setup.buildList = handhold::buildList();
   setup.registerComponents = handhold::registerGameComponents;
-  setup.startupHook = [](hh::World&) { handhold::AppInitializer::Initialize(); };
-  setup.onBack = [](hh::World&) { return hh::host::backDone(handhold::TitleMenu::handleBack()); };
+  setup.startupHook = [](hh::World& world) { handhold::AppInitializer::Initialize(world); };
+  setup.onBack = [](hh::World& world) { return hh::host::backDone(handhold::TitleMenu::handleBack(world)); };
   setup.options = handhold::modeOptions();
 #ifdef __EMSCRIPTEN__
   return runInPage(argc, argv, setup);

@@ -59,7 +59,7 @@ void SceneLoader::progressLevel() {
   }
 }
 
-void SceneLoader::loadNext() { Fade::LoadScene(hh::World::current().scenes().activeIndex()); }
+void SceneLoader::loadNext(hh::World& world) { Fade::LoadScene(world, world.scenes().activeIndex()); }
 
 std::string SceneLoader::levelResourcePath(int level) {
   // Zero-padded to three digits after the sign, as "-005" for -5.

@@ -9,7 +9,8 @@
 
 namespace hh {
 class Template;
-}
+class World;
+}  // namespace hh
 
 namespace handhold {
 
@@ -24,7 +25,7 @@ class SceneLoader {
   // After a win: "CurrentLevel" + 1, "PlayLevel" + 2 (wrapping to 2 past the last template).
   static void progressLevel();
   // Reloads the active scene through the fade; the new scene reads the stored "PlayLevel".
-  static void loadNext();
+  static void loadNext(hh::World& world);
   // The template of the stored "PlayLevel", or nullptr when there is none.
   static std::shared_ptr<const hh::Template> getLevelResData();
   // "LevelData/Lv003" for 3.

@@ -9,14 +9,14 @@
 namespace handhold {
 
 void SoundToggle::onStart() {
-  show(Sounds::loadSetting());
+  show(Sounds::loadSetting(world()));
   auto entry = std::make_shared<hh::EventTrigger::Entry>();
   entry->eventID = hh::EventType::PointerClick;
   entry->callback.push_back([this](const hh::PointerEventData&) {
-    bool on = !Sounds::isOn();
-    Sounds::setOn(on);
+    bool on = !Sounds::isOn(world());
+    Sounds::setOn(world(), on);
     show(on);
-    Sounds::play(Sounds::Effect::ButtonTap);  // heard only when it just came on
+    Sounds::play(world(), Sounds::Effect::ButtonTap);  // heard only when it just came on
   });
   object().getComponent<hh::EventTrigger>()->triggers.push_back(entry);
 }

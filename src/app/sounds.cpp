@@ -1,10 +1,12 @@
 #include "app/sounds.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/audio/audio.h"
 #include "engine/audio/haptics.h"
+#include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "store/data_serializer.h"
 
@@ -45,18 +47,21 @@ EffectSound soundOf(Sounds::Effect e) {
   return {"", 0, 0, 0};
 }
 
-std::optional<bool>& setting() {
-  static std::optional<bool> on;
-  return on;
+// What the sounds remember, per world: the setting as read, and the heart's last band, which a
+// new scene starts afresh.
+struct SoundState : hh::System {
+  std::optional<bool> on;
+  int lastHeartBand = 0;
+  void sceneUnloaded() override { lastHeartBand = 0; }
+};
+
+SoundState& stateOf(hh::World& world) {
+  if (SoundState* s = world.system<SoundState>()) return *s;
+  return world.addSystem(std::make_unique<SoundState>());
 }
 
-int& lastHeartBand() {
-  static int band = 0;
-  return band;
-}
-
-void playSound(Sounds::Effect e, float gain, float pitch) {
-  if (!hh::audio::hasOutput() || !Sounds::isOn()) return;
+void playSound(hh::World& world, Sounds::Effect e, float gain, float pitch) {
+  if (!hh::audio::hasOutput() || !Sounds::isOn(world)) return;
   hh::audio::play(soundOf(e).asset, {gain, pitch});
 }
 
@@ -66,35 +71,37 @@ const char* Sounds::assetName(Effect effect) {
   return soundOf(effect).asset;
 }
 
-void Sounds::play(Effect effect) {
+void Sounds::play(hh::World& world, Effect effect) {
   EffectSound s = soundOf(effect);
-  playSound(effect, s.gain, 1);
+  playSound(world, effect, s.gain, 1);
   if (s.vibrateMs > 0) hh::haptics::vibrate(s.vibrateStrength, s.vibrateMs);
 }
 
-void Sounds::heart(int band, float load) {
-  int& last = lastHeartBand();
+void Sounds::heart(hh::World& world, int band, float load) {
+  int& last = stateOf(world).lastHeartBand;
   // The heavier the load the higher the creak: pitch 1 at the amber edge, 1.15 at red.
-  if (band > last) playSound(Effect::Creak, soundOf(Effect::Creak).gain, 0.8f + load);
+  if (band > last) playSound(world, Effect::Creak, soundOf(Effect::Creak).gain, 0.8f + load);
   last = band;
 }
 
-bool Sounds::loadSetting() {
+bool Sounds::loadSetting(hh::World& world) {
+  std::optional<bool>& setting = stateOf(world).on;
   try {
-    setting() = DataSerializer::GetData<bool>(DataKey, true);
+    setting = DataSerializer::GetData<bool>(DataKey, true);
   } catch (const std::exception& e) {
     hh::log::error(std::string("cannot read \"") + DataKey + "\", sound stays on: " + e.what());
-    setting() = true;
+    setting = true;
   }
-  return *setting();
+  return *setting;
 }
 
-bool Sounds::isOn() {
-  return setting() ? *setting() : loadSetting();
+bool Sounds::isOn(hh::World& world) {
+  const std::optional<bool>& setting = stateOf(world).on;
+  return setting ? *setting : loadSetting(world);
 }
 
-void Sounds::setOn(bool on) {
-  setting() = on;
+void Sounds::setOn(hh::World& world, bool on) {
+  stateOf(world).on = on;
   try {
     DataSerializer::SetData(DataKey, on, true);
   } catch (const std::exception& e) {

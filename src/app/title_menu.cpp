@@ -19,9 +19,9 @@ constexpr const char* kTitleScene = "Title";
 void openOnClick(hh::EventTrigger& button, std::string scene) {
   auto entry = std::make_shared<hh::EventTrigger::Entry>();
   entry->eventID = hh::EventType::PointerClick;
-  entry->callback.push_back([scene](const hh::PointerEventData&) {
+  entry->callback.push_back([scene, &world = button.world()](const hh::PointerEventData&) {
     // The fade's overlay takes further presses, so a double tap opens the scene once.
-    Fade::LoadScene(scene);
+    Fade::LoadScene(world, scene);
   });
   button.triggers.push_back(entry);
 }
@@ -48,11 +48,10 @@ void TitleMenu::onCreate() {
   }
 }
 
-bool TitleMenu::handleBack() {
-  if (Fade::IsFading()) return true;
-  hh::World& world = hh::World::current();
+bool TitleMenu::handleBack(hh::World& world) {
+  if (Fade::IsFading(world)) return true;
   if (world.scenes().activeName() == kTitleScene) return false;
-  Fade::LoadScene(kTitleScene);
+  Fade::LoadScene(world, kTitleScene);
   return true;
 }
 

@@ -19,7 +19,7 @@ class TitleMenu : public hh::Component {
 
   // Back from a play scene returns to the title; on the title it is not handled (the game
   // quits). Presses during a fade are swallowed.
-  static bool handleBack();
+  static bool handleBack(hh::World& world);
 };
 
 }  // namespace handhold

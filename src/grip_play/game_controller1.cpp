@@ -96,7 +96,7 @@ hh::Routine GameController1::mainLoop() {
     heartAnimator->setSpeed(speed);
     heartImage->setColor(band);
     heartOutlineImage->setColor(band);
-    Sounds::heart(band_, load);
+    Sounds::heart(world(), band_, load);
 
     hh::Vec2 at = pointer.position();
     finger->setPosition(hh::Vec3{at.x, at.y, 0});
@@ -105,9 +105,7 @@ hh::Routine GameController1::mainLoop() {
     fingerImg->setColor(cursor);
 
     if (pointer.wentDown()) {
-      const hh::Vec2 pressAt = pressPending_ ? pressAt_ : at;
-      pressPending_ = false;
-      pressHandledFrame_ = world().time().frameCount;
+      const hh::Vec2 pressAt = pointer.downPosition();
       Grip* candidate = nullptr;
       if (auto hit = physics.raycast(mainCamera->screenPointToRay(pressAt), rayLength, playerMask))
         candidate = hit->object->getComponent<Grip>();
@@ -121,7 +119,7 @@ hh::Routine GameController1::mainLoop() {
         candidate->disconnectJoint();
         candidate->rb->setKinematic(true);
         candidate->isCatch = true;
-        Sounds::play(Sounds::Effect::PickUp);
+        Sounds::play(world(), Sounds::Effect::PickUp);
         if (tutorial) {
           tutorial->stopTutorial();
           if (tutorial->isEnd) {
@@ -157,14 +155,6 @@ hh::Routine GameController1::mainLoop() {
     }
 
     co_await hh::AfterPhysicsStep{};
-  }
-}
-
-void GameController1::onUpdate() {
-  const hh::Pointer& pointer = world().pointer();
-  if (pointer.wentDown() && pressHandledFrame_ != world().time().frameCount) {
-    pressAt_ = pointer.position();
-    pressPending_ = true;
   }
 }
 
@@ -207,13 +197,13 @@ bool GameController1::letGo() {
   if (g->block) {
     Block& b = *g->block;
     g->connectJoint(b);
-    Sounds::play(Sounds::Effect::ReleaseOnHold);
+    Sounds::play(world(), Sounds::Effect::ReleaseOnHold);
     if (b.isGoal) {
       levelClear();
       return true;
     }
   } else {
-    Sounds::play(Sounds::Effect::ReleaseOverNothing);
+    Sounds::play(world(), Sounds::Effect::ReleaseOverNothing);
   }
   g->rb->setKinematic(false);
   g->isCatch = false;
@@ -248,8 +238,8 @@ void GameController1::gripOnJointBreak() {
   }
   isDead = true;
   heart->setActive(false);
-  Sounds::play(Sounds::Effect::GripBreak);
-  Sounds::play(Sounds::Effect::Fall);
+  Sounds::play(world(), Sounds::Effect::GripBreak);
+  Sounds::play(world(), Sounds::Effect::Fall);
   if (!isCleared) levelFail();
 }
 
@@ -258,12 +248,12 @@ void GameController1::levelClear() {
   clearEffect->setActive(true);
   uiSuccess->setActive(true);
   isCleared = true;
-  Sounds::play(Sounds::Effect::Win);
+  Sounds::play(world(), Sounds::Effect::Win);
 }
 
 void GameController1::levelFail() { uiFail->setActive(true); }
 
-void GameController1::nextScene(const hh::PointerEventData&) { SceneLoader::loadNext(); }
+void GameController1::nextScene(const hh::PointerEventData&) { SceneLoader::loadNext(world()); }
 
 hh::Routine GameController1::moveCamera() {
   hh::Transform& cam = mainCamera->transform();

@@ -68,7 +68,6 @@ class GameController1 : public hh::Component {
   static constexpr float releaseTravelSeconds = 0.5f;
 
   void onStart() override;
-  void onUpdate() override;
   hh::Routine mainLoop();
   float getCurrentForce();
   void gripOnJointBreak();
@@ -98,11 +97,6 @@ class GameController1 : public hh::Component {
   bool letGo();
 
   Grip* held_ = nullptr;
-  // A press in a frame without a physics step is picked at the next step, where the finger
-  // touched down rather than where a quick swipe has taken it since.
-  hh::Vec2 pressAt_{};
-  bool pressPending_ = false;
-  long long pressHandledFrame_ = -1;
   hh::Vec2 grabOffset_{};
   hh::Vec2 target_{};
   // The finger has lifted and the held limb finishes its way alone.

@@ -61,7 +61,7 @@ hh::Routine Tutorial::showTutorial(int stepIdx, std::vector<Grip*> gripList) {
   // Projected anew every frame, so a rotation or resize mid-step moves the marker and the mask
   // with the screen.
   auto place = [&](float v) {
-    hh::Camera* cam = hh::Camera::main();
+    hh::Camera* cam = hh::Camera::main(world());
     hh::Vec3 c = cam->worldToScreenPoint(point);
     hh::Vec3 t = cam->worldToScreenPoint(goal);
     float screenHeight = static_cast<float>(world().screen().height);

@@ -28,7 +28,7 @@ void GameController::onStart() {
     entry->eventID = hh::EventType::PointerClick;
     entry->callback.push_back([this](const hh::PointerEventData&) {
       // The fade's overlay takes further taps, so a double tap reloads once.
-      if (!Fade::IsFading()) Fade::LoadScene(world().scenes().activeIndex());
+      if (!Fade::IsFading(world())) Fade::LoadScene(world(), world().scenes().activeIndex());
     });
     tryAgainButton->triggers.push_back(entry);
   }
@@ -125,9 +125,11 @@ hh::Routine GameController::directionLoop() {
   for (;;) {
     const hh::Pointer& pointer = world().pointer();
     const hh::Vec3 mouse{pointer.position().x, pointer.position().y, 0};
-    // A press on the "Try again" button is the button's, not the start of an aim.
-    if (!inTouch && pointer.held() && !pressOnButton(pointer.position())) {
-      startMousePos = mouse;
+    // A press on the "Try again" button is the button's, not the start of an aim. A tap inside
+    // one step still opens one, from where it went down.
+    const hh::Vec2 down = pointer.downPosition();
+    if (!inTouch && (pointer.held() || pointer.wentDown()) && !pressOnButton(down)) {
+      startMousePos = hh::Vec3{down.x, down.y, 0};
       inTouch = true;
       directionRT->object().setActive(true);
       // The arrow stays where the climber was at the press; it does not follow the body.
@@ -155,12 +157,13 @@ hh::Routine GameController::directionLoop() {
         hidePreview();
         const float strength = kMinStrength + (1 - kMinStrength) * power;
         player->jump(angle, strength);
-        Sounds::play(Sounds::Effect::Fling);
+        Sounds::play(world(), Sounds::Effect::Fling);
         inTouch = false;
         uiFinger->object().setActive(false);
       }
     }
-    co_await hh::NextFrame{};
+    // Per physics step, so the fling leaves at the step of the release at any frame rate.
+    co_await hh::AfterPhysicsStep{};
   }
 }
 
@@ -181,7 +184,7 @@ hh::Routine GameController::liveCheckLoop() {
     co_await hh::NextFrame{};
   }
   player->die();
-  Sounds::play(Sounds::Effect::Fall);
+  Sounds::play(world(), Sounds::Effect::Fall);
   mainCamera->object().setActive(false);
   fallCamera->object().setActive(true);
   for (;;) {

@@ -127,14 +127,14 @@ TEST(SceneLoaderReloadTest, LoadNextReloadsTheActiveSceneByItsBuildIndexBehindAF
   world.scenes().setBuildList({"Title", "GripPlay", "JumpPlay"});
   world.scenes().builder = [&](hh::World&, const std::string& name) { built.push_back(name); };
   world.loadSceneNow("GripPlay");
-  int fadesBefore = Fade::instanceCount();
-  SceneLoader::loadNext();
+  int fadesBefore = Fade::instanceCount(world);
+  SceneLoader::loadNext(world);
   ASSERT_EQ(world.findAll<Fade>().size(), 1u);
   for (int i = 0; i < 60 && built.size() < 2; ++i) world.frame(1.0f / 60);
   EXPECT_EQ(built, (std::vector<std::string>{"GripPlay", "GripPlay"}));
   EXPECT_EQ(world.scenes().activeIndex(), 1);
-  for (int i = 0; i < 60 && Fade::instanceCount() > fadesBefore; ++i) world.frame(1.0f / 60);
-  EXPECT_EQ(Fade::instanceCount(), fadesBefore) << "the fade ends itself after fading in";
+  for (int i = 0; i < 60 && Fade::instanceCount(world) > fadesBefore; ++i) world.frame(1.0f / 60);
+  EXPECT_EQ(Fade::instanceCount(world), fadesBefore) << "the fade ends itself after fading in";
 }
 
 }  // namespace

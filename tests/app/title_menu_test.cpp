@@ -57,11 +57,11 @@ TEST_F(TitleTest, EachButtonOpensItsModeBehindAFadeAndBackReturns) {
     EXPECT_EQ(world.scenes().activeName(), "Title") << "the scene changes under the cover";
     idle(40);
     EXPECT_EQ(world.scenes().activeName(), scene);
-    EXPECT_TRUE(TitleMenu::handleBack());
+    EXPECT_TRUE(TitleMenu::handleBack(world));
     idle(60);
     EXPECT_EQ(world.scenes().activeName(), "Title");
   }
-  EXPECT_FALSE(TitleMenu::handleBack()) << "back on the title quits";
+  EXPECT_FALSE(TitleMenu::handleBack(world)) << "back on the title quits";
 }
 
 TEST_F(TitleTest, TapsBesideTheButtonsAndDuringAFadeDoNothingMore) {
@@ -71,7 +71,7 @@ TEST_F(TitleTest, TapsBesideTheButtonsAndDuringAFadeDoNothingMore) {
   tap(centreOf("ClimbButton"));
   tap(centreOf("JumpButton"));  // the overlay takes it
   EXPECT_EQ(world.findAll<Fade>().size(), 1u);
-  EXPECT_TRUE(TitleMenu::handleBack()) << "back during a fade is swallowed";
+  EXPECT_TRUE(TitleMenu::handleBack(world)) << "back during a fade is swallowed";
   idle(40);
   EXPECT_EQ(world.scenes().activeName(), "GripPlay");
 }

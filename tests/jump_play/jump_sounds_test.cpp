@@ -61,8 +61,8 @@ TEST_F(JumpSounds, AFlingThenACatchThatBuzzes) {
 TEST_F(JumpSounds, LeavingTheBandSoundsTheFallOnce) {
   idle(60);
   // Pulled up and to the right: thrown down and to the left, out of the band.
-  fling({270, 640}, {452, 745});
-  idle(400, {452, 745});
+  fling({270, 640}, {470, 745});
+  idle(400, {470, 745});
   ASSERT_EQ(player->state(), PlayerController::State::Dead);
   EXPECT_EQ(count("fling"), 1);
   EXPECT_EQ(count("fall"), 1);

@@ -225,21 +225,26 @@ std::vector<ReplayCase> cases() {
       // catches it.
       {"jump-preview-catch.json", Plan{{Fling{{270, 640}, {357, 400}}}, {}, 4.0}, "hanging", "main",
        [](const Center& start, const Center& end) { EXPECT_GT(end.y, start.y + 1); }, previewCatchesTheNextRock},
-      // Eleven flings up the middle of the wall, each pressed on the climber as it hangs and
-      // dragged for 12 frames, aimed with the trace's rocks and centre: rock by rock to the top.
+      // Sixteen flings up the wall, each pressed near the climber as it hangs and dragged for 12
+      // frames, aimed with the trace's rocks and centre: rock by rock to the top.
       {"jump-to-top.json",
        Plan{{
                  Fling{{284, 733}, {245, 625}},
                  Fling{{356, 733}, {413, 536}, 12, 6, 2.0},
                  Fling{{375, 733}, {436, 444}, 12, 6, 2.0},
-                 Fling{{255, 733}, {169, 498}, 12, 6, 2.0},
+                 Fling{{255, 733}, {194, 490}, 12, 6, 2.5},
                  Fling{{391, 733}, {391, 528}, 12, 6, 2.0},
                  Fling{{328, 733}, {328, 543}, 12, 6, 2.0},
                  Fling{{271, 733}, {284, 543}, 12, 6, 2.0},
                  Fling{{391, 733}, {533, 586}, 12, 6, 2.0},
                  Fling{{275, 733}, {215, 569}, 12, 6, 2.0},
                  Fling{{398, 733}, {441, 532}, 12, 6, 2.0},
-                 Fling{{352, 733}, {386, 541}, 12, 6, 2.0}},
+                 Fling{{352, 733}, {386, 541}, 12, 6, 2.0},
+                 Fling{{300, 733}, {141, 479}, 12, 6, 2.0},
+                 Fling{{300, 733}, {258, 436}, 12, 6, 2.0},
+                 Fling{{300, 733}, {300, 483}, 12, 6, 2.0},
+                 Fling{{300, 733}, {168, 521}, 12, 6, 2.0},
+                 Fling{{300, 733}, {272, 535}, 12, 6, 2.0}},
             {},
             4.0},
        "hanging", "main",

@@ -16,6 +16,7 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/haptics.h"
 #include "engine/core/world.h"
+#include "support/pointer_feed.h"
 #include "engine/platform/files.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui.h"
@@ -37,7 +38,7 @@ inline void useGameScenes(hh::World& world) {
 // One frame at 60 Hz with the finger where and as given.
 inline void pointerFrame(hh::World& world, hh::Vec2 at, bool held, bool pressed, bool released) {
   hh::FrameHooks hooks;
-  hooks.input = [&](hh::World& w) { w.pointer().setFrameState(at, held, pressed, released); };
+  hooks.input = [&](hh::World& w) { hh::test::feedFinger(w.pointer(), at, held, pressed, released); };
   world.frame(1.0f / 60, hooks);
 }
 

@@ -4,28 +4,11 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "engine/platform/log.h"
 
 namespace hh {
-
-namespace {
-World* gCurrent = nullptr;
-}
-
-// ---- Pointer --------------------------------------------------------------------------------
-
-bool Pointer::wentDown() const {
-  return clock_.inPhysicsStep ? latchedDown_ : down_;
-}
-
-void Pointer::setFrameState(Vec2 position, bool held, bool pressed, bool released) {
-  position_ = position;
-  held_ = held;
-  down_ = pressed;
-  up_ = released;
-  if (pressed) latchedDown_ = true;
-}
 
 // ---- ReportFields ---------------------------------------------------------------------------
 
@@ -113,26 +96,15 @@ void SceneManager::load(int buildIndex) {
 
 // ---- World ----------------------------------------------------------------------------------
 
-World::World() : pointer_(time_), scheduler_(time_), previous_(gCurrent) { gCurrent = this; }
+World::World() : pointer_(time_), scheduler_(time_) {}
 
 World::~World() {
-  // Components may still talk to the world while they go; keep it current until the end.
-  World* saved = gCurrent;
-  gCurrent = this;
   scheduler_.stopAll();
   tearingDown_ = true;
   while (!objectOrder_.empty()) destroyNow(&objectOrder_.front()->transform().root().object());
   owned_.clear();
   systems_.clear();
-  gCurrent = saved == this ? previous_ : saved;
 }
-
-World& World::current() {
-  assert(gCurrent && "no live world");
-  return *gCurrent;
-}
-
-bool World::hasCurrent() { return gCurrent != nullptr; }
 
 SceneObject& World::createObject(std::string name) {
   owned_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
@@ -209,6 +181,11 @@ void World::runStarts() {
 }
 
 void World::physicsStep() {
+  pointer_.takeForStep(std::numeric_limits<double>::infinity());
+  stepPhysics();
+}
+
+void World::stepPhysics() {
   runStarts();
   time_.inPhysicsStep = true;
   // The list may grow during the pass; components added now wait for the next step.
@@ -223,18 +200,23 @@ void World::physicsStep() {
   ++time_.physicsStepCount;
   scheduler_.afterPhysicsStep();
   time_.inPhysicsStep = false;
-  pointer_.consumePhysicsEdge();
 }
 
 void World::runPhysicsSteps() {
+  const double carried = time_.physicsAccumulator;
+  const double frameStart = time_.unscaledTime - time_.unscaledDeltaTime;
   time_.physicsAccumulator += time_.deltaTime;
   int steps = 0;
   // The small tolerance keeps 1/60 s frames from drifting a step late after many frames.
   while (time_.physicsAccumulator + 1e-7 >= time_.fixedDeltaTime &&
          steps < time_.maxPhysicsStepsPerFrame) {
     time_.physicsAccumulator -= time_.fixedDeltaTime;
-    physicsStep();
     ++steps;
+    // Where in the frame this step's time ends, so it sees the input up to there and no more.
+    const double scaledInto = steps * static_cast<double>(time_.fixedDeltaTime) - carried;
+    const double into = time_.timeScale > 0 ? scaledInto / time_.timeScale : time_.unscaledDeltaTime;
+    pointer_.takeForStep(frameStart + std::clamp(into, 0.0, static_cast<double>(time_.unscaledDeltaTime)));
+    stepPhysics();
   }
   if (steps == time_.maxPhysicsStepsPerFrame && time_.physicsAccumulator > time_.fixedDeltaTime)
     time_.physicsAccumulator = 0;  // a long stall: drop the backlog rather than spiral
@@ -334,6 +316,7 @@ void World::endFrame() {
 void World::frame(float unscaledDelta, const FrameHooks& hooks) {
   beginFrame(unscaledDelta);
   if (hooks.input) hooks.input(*this);
+  pointer_.beginFrame();
   runPhysicsSteps();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->beforeUpdate();
   runFrameStep();

@@ -14,7 +14,8 @@ namespace hh::files {
 // Canonical absolute path of the files directory, created if missing.
 // Throws std::runtime_error when no directory can be determined or made.
 std::string filesDirectory();
-// Set by --data-dir; an empty text restores the environment lookup.
+// Set by --data-dir; an empty text restores the environment lookup. The process's, not a
+// world's: the store's shared instance, which lives for the process, reads it at every call.
 void setFilesDirectoryOverride(const std::string& dir);
 
 // Why a whole-file read or write failed; the message names the path.

@@ -1,5 +1,7 @@
 // One-line debug and error logging. Lines are kept for tests and for the headless report's
-// error count; errors go to stderr, debug lines too when HANDHOLD_LOG=debug is set.
+// error count; errors go to stderr, debug lines too when HANDHOLD_LOG=debug is set. The log is
+// the process's, not a world's: every world, the store and the tools write to the one stream,
+// and a test that runs two worlds reads both.
 #pragma once
 
 #include <string>

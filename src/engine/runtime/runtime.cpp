@@ -1,5 +1,6 @@
 #include "engine/runtime/runtime.h"
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <chrono>
@@ -133,21 +134,25 @@ void printHelp(const GameSetup& setup) {
 
 void printReport(World& world, const GameSetup& setup) { std::cout << closingLine(world, setup) << std::endl; }
 
+// Writes the pointer events the world received as timed samples.
 class Recorder {
  public:
-  void sample(double t, const InputFrame& in) {
-    if (!replay_.samples.empty()) {
-      const PointerSample& last = replay_.samples.back();
-      if (last.down == in.held && last.position == in.position && !in.pressed && !in.released) return;
+  void record(double frameStart, const std::vector<PointerEvent>& events) {
+    for (const PointerEvent& e : events) {
+      if (e.kind != PointerEvent::Kind::Move) held_ = e.kind == PointerEvent::Kind::Down;
+      if (!replay_.samples.empty()) {
+        const PointerSample& last = replay_.samples.back();
+        if (last.down == held_ && last.position == e.position) continue;
+      }
+      const double t = std::max(frameStart + e.time, replay_.samples.empty() ? 0.0 : replay_.samples.back().t);
+      replay_.samples.push_back({t, e.position, held_});
     }
-    // A tap inside one frame still shows as a press and a release.
-    if (in.pressed && !in.held) replay_.samples.push_back({t, in.position, true});
-    replay_.samples.push_back({t, in.position, in.held});
   }
   Replay& replay() { return replay_; }
 
  private:
   Replay replay_;
+  bool held_ = false;
 };
 
 }  // namespace
@@ -244,12 +249,13 @@ void GameRun::Impl::setUp() {
   }
 }
 
-// The frame's input phase: the replay's or the window's pointer, recorded when asked.
+// The frame's input phase: the replay's pointer, or else the window's.
 void GameRun::Impl::readInput(World& w) {
-  double replayClock = w.time().unscaledTime - w.time().unscaledDeltaTime;
-  if (player) player->advance(replayClock, input);
-  if (!o.record.empty()) recorder.sample(replayClock, input);
-  w.pointer().setFrameState(input.position, input.held, input.pressed, input.released);
+  if (player) {
+    player->advance(w.time().unscaledTime - w.time().unscaledDeltaTime, w.time().unscaledDeltaTime, w.pointer());
+    return;
+  }
+  for (const PointerEvent& e : input.pointer) w.pointer().add(e);
 }
 
 bool GameRun::Impl::frame() {
@@ -262,9 +268,9 @@ bool GameRun::Impl::frame() {
     if (world->time().frameCount == 0 || o.fixedDelta) dt = kHeadlessDelta;
     last = now;
   }
-  input.pressed = input.released = input.back = false;
+  input = {};
   if (window) {
-    window->pollInput(*world, input);
+    window->pollInput(*world, input, dt);
     world->screen() = {window->width(), window->height()};
   }
   if (input.quit) return false;
@@ -280,6 +286,8 @@ bool GameRun::Impl::frame() {
       }
     };
   world->frame(dt, hooks);
+  if (!o.record.empty())
+    recorder.record(world->time().unscaledTime - world->time().unscaledDeltaTime, world->pointer().events());
   return true;
 }
 
