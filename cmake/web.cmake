@@ -39,7 +39,7 @@ set_property(TARGET PkgConfig::BULLET PROPERTY INTERFACE_LINK_LIBRARIES
   "${web_lib}/libBulletDynamics.a" "${web_lib}/libBulletCollision.a" "${web_lib}/libLinearMath.a")
 handhold_web_library(OpenSSL::Crypto
   INTERFACE_INCLUDE_DIRECTORIES "${web_include}"
-  INTERFACE_LINK_LIBRARIES "${web_lib}/libcrypto.a")
+  INTERFACE_LINK_LIBRARIES "${web_lib}/libhandhold-crypto.a")
 handhold_web_library(ZLIB::ZLIB
   INTERFACE_INCLUDE_DIRECTORIES "${web_include}"
   INTERFACE_LINK_LIBRARIES "${web_lib}/libz.a")

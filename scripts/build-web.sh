@@ -223,8 +223,9 @@ build_bullet() {
 }
 
 # Of OpenSSL only the AES, SHA and MD5 cores, under the few EVP calls the store makes
-# (cmake/web-crypto.c): the whole library is most of a megabyte of WebAssembly. Configure runs
-# only to generate the headers. Cold code (a save is a few hundred bytes), so built for size.
+# (cmake/web-crypto.c), as libhandhold-crypto.a: the whole library is most of a megabyte of
+# WebAssembly. Configure runs only to generate the headers. Cold code (a save is a few hundred
+# bytes), so built for size.
 build_crypto() {
   local src stamp work f
   src=$(source_dir openssl)
@@ -242,9 +243,11 @@ build_crypto() {
       emcc -c -Oz -w -Iinclude -I. -DOPENSSL_NO_ASM "$f" -o "objects/$(basename "$f" .c).o" || exit 1
     done &&
     mkdir -p "$prefix/lib" "$prefix/include" &&
-    rm -f "$prefix/lib/libcrypto.a" && emar rcs "$prefix/lib/libcrypto.a" objects/*.o &&
+    rm -f "$prefix/lib/libhandhold-crypto.a" &&
+    emar rcs "$prefix/lib/libhandhold-crypto.a" objects/*.o &&
     rm -rf "$prefix/include/openssl" && cp -r include/openssl "$prefix/include/")
-  rm -f "$prefix/.stamp-openssl"
+  # A name of its own: a cache an older recipe filled (the whole libcrypto.a) is never taken
+  # for it.
   echo "$stamp" >"$prefix/.stamp-crypto"
 }
 

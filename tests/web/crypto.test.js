@@ -17,7 +17,7 @@ before(() => {
   dir = fs.mkdtempSync(path.join(os.tmpdir(), 'handhold-crypto-'));
   program = path.join(dir, 'check.js');
   execFileSync('emcc', ['-O1', '-sENVIRONMENT=node', '-sWASM_ASYNC_COMPILATION=0', `-I${cache}/prefix/include`, path.join(__dirname, 'crypto_check.c'),
-                        `${cache}/prefix/lib/libcrypto.a`, '-o', program], { stdio: 'inherit' });
+                        `${cache}/prefix/lib/libhandhold-crypto.a`, '-o', program], { stdio: 'inherit' });
 });
 after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
