@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/app_initializer.h"
+#include "app/save_notice.h"
 #include "app/title_menu.h"
 #include "engine/platform/host.h"
 #include "engine/runtime/runtime.h"
@@ -30,10 +31,12 @@ int runInPage(int argc, char** argv, const hh::GameSetup& setup) {
 int main(int argc, char** argv) {
   static hh::GameSetup setup;
   setup.buildList = handhold::buildList();
+  setup.version = HANDHOLD_VERSION;
   setup.registerComponents = handhold::registerGameComponents;
   setup.startupHook = [](hh::World& world) { handhold::AppInitializer::Initialize(world); };
   setup.onBack = [](hh::World& world) { return hh::host::backDone(handhold::TitleMenu::handleBack(world)); };
   setup.options = handhold::modeOptions();
+  setup.failures = [](hh::World& world) { return handhold::SaveNotice::failures(world); };
 #ifdef __EMSCRIPTEN__
   return runInPage(argc, argv, setup);
 #else

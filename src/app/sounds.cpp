@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/save_notice.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/haptics.h"
 #include "engine/core/world.h"
@@ -105,7 +106,7 @@ void Sounds::setOn(hh::World& world, bool on) {
   try {
     DataSerializer::SetData(DataKey, on, true);
   } catch (const std::exception& e) {
-    hh::log::error(std::string("cannot store \"") + DataKey + "\": " + e.what());
+    SaveNotice::saveFailed(world, DataKey, e);
   }
 }
 

@@ -47,7 +47,8 @@ class Sounds {
   static bool loadSetting(hh::World& world);
   // Whether sound is on (the stored setting, read once per world).
   static bool isOn(hh::World& world);
-  // Stores the setting at once; a failed write is logged and the setting holds for the world.
+  // Stores the setting at once; a failed write is logged and shown to the player (SaveNotice),
+  // and the setting holds for the world.
   static void setOn(hh::World& world, bool on);
 };
 

@@ -43,6 +43,12 @@ void Tutorial::stopTutorial() {
   if (idx == static_cast<int>(positions.size())) isEnd = true;
 }
 
+void Tutorial::repeatStep() {
+  if (idx == 0) return;
+  idx -= 1;
+  isEnd = false;
+}
+
 hh::Routine Tutorial::showTutorial(int stepIdx, std::vector<Grip*> gripList) {
   const TutorialData step = positions.at(static_cast<size_t>(stepIdx));
   Grip* target = nullptr;

@@ -16,6 +16,7 @@
 #include "engine/runtime/replay.h"
 #include "engine/runtime/runtime.h"
 #include "engine/runtime/trace.h"
+#include "support/temp_dir.h"
 
 namespace hh {
 namespace {
@@ -27,10 +28,15 @@ struct Outcome {
   std::string out, err;
 };
 
+// This process's files, removed as it ends.
+const handhold::test::TempDir& files() {
+  static const handhold::test::TempDir dir("runtime");
+  return dir;
+}
+
 // An asset folder whose scenes are all empty files: a scene without a file is an asset error.
 std::string emptySceneAssets() {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("handhold-runtime-assets-" + std::to_string(::getpid()));
+  auto dir = files() / "assets";
   std::filesystem::create_directories(dir / "scenes");
   for (const char* name : {"Title", "Play"})
     std::ofstream(dir / "scenes" / (std::string(name) + ".json")) << R"({"objects": []})";
@@ -57,7 +63,7 @@ GameSetup emptyGame() {
 }
 
 std::string tempFile(const std::string& name, const std::string& text) {
-  auto p = std::filesystem::temp_directory_path() / ("handhold-runtime-" + name);
+  auto p = files() / name;
   std::ofstream(p) << text;
   return p.string();
 }
@@ -102,7 +108,7 @@ TEST(RuntimeTest, GameOptionsAndStartUpHookRunBeforeTheFirstScene) {
   GameSetup s = emptyGame();
   std::vector<std::string> order;
   s.startupHook = [&](World&) { order.push_back("startup"); };
-  s.options.push_back({"--level", "N", "level", [&](const std::string& v) {
+  s.options.push_back({"--level", "N", "level", [&](World&, const std::string& v) {
                          if (v == "0") throw std::invalid_argument("must be 1 or more");
                          order.push_back("level " + v);
                        }});

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <unordered_set>
 
 #include "engine/platform/log.h"
 
@@ -101,7 +102,12 @@ World::World() : pointer_(time_), scheduler_(time_) {}
 World::~World() {
   scheduler_.stopAll();
   tearingDown_ = true;
-  while (!objectOrder_.empty()) destroyNow(&objectOrder_.front()->transform().root().object());
+  while (!objectOrder_.empty()) {
+    std::vector<SceneObject*> roots;
+    for (SceneObject* o : objectOrder_)
+      if (!o->transform().parent()) roots.push_back(o);
+    destroyNow(roots);
+  }
   owned_.clear();
   systems_.clear();
 }
@@ -233,9 +239,10 @@ void World::runFrameStep() {
   scheduler_.frameStep();
 }
 
-void World::destroyNow(SceneObject* root) {
-  // Gather the subtree, children after parents.
-  std::vector<SceneObject*> doomed{root};
+// All the trees at once: each list below is swept once, however many objects go.
+void World::destroyNow(const std::vector<SceneObject*>& roots) {
+  // Gather the subtrees, children after parents.
+  std::vector<SceneObject*> doomed(roots);
   for (size_t i = 0; i < doomed.size(); ++i)
     for (Transform* ch : doomed[i]->transform().children()) doomed.push_back(&ch->object());
   for (SceneObject* o : doomed) {
@@ -255,8 +262,10 @@ void World::destroyNow(SceneObject* root) {
   std::erase_if(pendingStart_, [](Component* c) { return c && c->leavingNow_; });
   std::erase_if(pendingDestroyComponents_, [](Component* c) { return c->leavingNow_; });
   std::erase_if(objectOrder_, [](SceneObject* o) { return o->leavingNow_; });
-  if (Transform* p = root->transform().parent()) std::erase(p->children_, &root->transform());
-  root->transform().parent_ = nullptr;
+  for (SceneObject* root : roots) {
+    if (Transform* p = root->transform().parent()) std::erase(p->children_, &root->transform());
+    root->transform().parent_ = nullptr;
+  }
   for (SceneObject* o : doomed) o->transform().children_.clear();
   std::erase_if(owned_, [](const std::unique_ptr<SceneObject>& o) { return o->leavingNow_; });
 }
@@ -276,14 +285,17 @@ void World::flushDestroyed() {
     }
     auto objs = std::move(pendingDestroyObjects_);
     pendingDestroyObjects_.clear();
+    if (objs.empty()) continue;
+    std::unordered_set<SceneObject*> alive(objectOrder_.begin(), objectOrder_.end());
+    std::vector<SceneObject*> roots;
     for (SceneObject* o : objs) {
-      // Only subtree roots: descendants go with them.
-      bool alive = std::find(objectOrder_.begin(), objectOrder_.end(), o) != objectOrder_.end();
-      if (!alive) continue;
+      // Only subtree roots (descendants go with them), each once.
+      if (!alive.erase(o)) continue;
       Transform* p = o->transform().parent();
       if (p && p->object().destroyRequested_) continue;
-      destroyNow(o);
+      roots.push_back(o);
     }
+    destroyNow(roots);
   }
 }
 
@@ -292,7 +304,7 @@ void World::unloadScene() {
   for (SceneObject* o : objectOrder_)
     if (!o->transform().parent() && !o->keep_) roots.push_back(o);
   tearingDown_ = true;
-  for (SceneObject* o : roots) destroyNow(o);
+  destroyNow(roots);
   tearingDown_ = false;
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneUnloaded();
 }

@@ -199,7 +199,7 @@ class World {
   void runStarts();
   void flushDestroyed();
   void unloadScene();
-  void destroyNow(SceneObject* o);
+  void destroyNow(const std::vector<SceneObject*>& roots);
 
   Time time_;
   Pointer pointer_;

@@ -39,6 +39,7 @@ struct Options {
   std::optional<uint64_t> seed;
   std::optional<std::pair<int, int>> screen;
   bool help = false;
+  bool version = false;
   std::vector<std::pair<const GameSetup::Option*, std::string>> gameOptions;
 };
 
@@ -64,6 +65,46 @@ std::pair<int, int> parseSize(const std::string& opt, const std::string& v) {
   return {static_cast<int>(w), static_cast<int>(h)};
 }
 
+// A text from the command line as it may be shown on a terminal: no control characters.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// An output given as the replay, or as another output, would be destroyed before it is read.
+void checkOutputsApart(const Options& o) {
+  const std::pair<const char*, const std::string*> named[] = {
+      {"--replay", &o.replay}, {"--record", &o.record}, {"--screenshot", &o.screenshot}, {"--trace", &o.trace}};
+  for (size_t out = 1; out < std::size(named); ++out)
+    for (size_t other = 0; other < out; ++other)
+      if (!named[out].second->empty() && !named[other].second->empty() &&
+          files::sameFile(*named[out].second, *named[other].second))
+        throw UsageError(std::string(named[out].first) + " " + printable(*named[out].second) +
+                         " is the file of " + named[other].first + "; give it a file of its own");
+}
+
+// Refused before the first frame: a run must not play to its end and then find it cannot write.
+void checkOutputTargets(const Options& o) {
+  for (const std::string* out : {&o.record, &o.screenshot}) {
+    if (out->empty()) continue;
+    try {
+      files::outputTarget(*out);
+    } catch (const files::FileError& e) {
+      throw std::runtime_error(std::string("cannot write ") +
+                               (out == &o.record ? "replay file: " : "screenshot: ") + e.what());
+    }
+  }
+}
+
 Options parseArgs(int argc, char** argv, const GameSetup& setup) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -72,24 +113,31 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
       if (i + 1 >= argc) throw UsageError(a + " needs a value");
       return argv[++i];
     };
+    // A script's unset variable must not fall back to the player's own saves or files.
+    auto nonEmpty = [&]() -> std::string {
+      std::string v = value();
+      if (v.empty()) throw UsageError(a + " needs a value, got an empty text");
+      return v;
+    };
     if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--version") o.version = true;
     else if (a == "--headless") o.headless = true;
     else if (a == "--fixed-delta") o.fixedDelta = true;
-    else if (a == "--scene") o.scene = value();
+    else if (a == "--scene") o.scene = nonEmpty();
     else if (a == "--frames") o.frames = parseCount(a, value());
-    else if (a == "--replay") o.replay = value();
-    else if (a == "--record") o.record = value();
-    else if (a == "--screenshot") o.screenshot = value();
-    else if (a == "--trace") o.trace = value();
-    else if (a == "--data-dir") o.dataDir = value();
-    else if (a == "--assets") o.assets = value();
+    else if (a == "--replay") o.replay = nonEmpty();
+    else if (a == "--record") o.record = nonEmpty();
+    else if (a == "--screenshot") o.screenshot = nonEmpty();
+    else if (a == "--trace") o.trace = nonEmpty();
+    else if (a == "--data-dir") o.dataDir = nonEmpty();
+    else if (a == "--assets") o.assets = nonEmpty();
     else if (a == "--seed") o.seed = static_cast<uint64_t>(parseCount(a, value()));
     else if (a == "--screen") o.screen = parseSize(a, value());
     else {
       const GameSetup::Option* match = nullptr;
       for (const auto& g : setup.options)
         if (g.name == a) match = &g;
-      if (!match) throw UsageError("unknown option '" + a + "' (see --help)");
+      if (!match) throw UsageError("unknown option '" + printable(a) + "' (see --help)");
       o.gameOptions.emplace_back(match, value());
     }
   }
@@ -99,11 +147,12 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
     if (!known) {
       std::string all;
       for (const auto& s : setup.buildList) all += (all.empty() ? "" : ", ") + s;
-      throw UsageError("no scene named '" + o.scene + "' (scenes: " + all + ")");
+      throw UsageError("no scene named '" + printable(o.scene) + "' (scenes: " + all + ")");
     }
   }
   if (o.headless && !o.screenshot.empty())
     throw UsageError("--screenshot needs a window: drop --headless (use SDL_VIDEODRIVER=offscreen)");
+  checkOutputsApart(o);
   return o;
 }
 
@@ -129,6 +178,7 @@ void printHelp(const GameSetup& setup) {
   for (const auto& g : setup.options)
     std::printf("  %s %-*s%s\n", g.name.c_str(), static_cast<int>(18 - g.name.size()),
                 g.valueName.c_str(), g.help.c_str());
+  std::printf("  --version          the version of the game\n");
   std::printf("  --help             this text\n");
 }
 
@@ -198,6 +248,7 @@ void GameRun::Impl::setUp() {
   if (o.seed) random::seed(*o.seed);
 
   // Opened first, so a bad path ends the run before any frame.
+  checkOutputTargets(o);
   if (!o.trace.empty()) trace.emplace(o.trace);
 
   std::pair<int, int> screen = o.screen.value_or(std::make_pair(540, 1080));
@@ -234,7 +285,7 @@ void GameRun::Impl::setUp() {
   if (setup.startupHook) World::guarded("start-up hook", nullptr, [&] { setup.startupHook(*world); });
   for (const auto& [opt, value] : o.gameOptions) {
     try {
-      opt->apply(value);
+      opt->apply(*world, value);
     } catch (const std::invalid_argument& e) {
       throw UsageError(opt->name + ": " + e.what());
     }
@@ -317,8 +368,10 @@ int GameRun::Impl::finish() {
     }
   }
   printReport(*world, setup);
-  // A test or a script must not take a run over empty or broken scenes for a good one.
+  // A test or a script must not take a run over empty or broken scenes, or one that lost its
+  // progress, for a good one.
   if (o.headless && assets::errorCount() > assetErrorsBefore) code = 1;
+  if (o.headless && setup.failures && setup.failures(*world) > 0) code = 1;
   return code;
 }
 
@@ -354,6 +407,10 @@ std::unique_ptr<GameRun> startGame(int argc, char** argv, const GameSetup& setup
     Options o = parseArgs(argc, argv, setup);
     if (o.help) {
       printHelp(setup);
+      return nullptr;
+    }
+    if (o.version) {
+      std::printf("handhold %s\n", setup.version.c_str());
       return nullptr;
     }
     auto impl = std::make_unique<GameRun::Impl>(std::move(o), setup);
