@@ -266,6 +266,9 @@ lay_out_dist() {
   cp "$build"/handhold.js "$build"/handhold.wasm "$build"/handhold.data \
     "$build"/handhold-sounds.js "$build"/handhold-sounds.data "$dist/"
   cp -r "$root"/web/. "$dist/"
+  # What the page ships of others' work (SDL2, Bullet, zlib, parts of OpenSSL, the font) comes
+  # with its licenses.
+  cp "$root"/LICENSE "$root"/THIRD_PARTY_NOTICES.txt "$dist/"
   # The offline cache is named after the build, so a new build replaces the old copy.
   local stamp
   stamp=$(cat "$dist"/handhold*.js "$dist"/handhold*.data "$dist"/handhold.wasm "$dist"/page.js \

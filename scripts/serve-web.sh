@@ -17,7 +17,8 @@ import http.server, os, sys
 port, root, bind = int(sys.argv[1]), os.path.realpath(sys.argv[2]), sys.argv[3]
 types = {".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
          ".data": "application/octet-stream", ".webmanifest": "application/manifest+json",
-         ".svg": "image/svg+xml", ".png": "image/png", ".json": "application/json"}
+         ".svg": "image/svg+xml", ".png": "image/png", ".json": "application/json",
+         ".txt": "text/plain; charset=utf-8", "": "text/plain; charset=utf-8"}
 codings = [("br", ".br"), ("gzip", ".gz")]
 
 class Handler(http.server.BaseHTTPRequestHandler):

@@ -306,6 +306,7 @@
         FS.mkdirTree(file.slice(0, file.lastIndexOf('/')));
         FS.writeFile(file, text);
       }
+      if (window.handholdBeforeStart) window.handholdBeforeStart(Module);  // a test's own set-up
       // The game starts only once the stored files are back.
       loadSaves();
     }],

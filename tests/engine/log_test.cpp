@@ -1,5 +1,5 @@
-// What reaches stderr: errors always, debug lines only when HANDHOLD_LOG=debug asks; both are
-// kept for the report either way.
+// What reaches stderr: errors and debug lines always, verbose ones only when
+// HANDHOLD_LOG=verbose asks; every line is kept for the report either way.
 #include "engine/platform/log.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ namespace {
 
 struct EchoCase {
   const char* env;  // null: unset
-  bool error;
+  hh::log::Level level;
   std::string stderrText;
 };
 
@@ -29,19 +29,25 @@ TEST_P(LogEchoTest, EchoesByLevelAndSetting) {
   else unsetenv("HANDHOLD_LOG");
   hh::log::clear();
   testing::internal::CaptureStderr();
-  if (c.error) hh::log::error("bad thing");
-  else hh::log::debug("publisher sdk: initialised (offline)");
+  switch (c.level) {
+    case hh::log::Level::Verbose: hh::log::verbose("publisher sdk: initialised (offline)"); break;
+    case hh::log::Level::Debug: hh::log::debug("moved k aside"); break;
+    case hh::log::Level::Error: hh::log::error("bad thing"); break;
+  }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderrText);
   ASSERT_EQ(hh::log::lines().size(), 1u);
-  EXPECT_EQ(hh::log::errorCount(), c.error ? 1 : 0);
+  EXPECT_EQ(hh::log::lines()[0].level, c.level);
+  EXPECT_EQ(hh::log::errorCount(), c.level == hh::log::Level::Error ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, LogEchoTest,
-    testing::Values(EchoCase{nullptr, false, ""}, EchoCase{"", false, ""},
-                    EchoCase{"error", false, ""},
-                    EchoCase{"debug", false, "publisher sdk: initialised (offline)\n"},
-                    EchoCase{nullptr, true, "error: bad thing\n"},
-                    EchoCase{"debug", true, "error: bad thing\n"}));
+    testing::Values(EchoCase{nullptr, hh::log::Level::Verbose, ""},
+                    EchoCase{"", hh::log::Level::Verbose, ""},
+                    EchoCase{"debug", hh::log::Level::Verbose, ""},
+                    EchoCase{"verbose", hh::log::Level::Verbose, "publisher sdk: initialised (offline)\n"},
+                    EchoCase{nullptr, hh::log::Level::Debug, "moved k aside\n"},
+                    EchoCase{nullptr, hh::log::Level::Error, "error: bad thing\n"},
+                    EchoCase{"verbose", hh::log::Level::Error, "error: bad thing\n"}));
 
 }  // namespace

@@ -195,6 +195,34 @@ test('a file where the save folder belongs is moved aside, and the next win is k
   await context.close();
 });
 
+test('a save that cannot be written shows "Progress could not be saved", and the game plays on', async () => {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument((text) => {
+    window.handholdFiles = { '/tmp/lv001-clear.json': text };
+    // The store's last step, the rename of its temporary over the key file, fails as a full or
+    // broken disk makes it.
+    window.handholdBeforeStart = (Module) => {
+      const FS = Module.FS, rename = FS.rename;
+      FS.rename = (from, to) => {
+        if (to.startsWith('/data/serialize_data/')) throw new FS.ErrnoError(29);  // EIO
+        return rename(from, to);
+      };
+    };
+  }, loadReplayText('lv001-clear.json'));
+  const game = new Game(page);
+  await page.goto(server.url + '?headless&scene=GripPlay&level=1&replay=/tmp/lv001-clear.json');
+  await game.waitForFirstFrame();
+  // The first write fails (the level's start stores where play is); the notice shows.
+  await game.waitFor('the notice', async () => (await game.trace()).notice === 'Progress could not be saved');
+  await page.waitForFunction(() => handhold.ended, { timeout: 60000 });
+  const closing = JSON.parse(game.console.filter((l) => l.startsWith('{"scene"')).pop());
+  assert.equal(closing.outcome, 'cleared');
+  assert.ok(closing.errors >= 1, JSON.stringify(closing));
+  assert.ok(game.console.some((l) => /cannot store "/.test(l)), game.console.join('\n'));
+  await context.close();
+});
+
 // Every call on the WebGL 2 context, counted by name, from before the page starts.
 function countGlCalls(page) {
   return page.evaluateOnNewDocument(() => {

@@ -11,13 +11,13 @@ std::vector<Line> gLines;
 int gErrors = 0;
 bool gEcho = true;
 
-// Errors always reach stderr; debug lines only when HANDHOLD_LOG=debug asks for them, so a
-// plain run prints nothing but what went wrong.
+// Verbose lines reach stderr only when HANDHOLD_LOG=verbose asks for them, so a plain run
+// prints only what is worth a look.
 bool echoes(Level level) {
   if (!gEcho) return false;
-  if (level == Level::Error) return true;
+  if (level != Level::Verbose) return true;
   const char* wanted = std::getenv("HANDHOLD_LOG");
-  return wanted && std::strcmp(wanted, "debug") == 0;
+  return wanted && std::strcmp(wanted, "verbose") == 0;
 }
 
 void write(Level level, std::string_view text) {
@@ -31,6 +31,7 @@ void write(Level level, std::string_view text) {
 }
 }  // namespace
 
+void verbose(std::string_view text) { write(Level::Verbose, text); }
 void debug(std::string_view text) { write(Level::Debug, text); }
 void error(std::string_view text) { write(Level::Error, text); }
 const std::vector<Line>& lines() { return gLines; }
