@@ -13,6 +13,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture.h"
+#include "support/temp_dir.h"
 
 namespace hh {
 namespace {
@@ -185,8 +186,7 @@ TEST(TextureTest, BuiltInShapesAreCachedAndShaped) {
 class MaterialFileTest : public ::testing::Test {
  protected:
   MaterialFileTest() {
-    dir =
-        std::filesystem::temp_directory_path() / ("hh_material_test_" + std::to_string(::getpid()));
+    dir = temp_.path();
     std::filesystem::create_directories(dir / "materials");
     saved = assets::root();
     assets::setRoot(dir.string());
@@ -196,11 +196,11 @@ class MaterialFileTest : public ::testing::Test {
   ~MaterialFileTest() override {
     assets::setRoot(saved);
     Material::clearCache();
-    std::filesystem::remove_all(dir);
   }
   void write(const std::string& name, const std::string& text) {
     std::ofstream(dir / "materials" / (name + ".json")) << text;
   }
+  handhold::test::TempDir temp_{"material"};
   std::filesystem::path dir;
   std::string saved;
 };
