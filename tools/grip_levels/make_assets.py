@@ -521,25 +521,26 @@ def spacing_level():
     return L
 
 
-def zigzag_level():
-    # A zigzag: out to the left with a long sideways reach, then back across and up to the right.
+def crack_level():
+    # A crack up the middle: the hands jam close together on a narrow line of holds while the
+    # feet bridge wide on the two walls either side, and the goal sits at the crack's top.
     L = Level(2, 4)
-    L.add("lf1", -0.56, -0.62, "ledge", 6)
-    L.add("rf1", 0.06, -0.58, "crimp", 0)
-    L.add("rh1", 0.10, 1.30, "pebble", 12)
-    L.add("lh1", -0.78, 1.32, "jug", -14)
-    L.add("lf2", -0.58, -0.26, "ledge", -10)
-    L.add("rf2", -0.18, -0.16, "ledge", 8)
-    L.add("lh2", -0.74, 1.74, "jug", 16)
-    L.add("rh2", 0.00, 1.72, "jug", -8)
-    L.add("rf3", 0.24, 0.38, "ledge", -12)
-    L.add("lf3", -0.40, 0.42, "crimp", 14)
-    L.add("rh3", 0.42, 2.12, "jug", 10)
-    L.add("goal", -0.12, 2.47, goal=True)
-    L.add("out_r", 1.05, 0.55, "pebble", 0)
-    L.add("out_r2", 0.95, 1.55, "crimp", 20)
-    L.route = [(LF, "lf1"), (RF, "rf1"), (RH, "rh1"), (LH, "lh1"), (LF, "lf2"), (RF, "rf2"), (LH, "lh2"),
-               (RH, "rh2"), (RF, "rf3"), (LF, "lf3"), (RH, "rh3"), (LH, "goal")]
+    L.add("lf1", -0.56, -0.66, "ledge", 6)
+    L.add("rf1", 0.58, -0.60, "ledge", -4)
+    L.add("lh1", -0.17, 1.28, "pebble", -14)
+    L.add("rh1", 0.17, 1.34, "jug", 12)
+    L.add("lf2", -0.58, -0.28, "ledge", -10)
+    L.add("rf2", 0.60, -0.22, "crimp", 8)
+    L.add("lh2", -0.16, 1.70, "jug", 16)
+    L.add("rh2", 0.18, 1.76, "pebble", -8)
+    L.add("lf3", -0.54, 0.14, "crimp", 14)
+    L.add("rf3", 0.56, 0.20, "ledge", -12)
+    L.add("rh3", 0.16, 2.12, "jug", 10)
+    L.add("goal", -0.18, 2.47, goal=True)
+    L.add("wall_l", -1.02, 0.90, "pebble", 0)
+    L.add("wall_r", 1.00, 1.10, "crimp", 20)
+    L.route = [(LF, "lf1"), (RF, "rf1"), (LH, "lh1"), (RH, "rh1"), (LF, "lf2"), (RF, "rf2"), (LH, "lh2"),
+               (RH, "rh2"), (LF, "lf3"), (RF, "rf3"), (RH, "rh3"), (LH, "goal")]
     L.alternates = {"right_first": [(RF, "rf1"), (LF, "lf1"), (RH, "rh1"), (LH, "lh1"), (RF, "rf2"), (LF, "lf2"),
                                     (RH, "rh2"), (LH, "lh2"), (RF, "rf3"), (LF, "lf3"), (RH, "rh3"), (LH, "goal")]}
     return L
@@ -581,7 +582,7 @@ def fork_level():
     return L
 
 
-LEVELS = sorted([tutorial_level(), traverse_level(), spacing_level(), zigzag_level(), fork_level()], key=lambda L: L.n)
+LEVELS = sorted([tutorial_level(), traverse_level(), spacing_level(), crack_level(), fork_level()], key=lambda L: L.n)
 
 MATERIALS = {
     "grip_hold": {"shader": "lit", "color": [0.93, 0.55, 0.2, 1]},
