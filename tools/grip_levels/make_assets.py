@@ -542,7 +542,9 @@ def crack_level():
     L.route = [(LF, "lf1"), (RF, "rf1"), (LH, "lh1"), (RH, "rh1"), (LF, "lf2"), (RF, "rf2"), (LH, "lh2"),
                (RH, "rh2"), (LF, "lf3"), (RF, "rf3"), (RH, "rh3"), (LH, "goal")]
     L.alternates = {"right_first": [(RF, "rf1"), (LF, "lf1"), (RH, "rh1"), (LH, "lh1"), (RF, "rf2"), (LF, "lf2"),
-                                    (RH, "rh2"), (LH, "lh2"), (RF, "rf3"), (LF, "lf3"), (RH, "rh3"), (LH, "goal")]}
+                                    (RH, "rh2"), (LH, "lh2"), (RF, "rf3"), (LF, "lf3"), (RH, "rh3"), (LH, "goal")],
+                    "hands_first": [(LH, "lh1"), (RH, "rh1"), (LF, "lf1"), (RF, "rf1"), (LF, "lf2"), (RF, "rf2"),
+                                    (RH, "rh2"), (LH, "lh2"), (LF, "lf3"), (RF, "rf3"), (RH, "rh3"), (LH, "goal")]}
     return L
 
 
@@ -575,7 +577,11 @@ def fork_level():
                (RH, "goal")]
     L.alternates = {"left_first": [(LF, "lf1"), (RF, "rf1"), (LH, "lh1"), (RH, "rh1"), (LF, "lf2"), (RF, "rf2"),
                                    (LH, "lh2"), (RH, "rh2"), (LF, "lf3"), (RF, "rf3"), (LH, "lh3"), (RH, "rh3"),
-                                   (LF, "lf4"), (RF, "rf4"), (RH, "goal")]}
+                                   (LF, "lf4"), (RF, "rf4"), (RH, "goal")],
+                    # A foot tries the right line's first hold, then crosses back to the left way.
+                    "back_from_the_fork": [(RF, "rf1"), (LF, "lf1"), (RH, "rh1"), (LH, "lh1"), (RF, "trap_f1"),
+                                           (LF, "lf2"), (RH, "rh2"), (LH, "lh2"), (RF, "rf3"), (LF, "lf3"),
+                                           (RH, "rh3"), (LH, "lh3"), (RF, "rf4"), (LF, "lf4"), (RH, "goal")]}
     # Up the right line to its end, then a grab at the goal from there: too far to reach.
     L.trap = [(RF, "rf1"), (LF, "lf1"), (RH, "rh1"), (LH, "lh1"), (RF, "trap_f1"), (LF, "rf2"),
               (RH, "trap_h1"), (LH, "rh2"), (RF, "trap_f2"), (LF, "rf3"), (RH, "trap_h2"), (RH, "goal")]
