@@ -484,7 +484,7 @@ def traverse_level():
     L.add("r_foot1", 0.62, -0.62, "ledge", -5)
     L.add("l_foot1", -0.05, -0.62, "ledge", 8)
     L.add("l_hand1", -0.10, 1.30, "pebble", -12)
-    L.add("r_hand1", 0.85, 1.30, "jug", 14)
+    L.add("r_hand1", 0.76, 1.26, "jug", 14)
     L.add("r_foot2", 0.76, -0.22, "crimp", 18)
     L.add("l_foot2", 0.24, -0.18, "ledge", -6)
     L.add("l_hand2", 0.28, 1.66, "jug", 20)
@@ -494,7 +494,9 @@ def traverse_level():
     L.route = [(RF, "r_foot1"), (LF, "l_foot1"), (LH, "l_hand1"), (RH, "r_hand1"),
                (RF, "r_foot2"), (LF, "l_foot2"), (LH, "l_hand2"), (RH, "goal")]
     L.alternates = {"left_first": [(LF, "l_foot1"), (RF, "r_foot1"), (RH, "r_hand1"), (LH, "l_hand1"),
-                                   (LF, "l_foot2"), (RF, "r_foot2"), (LH, "l_hand2"), (RH, "goal")]}
+                                   (LF, "l_foot2"), (RF, "r_foot2"), (LH, "l_hand2"), (RH, "goal")],
+                    "hands_first": [(LH, "l_hand1"), (RH, "r_hand1"), (RF, "r_foot1"), (LF, "l_foot1"),
+                                    (RF, "r_foot2"), (LF, "l_foot2"), (LH, "l_hand2"), (RH, "goal")]}
     return L
 
 
