@@ -14,8 +14,6 @@
 namespace handhold {
 namespace {
 
-constexpr const char* kTitleScene = "Title";
-
 void openOnClick(hh::EventTrigger& button, std::string scene) {
   auto entry = std::make_shared<hh::EventTrigger::Entry>();
   entry->eventID = hh::EventType::PointerClick;
@@ -50,8 +48,8 @@ void TitleMenu::onCreate() {
 
 bool TitleMenu::handleBack(hh::World& world) {
   if (Fade::IsFading(world)) return true;
-  if (world.scenes().activeName() == kTitleScene) return false;
-  Fade::LoadScene(world, kTitleScene);
+  if (world.scenes().activeName() == sceneName) return false;
+  Fade::LoadScene(world, sceneName);
   return true;
 }
 
