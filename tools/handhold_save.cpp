@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_info.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "store/data_serializer.h"
@@ -166,7 +167,9 @@ int run(const std::vector<std::string>& args) {
       std::printf("handhold-save %s\n", HANDHOLD_VERSION);
       return 0;
     } else if (a == "--data-dir") {
+      // An unset variable in a script must not reach the player's own saves.
       dataDir = value();
+      if (dataDir->empty()) throw UsageError("--data-dir needs a value, got an empty text");
     } else if (a == "--key") {
       key = value();
     } else if (a == "--iv") {
@@ -197,6 +200,8 @@ int run(const std::vector<std::string>& args) {
   }
   if (cmd != "get" && cmd != "set" && cmd != "rm" && cmd != "path")
     throw UsageError("unknown command " + cmd);
+  // The game's own files folder when no other is given.
+  hh::files::setAppName(handhold::kAppName);
   if (dataDir) hh::files::setFilesDirectoryOverride(*dataDir);
   if (cmd == "path") {
     want(1);
@@ -231,10 +236,11 @@ int main(int argc, char** argv) {
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "handhold-save: %s\n", e.what());
+    // A message may quote a key, a path or a value given on the command line.
+    std::fprintf(stderr, "handhold-save: %s\n", escapeControls(e.what()).c_str());
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "handhold-save: %s\n", e.what());
+    std::fprintf(stderr, "handhold-save: %s\n", escapeControls(e.what()).c_str());
     return 1;
   }
 }

@@ -14,8 +14,6 @@
 namespace handhold {
 namespace {
 
-constexpr const char* kTitleScene = "Title";
-
 std::vector<TitleButton>& registeredButtons() {
   static std::vector<TitleButton> buttons;
   return buttons;
@@ -59,8 +57,8 @@ void TitleMenu::onCreate() {
 
 bool TitleMenu::handleBack(hh::World& world) {
   if (Fade::IsFading(world)) return true;
-  if (world.scenes().activeName() == kTitleScene) return false;
-  Fade::LoadScene(world, kTitleScene);
+  if (world.scenes().activeName() == sceneName) return false;
+  Fade::LoadScene(world, sceneName);
   return true;
 }
 

@@ -27,11 +27,10 @@ void GameController1::onStart() {
     levelData = inScene;
     templateName_ = inScene->object().name();
   } else {
-    std::shared_ptr<const hh::Template> tmpl = SceneLoader::getLevelResData();
-    if (!tmpl) return;
-    hh::SceneObject& root = hh::assets::instantiate(w, *tmpl);
-    levelData = root.getComponent<LevelData>();
-    templateName_ = SceneLoader::levelResourcePath(SceneLoader::playLevel());
+    SceneLoader::LevelCopy level = SceneLoader::instantiatePlayLevel(w);
+    if (!level.root) return;
+    levelData = level.root->getComponent<LevelData>();
+    templateName_ = level.templateName;
   }
 
   gripList = w.findAll<Grip>();

@@ -121,6 +121,29 @@ TEST_F(TutorialTest, EachCycleLastsTwoSecondsAndStartsOpaqueOnTheCentre) {
   EXPECT_NEAR(restarts[2] - restarts[1], 20, 1);
 }
 
+// A rotation mid-step: from the next frame on, the mask sits on the limb and the finger glides
+// to the hold as both project on the new screen, not where they were in portrait.
+TEST_F(TutorialTest, AResizeMidStepMovesTheMarkerWithTheScreen) {
+  world.screen() = {540, 1080};
+  build({{P::RightHand, "C"}});
+  std::vector<Grip*> list(std::begin(grips), std::end(grips));
+  tutorial->startTutorial(list);
+  const hh::Vec3 hand = grips[1]->transform().position();  // where the step found it
+  world.frame(0.1f);
+  const hh::Vec3 portrait = projected(hand);
+  world.screen() = {1080, 540};
+  world.frame(0.1f);
+  const hh::Vec3 landscape = projected(hand);
+  ASSERT_GT(std::abs(landscape.x - portrait.x) + std::abs(landscape.y - portrait.y), 10.0f);
+  hh::Vec4 cc = mask->material()->getVector("_CircleCenter");
+  EXPECT_NEAR(cc.x, landscape.x, 1e-3f);
+  EXPECT_NEAR(cc.y, 540 - landscape.y, 1e-3f);
+  for (int i = 0; i < 14; ++i) world.frame(0.1f);  // to the end of the 1.5 s glide
+  hh::Vec3 target = projected(targets["C"]->transform().position());
+  EXPECT_NEAR(fingerAt().x, target.x, 1e-2f);
+  EXPECT_NEAR(fingerAt().y, target.y, 1e-2f);
+}
+
 TEST_F(TutorialTest, ASecondStartLeavesTheOlderRoutineRunningUnderTheHiddenCanvas) {
   build({{P::LeftHand, "A"}, {P::RightHand, "C"}});
   std::vector<Grip*> list(std::begin(grips), std::end(grips));

@@ -168,6 +168,12 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        {"rm", "PlayLevel"}, 0, {}, {}, {{"PlayLevel", "absent"}}},
       {"handhold-save dump of an endless device stops at once", [](SaveDir&) {}, "handhold-save",
        {"dump", "/dev/zero"}, 1, {}, {"/dev/zero is a device, not a regular file"}, {}},
+      {"handhold-save with an empty data folder is a usage error, not the player's own saves",
+       [](SaveDir&) {}, "handhold-save", {"--data-dir", "", "set", "PlayLevel", "int32", "4"}, 2, {},
+       {"--data-dir needs a value, got an empty text"}, {{"PlayLevel", "absent"}}},
+      {"handhold-save echoes a bad value with its control characters escaped", [](SaveDir&) {},
+       "handhold-save", {"set", "PlayLevel", "int32", "4\x1b[2J"}, 2, {}, {"not a valid int32: 4\\x1b[2J"},
+       {{"PlayLevel", "absent"}}},
       {"handhold-save get shows control characters escaped",
        [](SaveDir& d) { d.value("Name", std::string("a\nb\x1b[2J\\")); }, "handhold-save",
        {"get", "Name"}, 0, {"string a\\nb\\x1b[2J\\\\"}, {}, {{"Name", "string a\nb\x1b[2J\\"}}},
@@ -259,6 +265,8 @@ TEST_F(SavesTable, AFailedSaveDuringPlayIsShownOnceAndTheRunEndsWithExitOne) {
        {"--scene", "GripPlay", "--level", "2", "--frames", "3"}, {"\"template\":\"LevelData/Lv002\""}, 0, 0},
       {"--level on a folder that cannot hold saves plays", "", true,
        {"--scene", "GripPlay", "--level", "2", "--frames", "3"}, {"\"outcome\":\"playing\"", "\"frames\":3"}, 1, 3},
+      {"the sound switch tapped on a folder that cannot hold saves", "", true,
+       {"--scene", "Title", "--replay", "@tap", "--frames", "60"}, {"\"scene\":\"Title\"", "\"frames\":60"}, 12, 49},
   };
   for (const LostSaveCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -269,11 +277,15 @@ TEST_F(SavesTable, AFailedSaveDuringPlayIsShownOnceAndTheRunEndsWithExitOne) {
     const bool limited = !c.limits.empty();
     std::vector<std::string> args = {"--headless", "--data-dir", dir.string()};
     if (!limited) args.insert(args.end(), {"--trace", (dir / "out" / "t.jsonl").string()});
-    args.insert(args.end(), c.args.begin(), c.args.end());
+    // A tap on the title's sound switch, at its place on a 540 x 1080 screen.
+    std::ofstream(dir / "out" / "tap.json")
+        << R"({"screen": [540, 1080], "samples": [{"t": 0.1, "x": 270, "y": 100, "down": true},)"
+        << R"( {"t": 0.2, "x": 270, "y": 100, "down": false}]})";
+    for (const std::string& a : c.args) args.push_back(a == "@tap" ? (dir / "out" / "tap.json").string() : a);
     const handhold::test::CommandResult run =
         handhold::test::runBinary("handhold", args, handhold::test::RunOptions().before(c.limits).timeLimit(30));
     EXPECT_EQ(run.code, 1) << run.err;
-    EXPECT_THAT(run.last, ::testing::StartsWith("{\"scene\":\"GripPlay\"")) << "the closing line still comes";
+    EXPECT_THAT(run.last, ::testing::StartsWith("{\"scene\":")) << "the closing line still comes";
     EXPECT_THAT(run.last, ::testing::Not(::testing::HasSubstr("\"errors\":0,")));
     for (const std::string& p : c.printed) EXPECT_THAT(run.last, ::testing::HasSubstr(p));
     if (!limited) {

@@ -484,7 +484,7 @@ def traverse_level():
     L.add("r_foot1", 0.62, -0.62, "ledge", -5)
     L.add("l_foot1", -0.05, -0.62, "ledge", 8)
     L.add("l_hand1", -0.10, 1.30, "pebble", -12)
-    L.add("r_hand1", 0.85, 1.30, "jug", 14)
+    L.add("r_hand1", 0.76, 1.26, "jug", 14)
     L.add("r_foot2", 0.76, -0.22, "crimp", 18)
     L.add("l_foot2", 0.24, -0.18, "ledge", -6)
     L.add("l_hand2", 0.28, 1.66, "jug", 20)
@@ -494,7 +494,9 @@ def traverse_level():
     L.route = [(RF, "r_foot1"), (LF, "l_foot1"), (LH, "l_hand1"), (RH, "r_hand1"),
                (RF, "r_foot2"), (LF, "l_foot2"), (LH, "l_hand2"), (RH, "goal")]
     L.alternates = {"left_first": [(LF, "l_foot1"), (RF, "r_foot1"), (RH, "r_hand1"), (LH, "l_hand1"),
-                                   (LF, "l_foot2"), (RF, "r_foot2"), (LH, "l_hand2"), (RH, "goal")]}
+                                   (LF, "l_foot2"), (RF, "r_foot2"), (LH, "l_hand2"), (RH, "goal")],
+                    "hands_first": [(LH, "l_hand1"), (RH, "r_hand1"), (RF, "r_foot1"), (LF, "l_foot1"),
+                                    (RF, "r_foot2"), (LF, "l_foot2"), (LH, "l_hand2"), (RH, "goal")]}
     return L
 
 
@@ -521,67 +523,74 @@ def spacing_level():
     return L
 
 
-def zigzag_level():
-    # A zigzag: out to the left with a long sideways reach, then back across and up to the right.
+def crack_level():
+    # A crack up the middle: the hands jam close together on a narrow line of holds while the
+    # feet bridge wide on the two walls either side, and the goal sits at the crack's top.
     L = Level(2, 4)
-    L.add("lf1", -0.56, -0.62, "ledge", 6)
-    L.add("rf1", 0.06, -0.58, "crimp", 0)
-    L.add("rh1", 0.10, 1.30, "pebble", 12)
-    L.add("lh1", -0.78, 1.32, "jug", -14)
-    L.add("lf2", -0.58, -0.26, "ledge", -10)
-    L.add("rf2", -0.18, -0.16, "ledge", 8)
-    L.add("lh2", -0.74, 1.74, "jug", 16)
-    L.add("rh2", 0.00, 1.72, "jug", -8)
-    L.add("rf3", 0.24, 0.38, "ledge", -12)
-    L.add("lf3", -0.40, 0.42, "crimp", 14)
-    L.add("rh3", 0.42, 2.12, "jug", 10)
-    L.add("goal", -0.12, 2.47, goal=True)
-    L.add("out_r", 1.05, 0.55, "pebble", 0)
-    L.add("out_r2", 0.95, 1.55, "crimp", 20)
-    L.route = [(LF, "lf1"), (RF, "rf1"), (RH, "rh1"), (LH, "lh1"), (LF, "lf2"), (RF, "rf2"), (LH, "lh2"),
-               (RH, "rh2"), (RF, "rf3"), (LF, "lf3"), (RH, "rh3"), (LH, "goal")]
+    L.add("lf1", -0.56, -0.66, "ledge", 6)
+    L.add("rf1", 0.58, -0.60, "ledge", -4)
+    L.add("lh1", -0.17, 1.28, "pebble", -14)
+    L.add("rh1", 0.17, 1.34, "jug", 12)
+    L.add("lf2", -0.58, -0.28, "ledge", -10)
+    L.add("rf2", 0.60, -0.22, "crimp", 8)
+    L.add("lh2", -0.16, 1.70, "jug", 16)
+    L.add("rh2", 0.18, 1.76, "pebble", -8)
+    L.add("lf3", -0.54, 0.14, "crimp", 14)
+    L.add("rf3", 0.56, 0.20, "ledge", -12)
+    L.add("rh3", 0.16, 2.12, "jug", 10)
+    L.add("goal", -0.18, 2.47, goal=True)
+    L.add("wall_l", -1.02, 0.90, "pebble", 0)
+    L.add("wall_r", 1.00, 1.10, "crimp", 20)
+    L.route = [(LF, "lf1"), (RF, "rf1"), (LH, "lh1"), (RH, "rh1"), (LF, "lf2"), (RF, "rf2"), (LH, "lh2"),
+               (RH, "rh2"), (LF, "lf3"), (RF, "rf3"), (RH, "rh3"), (LH, "goal")]
     L.alternates = {"right_first": [(RF, "rf1"), (LF, "lf1"), (RH, "rh1"), (LH, "lh1"), (RF, "rf2"), (LF, "lf2"),
-                                    (RH, "rh2"), (LH, "lh2"), (RF, "rf3"), (LF, "lf3"), (RH, "rh3"), (LH, "goal")]}
+                                    (RH, "rh2"), (LH, "lh2"), (RF, "rf3"), (LF, "lf3"), (RH, "rh3"), (LH, "goal")],
+                    "hands_first": [(LH, "lh1"), (RH, "rh1"), (LF, "lf1"), (RF, "rf1"), (LF, "lf2"), (RF, "rf2"),
+                                    (RH, "rh2"), (LH, "lh2"), (LF, "lf3"), (RF, "rf3"), (RH, "rh3"), (LH, "goal")]}
     return L
 
 
 def fork_level():
-    # A fork above the first holds: a friendly line up the left ends in a corner from which the
-    # goal is out of reach; the way goes right and up, then back over to the goal.
+    # A fork above the first holds: the line straight up the right is the friendly one and
+    # ends in a corner from which the goal is out of reach; the way drifts up and left, row by
+    # row, to the goal over the left.
     L = Level(4, 5)
-    L.add("rf1", 0.42, -0.64, "ledge", -6)
-    L.add("lf1", -0.30, -0.56, "crimp", 10)
-    L.add("rh1", 0.60, 1.34, "jug", 12)
-    L.add("lh1", -0.32, 1.40, "pebble", -10)
-    L.add("trap_f1", -0.58, -0.22, "ledge", 0)
-    L.add("trap_f2", -0.24, 0.02, "crimp", 0)
-    L.add("trap_h1", -0.60, 1.76, "jug", 18)
-    L.add("trap_h2", -0.20, 1.92, "jug", -14)
-    L.add("trap_h3", -0.66, 2.14, "pebble", 8)
-    L.add("rf2", 0.64, -0.26, "ledge", 10)
-    L.add("lf2", 0.05, -0.18, "ledge", -8)
-    L.add("rh2", 0.86, 1.78, "pebble", 0)
-    L.add("lh2", 0.16, 1.84, "jug", 16)
-    L.add("rf3", 0.74, 0.24, "crimp", -12)
-    L.add("lf3", 0.18, 0.32, "ledge", 6)
-    L.add("rh3", 0.86, 2.26, "jug", -16)
-    L.add("lh3", 0.30, 2.30, "pebble", 8)
-    L.add("rf4", 0.72, 0.62, "ledge", 0)
-    L.add("lf4", 0.20, 0.66, "crimp", 14)
-    L.add("goal", 0.66, 2.70, goal=True)
+    L.add("rf1", 0.34, -0.62, "ledge", -6)
+    L.add("lf1", -0.34, -0.58, "crimp", 10)
+    L.add("rh1", 0.58, 1.34, "jug", 12)
+    L.add("lh1", -0.56, 1.32, "pebble", -10)
+    L.add("rf2", 0.14, -0.24, "ledge", 10)
+    L.add("lf2", -0.52, -0.18, "ledge", -8)
+    L.add("rh2", 0.22, 1.76, "pebble", 0)
+    L.add("lh2", -0.66, 1.80, "jug", 16)
+    L.add("rf3", 0.00, 0.22, "crimp", -12)
+    L.add("lf3", -0.62, 0.28, "ledge", 6)
+    L.add("rh3", 0.02, 2.22, "jug", -16)
+    L.add("lh3", -0.72, 2.26, "pebble", 8)
+    L.add("rf4", -0.12, 0.62, "ledge", 0)
+    L.add("lf4", -0.66, 0.66, "crimp", 14)
+    L.add("goal", -0.42, 2.70, goal=True)
+    L.add("trap_f1", 0.66, -0.24, "ledge", 0)
+    L.add("trap_h1", 0.76, 1.80, "jug", 18)
+    L.add("trap_f2", 0.62, 0.22, "crimp", 0)
+    L.add("trap_h2", 0.72, 2.24, "pebble", 8)
     L.route = [(RF, "rf1"), (LF, "lf1"), (RH, "rh1"), (LH, "lh1"), (RF, "rf2"), (LF, "lf2"), (RH, "rh2"),
                (LH, "lh2"), (RF, "rf3"), (LF, "lf3"), (RH, "rh3"), (LH, "lh3"), (RF, "rf4"), (LF, "lf4"),
                (RH, "goal")]
-    L.alternates = {"left_first": [(LF, "lf1"), (RF, "rf1"), (RH, "rh1"), (LH, "lh1"), (LF, "lf2"), (RF, "rf2"),
-                                   (RH, "rh2"), (LH, "lh2"), (LF, "lf3"), (RF, "rf3"), (RH, "rh3"), (LH, "lh3"),
-                                   (LF, "lf4"), (RF, "rf4"), (RH, "goal")]}
-    # Up the left line to its end, then a grab at the goal from there: too far to reach.
-    L.trap = [(RF, "rf1"), (LF, "lf1"), (RH, "rh1"), (LH, "lh1"), (LF, "trap_f1"), (RF, "trap_f2"),
-              (LH, "trap_h1"), (RH, "trap_h2"), (LH, "trap_h3"), (RH, "goal")]
+    L.alternates = {"left_first": [(LF, "lf1"), (RF, "rf1"), (LH, "lh1"), (RH, "rh1"), (LF, "lf2"), (RF, "rf2"),
+                                   (LH, "lh2"), (RH, "rh2"), (LF, "lf3"), (RF, "rf3"), (LH, "lh3"), (RH, "rh3"),
+                                   (LF, "lf4"), (RF, "rf4"), (RH, "goal")],
+                    # A foot tries the right line's first hold, then crosses back to the left way.
+                    "back_from_the_fork": [(RF, "rf1"), (LF, "lf1"), (RH, "rh1"), (LH, "lh1"), (RF, "trap_f1"),
+                                           (LF, "lf2"), (RH, "rh2"), (LH, "lh2"), (RF, "rf3"), (LF, "lf3"),
+                                           (RH, "rh3"), (LH, "lh3"), (RF, "rf4"), (LF, "lf4"), (RH, "goal")]}
+    # Up the right line to its end, then a grab at the goal from there: too far to reach.
+    L.trap = [(RF, "rf1"), (LF, "lf1"), (RH, "rh1"), (LH, "lh1"), (RF, "trap_f1"), (LF, "rf2"),
+              (RH, "trap_h1"), (LH, "rh2"), (RF, "trap_f2"), (LF, "rf3"), (RH, "trap_h2"), (RH, "goal")]
     return L
 
 
-LEVELS = sorted([tutorial_level(), traverse_level(), spacing_level(), zigzag_level(), fork_level()], key=lambda L: L.n)
+LEVELS = sorted([tutorial_level(), traverse_level(), spacing_level(), crack_level(), fork_level()], key=lambda L: L.n)
 
 MATERIALS = {
     "grip_hold": {"shader": "lit", "color": [0.93, 0.55, 0.2, 1]},

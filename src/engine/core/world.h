@@ -22,9 +22,11 @@
 
 namespace hh {
 
+// The world's screen in pixels. The runtime sets it from the game's design size or the window;
+// a test sets its own.
 struct Screen {
-  int width = 540;
-  int height = 1080;
+  int width = 0;
+  int height = 0;
 };
 
 // Extra fields of the closing JSON line of a headless run; values are stored as JSON text.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/runtime/replay.h"
+#include "support/temp_dir.h"
 
 namespace handhold::test {
 
@@ -47,7 +48,8 @@ struct TraceRun {
 };
 
 inline fs::path scratch(const std::string& name) {
-  return fs::temp_directory_path() / ("handhold-fair-" + std::to_string(::getpid()) + "-" + name);
+  static const TempDir dir("fair");
+  return dir / name;
 }
 
 inline TraceRun play(int level, const std::string& replay, int frames = 0) {
