@@ -1,4 +1,4 @@
-// In this file, in order: Pointer, ReportFields, SceneManager, then World: objects and
+// In this file, in order: ReportFields, SceneManager, then World: objects and
 // components, deferred destruction, the phases of a frame (clocks, starts, physics steps,
 // frame step, end of frame), scene loads, World::frame, and the report and trace fields.
 #include "engine/core/world.h"

@@ -2,8 +2,7 @@
 //   Item, makeItem               a mesh renderer's mesh, material and transform
 //   fitShadow, shadow batches    the light's box round what can cast onto the view
 //   buildPasses                  each active camera's pass: shadows, then instanced batches
-//   UiBuilder, drawImage/Text    the canvases' images (plain, filled, radial) and text as quads
-//   buildDrawList                all of it, cameras first, canvases by sorting order
+//   buildDrawList                the cameras' passes, then the canvases through their painter
 #include "engine/render/draw_list.h"
 
 #include <algorithm>
