@@ -122,8 +122,9 @@ TEST_F(Cantilever, AHeldBackJointBreaksOnlyOnceLetGo) {
   EXPECT_TRUE(journal.empty());
   EXPECT_GT(joint->currentForce().length(), 0.9f * kWeight) << "the load is well over the limit";
   joint->setBreakHeldBack(false);
-  steps(1);
-  EXPECT_FALSE(joint->inSimulation());
+  bool simulated = true;
+  steps(1, [&](World&) { simulated = joint->inSimulation(); });  // gone at the frame's end
+  EXPECT_FALSE(simulated);
   EXPECT_EQ(journal, (std::vector<std::string>{"first:jointBreak", "second:jointBreak"}));
 }
 
