@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/app_initializer.h"
+#include "app/pause_menu.h"
 #include "app/title_menu.h"
 #include "engine/platform/host.h"
 #include "engine/runtime/runtime.h"
@@ -32,7 +33,10 @@ int main(int argc, char** argv) {
   setup.buildList = handhold::buildList();
   setup.registerComponents = handhold::registerGameComponents;
   setup.startupHook = [](hh::World&) { handhold::AppInitializer::Initialize(); };
-  setup.onBack = [](hh::World&) { return hh::host::backDone(handhold::TitleMenu::handleBack()); };
+  setup.onBack = [](hh::World& w) { return hh::host::backDone(handhold::TitleMenu::handleBack(w)); };
+  setup.onFocusLost = [](hh::World& w) {
+    if (handhold::PauseMenu* menu = handhold::PauseMenu::of(w)) menu->pause();
+  };
   setup.options = handhold::modeOptions();
 #ifdef __EMSCRIPTEN__
   return runInPage(argc, argv, setup);

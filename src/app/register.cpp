@@ -1,6 +1,7 @@
 #include "app/register.h"
 
 #include "app/canvas_adjuster.h"
+#include "app/pause_menu.h"
 #include "app/sound_toggle.h"
 #include "app/title_menu.h"
 #include "engine/assets/registry.h"
@@ -12,6 +13,7 @@ namespace handhold {
 void registerAppComponents() {
   auto& r = hh::ComponentRegistry::instance();
   r.add<CanvasAdjuster>("CanvasAdjuster");
+  r.add<PauseMenu>("PauseMenu");
   r.add<SoundToggle>("SoundToggle").field("label", &SoundToggle::label).required();
   r.add<TitleMenu>("TitleMenu")
       .field("buttonTemplate", &TitleMenu::buttonTemplate)

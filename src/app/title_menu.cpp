@@ -1,7 +1,10 @@
 #include "app/title_menu.h"
 
+#include "app/pause_menu.h"
+
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
@@ -48,10 +51,34 @@ void TitleMenu::onCreate() {
   }
 }
 
-bool TitleMenu::handleBack() {
-  if (Fade::IsFading()) return true;
-  hh::World& world = hh::World::current();
+namespace {
+
+// Back while a fade changes scenes: the title comes once the screen is covered, instead of the
+// scene the fade was going to.
+void backDuringFade(hh::World& world) {
+  std::vector<Fade*> fades = world.findAll<Fade>();
+  Fade* newest = fades.empty() ? nullptr : fades.back();
+  const bool covered = !newest || newest->mode() == Fade::Mode::FadeIn || newest->mode() == Fade::Mode::End;
+  if (!covered) {
+    newest->AddOnFadeOutComplete([&world](Fade*) { world.scenes().load(kTitleScene); });
+    return;
+  }
+  // The new scene is already under the clearing cover.
+  if (world.scenes().activeName() != kTitleScene && fades.size() == 1) Fade::LoadScene(kTitleScene);
+}
+
+}  // namespace
+
+bool TitleMenu::handleBack(hh::World& world) {
+  if (Fade::IsFading()) {
+    backDuringFade(world);
+    return true;
+  }
   if (world.scenes().activeName() == kTitleScene) return false;
+  if (PauseMenu* menu = PauseMenu::of(world)) {
+    menu->back();
+    return true;
+  }
   Fade::LoadScene(kTitleScene);
   return true;
 }

@@ -5,8 +5,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/pause_menu.h"
 #include "app/scene_loader.h"
 #include "app/sounds.h"
+#include "app/ui_build.h"
 #include "easing/simple_easing.h"
 #include "engine/assets/loader.h"
 #include "engine/core/layers.h"
@@ -109,7 +111,9 @@ hh::Routine GameController1::mainLoop() {
       pressPending_ = false;
       pressHandledFrame_ = world().time().frameCount;
       Grip* candidate = nullptr;
-      if (auto hit = physics.raycast(mainCamera->screenPointToRay(pressAt), rayLength, playerMask))
+      // A press on a button (the pause button) is the button's, whatever limb lies behind it.
+      if (ui_build::pressOnButton(world(), pressAt)) {
+      } else if (auto hit = physics.raycast(mainCamera->screenPointToRay(pressAt), rayLength, playerMask))
         candidate = hit->object->getComponent<Grip>();
       if (candidate && tutorial && tutorial->grip && tutorial->grip->position != candidate->position)
         candidate = nullptr;
@@ -162,6 +166,8 @@ hh::Routine GameController1::mainLoop() {
 
 void GameController1::onUpdate() {
   const hh::Pointer& pointer = world().pointer();
+  // A press on the pause panel is the panel's.
+  if (PauseMenu::isPaused(world())) return;
   if (pointer.wentDown() && pressHandledFrame_ != world().time().frameCount) {
     pressAt_ = pointer.position();
     pressPending_ = true;

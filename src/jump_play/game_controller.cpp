@@ -4,7 +4,9 @@
 #include <cmath>
 #include <memory>
 
+#include "app/pause_menu.h"
 #include "app/sounds.h"
+#include "app/ui_build.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "fade/fade.h"
@@ -112,20 +114,18 @@ void GameController::hidePreview() {
   if (previewRT) previewRT->object().setActive(false);
 }
 
-bool GameController::pressOnButton(hh::Vec2 at) const {
-  if (!tryAgainShown()) return false;
-  const auto* rect = tryAgainButton->object().getComponent<hh::RectTransform>();
-  return rect && rect->containsScreenPoint(at);
-}
+bool GameController::pressOnButton(hh::Vec2 at) const { return ui_build::pressOnButton(world(), at); }
 
 hh::Routine GameController::directionLoop() {
   hh::Vec3 startMousePos{};
   bool inTouch = false;
   float angle = 0;
   for (;;) {
+    // The aim waits, open or not, while the game is paused.
+    while (PauseMenu::isPaused(world())) co_await hh::NextFrame{};
     const hh::Pointer& pointer = world().pointer();
     const hh::Vec3 mouse{pointer.position().x, pointer.position().y, 0};
-    // A press on the "Try again" button is the button's, not the start of an aim.
+    // A press on a button ("Try again", "Pause") is the button's, not the start of an aim.
     if (!inTouch && pointer.held() && !pressOnButton(pointer.position())) {
       startMousePos = mouse;
       inTouch = true;

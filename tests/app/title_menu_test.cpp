@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/pause_menu.h"
 #include "app/title_menu.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
@@ -50,18 +51,23 @@ class TitleTest : public ::testing::Test {
   hh::World world;
 };
 
-TEST_F(TitleTest, EachButtonOpensItsModeBehindAFadeAndBackReturns) {
+TEST_F(TitleTest, EachButtonOpensItsModeBehindAFadeAndBackPausesThenReturns) {
   EXPECT_EQ(hh::log::errorCount(), 0);
   for (auto [button, scene] : {std::pair{"ClimbButton", "GripPlay"}, {"JumpButton", "JumpPlay"}}) {
     tap(centreOf(button));
     EXPECT_EQ(world.scenes().activeName(), "Title") << "the scene changes under the cover";
     idle(40);
     EXPECT_EQ(world.scenes().activeName(), scene);
-    EXPECT_TRUE(TitleMenu::handleBack());
+    EXPECT_TRUE(TitleMenu::handleBack(world));
+    idle(60);
+    EXPECT_EQ(world.scenes().activeName(), scene) << "the first back pauses";
+    EXPECT_TRUE(PauseMenu::isPaused(world));
+    EXPECT_TRUE(TitleMenu::handleBack(world));
     idle(60);
     EXPECT_EQ(world.scenes().activeName(), "Title");
+    EXPECT_EQ(world.time().timeScale, 1.0f) << "the title runs";
   }
-  EXPECT_FALSE(TitleMenu::handleBack()) << "back on the title quits";
+  EXPECT_FALSE(TitleMenu::handleBack(world)) << "back on the title quits";
 }
 
 TEST_F(TitleTest, TapsBesideTheButtonsAndDuringAFadeDoNothingMore) {
@@ -71,9 +77,23 @@ TEST_F(TitleTest, TapsBesideTheButtonsAndDuringAFadeDoNothingMore) {
   tap(centreOf("ClimbButton"));
   tap(centreOf("JumpButton"));  // the overlay takes it
   EXPECT_EQ(world.findAll<Fade>().size(), 1u);
-  EXPECT_TRUE(TitleMenu::handleBack()) << "back during a fade is swallowed";
   idle(40);
   EXPECT_EQ(world.scenes().activeName(), "GripPlay");
+}
+
+// Back during a fade goes to the title once the screen is covered, whichever phase it is in.
+TEST_F(TitleTest, BackDuringAFadeGoesToTheTitleOnceTheScreenIsCovered) {
+  for (int framesBeforeBack : {1, 10, 19, 25, 30}) {
+    SCOPED_TRACE(framesBeforeBack);
+    world.loadSceneNow("Title");
+    tap(centreOf("ClimbButton"));
+    idle(framesBeforeBack);
+    ASSERT_TRUE(Fade::IsFading());
+    EXPECT_TRUE(TitleMenu::handleBack(world));
+    idle(90);
+    EXPECT_FALSE(Fade::IsFading());
+    EXPECT_EQ(world.scenes().activeName(), "Title");
+  }
 }
 
 TEST_F(TitleTest, ItsButtonsComeFromTheModeTableStackedDownTheCanvas) {

@@ -312,6 +312,8 @@ def scene():
             panel("ui_success", "Nice climb!", "You reached the top.", (0.18, 0.65, 0.4, 1), "btn_next", "Next"),
             panel("ui_fail", "You fell!", "That stretch was too far.", (0.88, 0.36, 0.25, 1), "btn_retry", "Retry"),
         ]),
+        # Builds its own button and panel.
+        {"name": "Pause", "components": [{"type": "PauseMenu"}]},
     ]
     return {"objects": objects}
 

@@ -20,6 +20,7 @@ void runFrames(std::function<bool()> frame, std::function<void()> finish) {
 
 void answerPage(std::function<std::string()>, std::function<std::string()>) {}
 bool takeHistoryBack() { return false; }
+bool takePageHidden() { return false; }
 bool backDone(bool handled) { return handled; }
 void filesChanged() {}
 
@@ -51,6 +52,20 @@ EM_JS(int, takeBacks, (), {
   var backs = Module.handholdHistory.backs;
   Module.handholdHistory.backs = 0;
   return backs;
+});
+
+// Counts the times the page was hidden or put away, from the first question on.
+EM_JS(int, takeHides, (), {
+  if (!Module.handholdHides) {
+    Module.handholdHides = {count: 0};
+    document.addEventListener("visibilitychange", function() {
+      if (document.visibilityState === "hidden") Module.handholdHides.count++;
+    });
+    addEventListener("pagehide", function() { Module.handholdHides.count++; });
+  }
+  var count = Module.handholdHides.count;
+  Module.handholdHides.count = 0;
+  return count;
 });
 
 EM_JS(void, pushEntry, (), { history.pushState({handhold: "game"}, ""); });
@@ -101,6 +116,8 @@ bool takeHistoryBack() {
   if (back) gBackFromHistory = true;
   return back;
 }
+
+bool takePageHidden() { return takeHides() > 0; }
 
 bool backDone(bool handled) {
   const bool fromHistory = std::exchange(gBackFromHistory, false);

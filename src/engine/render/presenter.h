@@ -18,6 +18,7 @@ struct InputFrame {
   bool pressed = false;   // a press happened during the frame
   bool released = false;  // a release happened during the frame
   bool back = false;      // Escape on desktop, the back button on a phone
+  bool focusLost = false; // the window lost focus or the app went to the background
   bool quit = false;      // the window was closed
 };
 

@@ -86,6 +86,13 @@ class WindowPresenter final : public Presenter {
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
               e.window.event == SDL_WINDOWEVENT_RESIZED)
             updateSize();
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+              e.window.event == SDL_WINDOWEVENT_HIDDEN)
+            in.focusLost = true;
+          break;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND:
+          in.focusLost = true;
           break;
         case SDL_KEYDOWN:
           if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.back = true;
@@ -123,6 +130,7 @@ class WindowPresenter final : public Presenter {
     }
     // The browser's back gesture comes through the page's history, not as a key.
     if (host::takeHistoryBack()) in.back = true;
+    if (host::takePageHidden()) in.focusLost = true;
   }
 
   void draw(World& world) override {

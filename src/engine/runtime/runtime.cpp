@@ -136,6 +136,7 @@ void printReport(World& world, const GameSetup& setup) { std::cout << closingLin
 class Recorder {
  public:
   void sample(double t, const InputFrame& in) {
+    if (in.focusLost) replay_.focusLost.push_back(t);
     if (!replay_.samples.empty()) {
       const PointerSample& last = replay_.samples.back();
       if (last.down == in.held && last.position == in.position && !in.pressed && !in.released) return;
@@ -262,12 +263,15 @@ bool GameRun::Impl::frame() {
     if (world->time().frameCount == 0 || o.fixedDelta) dt = kHeadlessDelta;
     last = now;
   }
-  input.pressed = input.released = input.back = false;
+  input.pressed = input.released = input.back = input.focusLost = false;
   if (window) {
     window->pollInput(*world, input);
     world->screen() = {window->width(), window->height()};
   }
   if (input.quit) return false;
+  // Before the frame's clocks advance, so a pause takes the whole frame.
+  if (player && player->takeFocusLost(world->time().unscaledTime)) input.focusLost = true;
+  if (input.focusLost && setup.onFocusLost) setup.onFocusLost(*world);
   if (input.back && !(setup.onBack && setup.onBack(*world))) return false;
   FrameHooks hooks;
   hooks.input = [this](World& w) { readInput(w); };

@@ -1,0 +1,109 @@
+#include "app/pause_menu.h"
+
+#include "app/ui_build.h"
+#include "engine/audio/audio.h"
+#include "engine/core/world.h"
+#include "engine/ui/ui.h"
+#include "fade/fade.h"
+
+namespace handhold {
+namespace {
+
+constexpr hh::Color kShade{0.03f, 0.04f, 0.08f, 0.6f};
+constexpr hh::Color kCard{0.98f, 0.97f, 0.94f, 1};
+constexpr hh::Color kInk{0.12f, 0.13f, 0.18f, 1};
+constexpr hh::Color kResume{0.18f, 0.65f, 0.4f, 1};
+constexpr hh::Color kRestart{0.2f, 0.42f, 0.75f, 1};
+constexpr hh::Color kTitle{0.36f, 0.37f, 0.44f, 1};
+constexpr hh::Color kPauseButton{0.05f, 0.07f, 0.12f, 0.55f};
+
+}  // namespace
+
+void PauseMenu::onCreate() {
+  using ui_build::Box;
+  // Above the end panels and the banner, under the fade.
+  hh::SceneObject& canvas = ui_build::canvas(world(), "PauseCanvas", 50);
+  canvas.transform().setParent(&transform(), false);
+  // Small, in the top right corner: the heart has the left one, and a level's flag may stand
+  // just below.
+  button_ = &ui_build::button(canvas, "PauseButton", {{1, 1}, {1, 1}, {-80, -56}, {140, 80}}, "Pause",
+                              kPauseButton, [this] { pause(); })
+                 .object();
+  button_->getComponentsInChildren<hh::Text>().front()->setFontSize(40);
+
+  panel_ = &ui_build::rect(canvas, "PausePanel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, &kShade).object();
+  // The shade takes the presses around the card, so nothing under it is tapped by mistake.
+  panel_->getComponent<hh::Image>()->setRaycastTarget(true);
+  hh::SceneObject& card = ui_build::rect(*panel_, "Card", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {860, 900}}, &kCard).object();
+  ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -120}, {800, 130}}, "Paused", 96, kInk);
+  ui_build::button(card, "ResumeButton", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {600, 160}}, "Resume", kResume,
+                   [this] { resume(); });
+  ui_build::button(card, "RestartButton", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -110}, {600, 160}}, "Restart",
+                   kRestart, [this] {
+                     if (leaving_ || Fade::IsFading()) return;
+                     leaving_ = true;
+                     Fade::LoadScene(world().scenes().activeIndex());
+                   });
+  ui_build::button(card, "TitleButton", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -310}, {600, 160}}, "Title", kTitle,
+                   [this] {
+                     if (leaving_ || Fade::IsFading()) return;
+                     leaving_ = true;
+                     Fade::LoadScene(kTitleScene);
+                   });
+  panel_->setActive(false);
+}
+
+void PauseMenu::onUpdate() {
+  // A press made while paused (on Resume) is the panel's: play must not see it when time runs
+  // again.
+  if (paused_) world().pointer().consumePhysicsEdge();
+}
+
+void PauseMenu::onDestroy() {
+  // Time is the world's: the next scene starts running.
+  if (paused_) {
+    world().time().timeScale = timeScale_;
+    hh::audio::setPaused(false);
+  }
+}
+
+void PauseMenu::pause() {
+  if (paused_) return;
+  paused_ = true;
+  timeScale_ = world().time().timeScale;
+  world().time().timeScale = 0;
+  hh::audio::setPaused(true);
+  panel_->setActive(true);
+  button_->setActive(false);
+}
+
+void PauseMenu::resume() {
+  if (!paused_ || leaving_) return;
+  paused_ = false;
+  world().time().timeScale = timeScale_;
+  world().pointer().consumePhysicsEdge();
+  hh::audio::setPaused(false);
+  panel_->setActive(false);
+  button_->setActive(true);
+}
+
+void PauseMenu::back() {
+  if (!paused_) {
+    pause();
+    return;
+  }
+  if (leaving_) return;
+  leaving_ = true;
+  Fade::LoadScene(kTitleScene);
+}
+
+void PauseMenu::addTraceFields(hh::ReportFields& fields) const { fields.setBool("paused", paused_); }
+
+PauseMenu* PauseMenu::of(hh::World& world) { return world.findFirst<PauseMenu>(); }
+
+bool PauseMenu::isPaused(hh::World& world) {
+  const PauseMenu* menu = of(world);
+  return menu && menu->paused();
+}
+
+}  // namespace handhold
