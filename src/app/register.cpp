@@ -2,7 +2,7 @@
 
 #include "app/canvas_adjuster.h"
 #include "app/pause_menu.h"
-#include "app/sound_toggle.h"
+#include "app/setting_toggle.h"
 #include "app/title_menu.h"
 #include "engine/assets/registry.h"
 #include "engine/ui/graphic.h"
@@ -14,7 +14,10 @@ void registerAppComponents() {
   auto& r = hh::ComponentRegistry::instance();
   r.add<CanvasAdjuster>("CanvasAdjuster");
   r.add<PauseMenu>("PauseMenu");
-  r.add<SoundToggle>("SoundToggle").field("label", &SoundToggle::label).required();
+  r.add<SettingToggle>("SettingToggle")
+      .field("label", &SettingToggle::label)
+      .required()
+      .field("setting", &SettingToggle::setting);
   r.add<TitleMenu>("TitleMenu")
       .field("buttonTemplate", &TitleMenu::buttonTemplate)
       .field("firstButtonY", &TitleMenu::firstButtonY)

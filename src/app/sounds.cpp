@@ -50,6 +50,29 @@ std::optional<bool>& setting() {
   return on;
 }
 
+std::optional<bool>& vibrationSetting() {
+  static std::optional<bool> on;
+  return on;
+}
+
+// A key that cannot be read is logged and counts as on.
+bool readSwitch(const char* key, const char* what) {
+  try {
+    return DataSerializer::GetData<bool>(key, true);
+  } catch (const std::exception& e) {
+    hh::log::error(std::string("cannot read \"") + key + "\", " + what + " stays on: " + e.what());
+    return true;
+  }
+}
+
+void storeSwitch(const char* key, bool on) {
+  try {
+    DataSerializer::SetData(key, on, true);
+  } catch (const std::exception& e) {
+    hh::log::error(std::string("cannot store \"") + key + "\": " + e.what());
+  }
+}
+
 int& lastHeartBand() {
   static int band = 0;
   return band;
@@ -69,7 +92,7 @@ const char* Sounds::assetName(Effect effect) {
 void Sounds::play(Effect effect) {
   EffectSound s = soundOf(effect);
   playSound(effect, s.gain, 1);
-  if (s.vibrateMs > 0) hh::haptics::vibrate(s.vibrateStrength, s.vibrateMs);
+  if (s.vibrateMs > 0 && vibrationOn()) hh::haptics::vibrate(s.vibrateStrength, s.vibrateMs);
 }
 
 void Sounds::heart(int band, float load) {
@@ -80,12 +103,7 @@ void Sounds::heart(int band, float load) {
 }
 
 bool Sounds::loadSetting() {
-  try {
-    setting() = DataSerializer::GetData<bool>(DataKey, true);
-  } catch (const std::exception& e) {
-    hh::log::error(std::string("cannot read \"") + DataKey + "\", sound stays on: " + e.what());
-    setting() = true;
-  }
+  setting() = readSwitch(DataKey, "sound");
   return *setting();
 }
 
@@ -95,11 +113,19 @@ bool Sounds::isOn() {
 
 void Sounds::setOn(bool on) {
   setting() = on;
-  try {
-    DataSerializer::SetData(DataKey, on, true);
-  } catch (const std::exception& e) {
-    hh::log::error(std::string("cannot store \"") + DataKey + "\": " + e.what());
-  }
+  storeSwitch(DataKey, on);
+}
+
+bool Sounds::loadVibrationSetting() {
+  vibrationSetting() = readSwitch(VibrationDataKey, "vibration");
+  return *vibrationSetting();
+}
+
+bool Sounds::vibrationOn() { return vibrationSetting() ? *vibrationSetting() : loadVibrationSetting(); }
+
+void Sounds::setVibrationOn(bool on) {
+  vibrationSetting() = on;
+  storeSwitch(VibrationDataKey, on);
 }
 
 }  // namespace handhold

@@ -1,6 +1,6 @@
 // The game's sound effects and vibrations: one call where each moment happens. Silent when
 // the player turned sound off on the title, and wherever the engine has no sound output (a
-// headless run); vibrations follow the platform, not the sound setting.
+// headless run); still when the player turned vibration off, or the platform has no vibrator.
 #pragma once
 
 #include <array>
@@ -44,6 +44,12 @@ class Sounds {
   static bool isOn();
   // Stores the setting at once; a failed write is logged and the setting holds for this run.
   static void setOn(bool on);
+
+  // The stored vibration setting: a bool, on when absent, read and stored as the sound one.
+  static constexpr const char* VibrationDataKey = "VibrationOn";
+  static bool loadVibrationSetting();
+  static bool vibrationOn();
+  static void setVibrationOn(bool on);
 };
 
 }  // namespace handhold

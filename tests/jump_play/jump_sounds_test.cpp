@@ -3,6 +3,7 @@
 // rock, the fall once when the climber leaves the band.
 #include <gtest/gtest.h>
 
+#include "app/sounds.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
 #include "jump_play/player_controller.h"
@@ -56,6 +57,17 @@ TEST_F(JumpSounds, AFlingThenACatchThatBuzzes) {
   EXPECT_EQ(count("catch"), 1);
   EXPECT_EQ(sounds.vibrations, std::vector<int>{40});
   EXPECT_EQ(count("fall"), 0);
+}
+
+TEST_F(JumpSounds, WithVibrationOffTheCatchSoundsButDoesNotBuzz) {
+  Sounds::setVibrationOn(false);
+  idle(60);
+  fling({270, 640}, {167, 358});
+  idle(240, {167, 358});
+  Sounds::setVibrationOn(true);
+  ASSERT_EQ(player->state(), PlayerController::State::Hanging);
+  EXPECT_EQ(count("catch"), 1);
+  EXPECT_TRUE(sounds.vibrations.empty());
 }
 
 TEST_F(JumpSounds, LeavingTheBandSoundsTheFallOnce) {
