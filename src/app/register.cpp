@@ -1,6 +1,7 @@
 #include "app/register.h"
 
 #include "app/canvas_adjuster.h"
+#include "app/level_choice.h"
 #include "app/pause_menu.h"
 #include "app/setting_toggle.h"
 #include "app/title_menu.h"
@@ -14,6 +15,7 @@ void registerAppComponents() {
   auto& r = hh::ComponentRegistry::instance();
   r.add<CanvasAdjuster>("CanvasAdjuster");
   r.add<PauseMenu>("PauseMenu");
+  r.add<LevelChoice>("LevelChoice").field("buttonY", &LevelChoice::buttonY);
   r.add<SettingToggle>("SettingToggle")
       .field("label", &SettingToggle::label)
       .required()

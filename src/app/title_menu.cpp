@@ -1,5 +1,6 @@
 #include "app/title_menu.h"
 
+#include "app/level_choice.h"
 #include "app/pause_menu.h"
 
 #include <memory>
@@ -74,7 +75,12 @@ bool TitleMenu::handleBack(hh::World& world) {
     backDuringFade(world);
     return true;
   }
-  if (world.scenes().activeName() == kTitleScene) return false;
+  if (world.scenes().activeName() == kTitleScene) {
+    LevelChoice* choice = world.findFirst<LevelChoice>();
+    if (!choice || !choice->isOpen()) return false;
+    choice->close();
+    return true;
+  }
   if (PauseMenu* menu = PauseMenu::of(world)) {
     menu->back();
     return true;

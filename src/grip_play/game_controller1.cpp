@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/pause_menu.h"
+#include "app/progress.h"
 #include "app/scene_loader.h"
 #include "app/sounds.h"
 #include "app/ui_build.h"
@@ -260,6 +261,11 @@ void GameController1::gripOnJointBreak() {
 }
 
 void GameController1::levelClear() {
+  // Read before the progression moves "PlayLevel" on; a level the scene held is none of the five.
+  const bool fromTemplate = templateName_.rfind("LevelData/", 0) == 0;
+  if (fromTemplate && Progress::recordClear(SceneLoader::playLevel()))
+    for (hh::Text* t : uiSuccess->getComponentsInChildren<hh::Text>(true))
+      if (t->object().name() == "Subtitle") t->setText(allClearedText);
   SceneLoader::progressLevel();
   clearEffect->setActive(true);
   uiSuccess->setActive(true);

@@ -66,6 +66,8 @@ class GameController1 : public hh::Component {
   static float dragSpeedAt(float load, float redSeconds);
   // After the finger lifts, a limb still on its way finishes it, for at most this long.
   static constexpr float releaseTravelSeconds = 0.5f;
+  // The success panel's line on the clear that completes all five levels.
+  static constexpr const char* allClearedText = "All five climbed!";
 
   void onStart() override;
   void onUpdate() override;

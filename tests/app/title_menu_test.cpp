@@ -99,7 +99,7 @@ TEST_F(TitleTest, BackDuringAFadeGoesToTheTitleOnceTheScreenIsCovered) {
 TEST_F(TitleTest, ItsButtonsComeFromTheModeTableStackedDownTheCanvas) {
   auto* menu = world.findFirst<TitleMenu>();
   ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(world.findAll<hh::EventTrigger>().size(), modes().size() + 2) << "and the sound and vibration buttons";
+  ASSERT_EQ(world.findAll<hh::EventTrigger>().size(), modes().size() + 3) << "and the sound, vibration and levels buttons";
   float y = 0;
   for (size_t i = 0; i < modes().size(); ++i) {
     const Mode& mode = modes()[i];
