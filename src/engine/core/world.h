@@ -52,9 +52,21 @@ class Pointer {
   bool held_ = false, down_ = false, up_ = false, latchedDown_ = false;
 };
 
+// Pixels from each edge that a notch, a rounded corner or a system bar may hide.
+struct Insets {
+  float left = 0, top = 0, right = 0, bottom = 0;
+};
+
 struct Screen {
+  Screen() = default;
+  Screen(int w, int h) : width(w), height(h) {}
+
   int width = 540;
   int height = 1080;
+  // Pixels per density-independent unit (a CSS pixel in a browser, a dp on a phone), so a
+  // length meant for a finger is the same on every screen.
+  float density = 1;
+  Insets safeArea;
 };
 
 // Extra fields of the closing JSON line of a headless run; values are stored as JSON text.

@@ -25,6 +25,10 @@ bool takeHistoryBack();
 // the last call. Always false on the desktop, where the window's own events tell.
 bool takePageHidden();
 
+// In a browser: the page's safe-area insets (CSS env(safe-area-inset-*)) in CSS pixels, left,
+// top, right, bottom, and the device pixels per CSS pixel. False on the desktop.
+bool pageSafeArea(float insets[4], float& devicePixelRatio);
+
 // After the game saw a back: handled says whether it used it. Returns whether the run goes on.
 // On the desktop an unused back ends the run (the game quits). A page cannot close itself: an
 // unused back from the history leaves the page, a used one puts the page's entry back.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/core/world.h"
 
 namespace hh {
 
@@ -47,6 +48,9 @@ class Presenter {
   // Screen size in pixels (the drawable, which may differ from the window on high-DPI).
   virtual int width() const = 0;
   virtual int height() const = 0;
+  // Pixels per density-independent unit, and the edges the device may hide, in pixels.
+  virtual float density() const { return 1; }
+  virtual Insets safeArea() const { return {}; }
 };
 
 // Opens the game window; throws std::runtime_error when no window or GL context can be made.

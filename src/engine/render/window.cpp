@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <stdexcept>
@@ -135,7 +136,8 @@ class WindowPresenter final : public Presenter {
 
   void draw(World& world) override {
     updateSize();
-    world.screen() = {width_, height_};
+    world.screen().width = width_;
+    world.screen().height = height_;
     render::buildDrawList(world, fonts_, list_);
     stats_.drawCalls = renderer_->draw(list_, width_, height_);
     stats_.meshes = static_cast<int>(list_.instances.size());
@@ -180,6 +182,8 @@ class WindowPresenter final : public Presenter {
 
   int width() const override { return width_; }
   int height() const override { return height_; }
+  float density() const override { return density_; }
+  Insets safeArea() const override { return safeArea_; }
 
   bool keepFrames_ = false;
   FrameStats stats_;
@@ -207,6 +211,33 @@ class WindowPresenter final : public Presenter {
     SDL_GL_GetDrawableSize(window_, &width_, &height_);
     SDL_GetWindowSize(window_, &windowW_, &windowH_);
     if (width_ <= 0 || height_ <= 0) width_ = windowW_, height_ = windowH_;
+    updateDensityAndSafeArea();
+  }
+
+  // A browser knows its CSS pixels and safe-area insets; elsewhere the window's pixel ratio
+  // (a phone's SDL window is in pixels: its DPI tells) and the display's usable bounds.
+  void updateDensityAndSafeArea() {
+    float css[4], ratio = 1;
+    if (host::pageSafeArea(css, ratio)) {
+      density_ = ratio;
+      safeArea_ = {css[0] * ratio, css[1] * ratio, css[2] * ratio, css[3] * ratio};
+      return;
+    }
+    const float perWindowUnit = windowW_ > 0 ? static_cast<float>(width_) / windowW_ : 1.0f;
+    density_ = perWindowUnit;
+#ifdef __ANDROID__
+    float ddpi = 0;
+    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
+      density_ = ddpi / 160;
+#endif
+    safeArea_ = {};
+    SDL_Rect usable;
+    int x = 0, y = 0;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) != 0) return;
+    SDL_GetWindowPosition(window_, &x, &y);
+    auto inset = [&](int hidden) { return static_cast<float>(std::max(0, hidden)) * perWindowUnit; };
+    safeArea_ = {inset(usable.x - x), inset(usable.y - y), inset(x + windowW_ - (usable.x + usable.w)),
+                 inset(y + windowH_ - (usable.y + usable.h))};
   }
   // SDL's finger coordinates are 0..1 from the top-left; ours are pixels from the bottom-left.
   Vec2 fingerPixels(float x, float y) const { return {x * width_, (1 - y) * height_}; }
@@ -222,6 +253,8 @@ class WindowPresenter final : public Presenter {
   render::FontCache fonts_;
   render::DrawList list_;
   int width_ = 0, height_ = 0, windowW_ = 0, windowH_ = 0;
+  float density_ = 1;
+  Insets safeArea_;
   std::set<Finger> fingers_;
   std::vector<unsigned char> frame_;
   int frameW_ = 0, frameH_ = 0;

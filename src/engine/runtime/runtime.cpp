@@ -37,6 +37,7 @@ struct Options {
   std::string replay, record, screenshot, trace, dataDir, assets;
   std::optional<uint64_t> seed;
   std::optional<std::pair<int, int>> screen;
+  std::optional<Insets> insets;
   bool help = false;
   std::vector<std::pair<const GameSetup::Option*, std::string>> gameOptions;
 };
@@ -63,6 +64,19 @@ std::pair<int, int> parseSize(const std::string& opt, const std::string& v) {
   return {static_cast<int>(w), static_cast<int>(h)};
 }
 
+Insets parseInsets(const std::string& opt, const std::string& v) {
+  long long n[4];
+  size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    size_t end = i < 3 ? v.find(',', at) : v.size();
+    if (end == std::string::npos) throw UsageError(opt + " expects LEFT,TOP,RIGHT,BOTTOM in pixels, got '" + v + "'");
+    n[i] = parseCount(opt, v.substr(at, end - at));
+    if (n[i] > kMaxScreenSide) throw UsageError(opt + " expects insets of at most " + std::to_string(kMaxScreenSide) + " pixels");
+    at = end + 1;
+  }
+  return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]), static_cast<float>(n[3])};
+}
+
 Options parseArgs(int argc, char** argv, const GameSetup& setup) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -84,6 +98,7 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
     else if (a == "--assets") o.assets = value();
     else if (a == "--seed") o.seed = static_cast<uint64_t>(parseCount(a, value()));
     else if (a == "--screen") o.screen = parseSize(a, value());
+    else if (a == "--insets") o.insets = parseInsets(a, value());
     else {
       const GameSetup::Option* match = nullptr;
       for (const auto& g : setup.options)
@@ -121,6 +136,7 @@ void printHelp(const GameSetup& setup) {
       "  --screenshot FILE  write a PNG of the last drawn frame\n"
       "  --trace FILE       write one JSON line per frame: time, scene, buttons, scene state\n"
       "  --screen WxH       screen size in pixels (default 540x1080)\n"
+      "  --insets L,T,R,B   the screen's safe-area insets in pixels (as a notch would hide)\n"
       "  --fixed-delta      in a window too, 1/60 s per frame whatever the clock says\n"
       "  --data-dir DIR     the app's files directory (saves)\n"
       "  --assets DIR       the asset folder\n"
@@ -170,6 +186,14 @@ struct GameRun::Impl {
 
   void setUp();
   void readInput(World& world);
+  // The window's size, density and safe area; --insets stands in for the device's.
+  void takeWindowScreen() {
+    Screen& s = world->screen();
+    s.width = window->width();
+    s.height = window->height();
+    s.density = window->density();
+    s.safeArea = o.insets ? *o.insets : window->safeArea();
+  }
   bool frame();
   int finish();
 
@@ -214,12 +238,14 @@ void GameRun::Impl::setUp() {
   world->addSystem(std::make_unique<PhysicsWorld>());
   world->scenes().setBuildList(setup.buildList);
   world->scenes().builder = assets::buildScene;
-  world->screen() = {screen.first, screen.second};
+  world->screen().width = screen.first;
+  world->screen().height = screen.second;
+  if (o.insets) world->screen().safeArea = *o.insets;
 
   if (!o.headless) {
     window = createWindowPresenter({screen.first, screen.second, "handhold"});
     sound.emplace();
-    world->screen() = {window->width(), window->height()};
+    takeWindowScreen();
     if (!o.screenshot.empty()) keepFramesForScreenshot(*window);
     auto start = std::chrono::steady_clock::now();
     world->time().realtimeSource = [start] {
@@ -266,7 +292,7 @@ bool GameRun::Impl::frame() {
   input.pressed = input.released = input.back = input.focusLost = false;
   if (window) {
     window->pollInput(*world, input);
-    world->screen() = {window->width(), window->height()};
+    takeWindowScreen();
   }
   if (input.quit) return false;
   // Before the frame's clocks advance, so a pause takes the whole frame.
