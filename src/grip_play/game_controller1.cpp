@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/heart_look.h"
 #include "app/pause_menu.h"
 #include "app/progress.h"
 #include "app/scene_loader.h"
@@ -63,6 +64,9 @@ void GameController1::onStart() {
   evTriggerNext->triggers.push_back(entry);
   evTriggerRetry->triggers.push_back(entry);
 
+  look_ = &HeartLook::attach(*heart, *heartImage, *heartOutlineImage);
+  look_->show(0, 0);
+
   tutorial = w.findFirst<Tutorial>();
   if (tutorial) tutorial->startTutorial(gripList);
 
@@ -99,6 +103,7 @@ hh::Routine GameController1::mainLoop() {
     heartAnimator->setSpeed(speed);
     heartImage->setColor(band);
     heartOutlineImage->setColor(band);
+    look_->show(band_, world().time().time);
     Sounds::heart(band_, load);
 
     hh::Vec2 at = pointer.position();
@@ -322,6 +327,7 @@ void GameController1::addTraceFields(hh::ReportFields& fields) const {
   fields.setString("outcome", isCleared ? "cleared" : (isDead ? "fallen" : "playing"));
   fields.setNumber("gauge", gauge_);
   fields.setString("band", kBands[band_]);
+  fields.setString("heart", HeartLook::markName(band_));
   if (held_)
     fields.setString("held", limbName(held_->position));
   else

@@ -18,6 +18,8 @@
 
 namespace handhold {
 
+class HeartLook;
+
 class GameController1 : public hh::Component {
  public:
   // Set in the scene.
@@ -118,6 +120,7 @@ class GameController1 : public hh::Component {
   int redCount_ = 0;
   std::vector<Block*> holds_;
   std::string templateName_;
+  HeartLook* look_ = nullptr;
 };
 
 }  // namespace handhold

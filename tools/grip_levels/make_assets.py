@@ -283,9 +283,9 @@ def scene():
             {"id": "heart", "name": "Heart", "layer": "UI",
              "components": [rect((0, 1), None, (120, -120), (150, 150)), {"type": "Animator", "speed": 1, "period": 0.8, "amplitude": 0.12}],
              "children": [
-                 {"id": "heart_outline", "name": "Outline", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 0), (150, 150)), image((0, 0.74, 0.2, 1), "heart")]},
+                 {"id": "heart_outline", "name": "Outline", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 0), (150, 150)), image((0, 0.62, 0.45, 1), "heart")]},
                  {"name": "Backing", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 4), (112, 112)), image((1, 1, 1, 0.9), "heart")]},
-                 {"id": "heart_fill", "name": "Fill", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 4), (92, 92)), image((0, 0.74, 0.2, 1), "heart")]},
+                 {"id": "heart_fill", "name": "Fill", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 4), (92, 92)), image((0, 0.62, 0.45, 1), "heart")]},
              ]},
             # The level number, on a dark tab so it reads over the wall and the grass alike; at
             # the foot of the screen, since the top is where each level puts its goal.
