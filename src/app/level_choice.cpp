@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/progress.h"
+#include "app/safe_area.h"
 #include "app/ui_build.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
@@ -50,7 +51,7 @@ void LevelChoice::onCreate() {
   canvas.transform().setParent(&transform(), false);
   panel_ = &ui_build::rect(canvas, "LevelPanel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, &kShade).object();
   panel_->getComponent<hh::Image>()->setRaycastTarget(true);  // the title's buttons stay out of reach
-  hh::SceneObject& card = ui_build::rect(*panel_, "Card", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {860, 1420}}, &kCard).object();
+  hh::SceneObject& card = ui_build::rect(SafeArea::under(*panel_), "Card", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {860, 1420}}, &kCard).object();
   ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -110}, {800, 120}}, "Choose a level", 80, kInk);
   for (int level = 1; level <= Progress::kLevels; ++level) {
     const float y = 560 - 185.0f * level;

@@ -1,5 +1,6 @@
 #include "app/pause_menu.h"
 
+#include "app/safe_area.h"
 #include "app/ui_build.h"
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
@@ -24,9 +25,10 @@ void PauseMenu::onCreate() {
   // Above the end panels and the banner, under the fade.
   hh::SceneObject& canvas = ui_build::canvas(world(), "PauseCanvas", 50);
   canvas.transform().setParent(&transform(), false);
+  hh::SceneObject& safe = SafeArea::under(canvas);
   // Small, in the top right corner: the heart has the left one, and a level's flag may stand
   // just below.
-  button_ = &ui_build::button(canvas, "PauseButton", {{1, 1}, {1, 1}, {-80, -56}, {140, 80}}, "Pause",
+  button_ = &ui_build::button(safe, "PauseButton", {{1, 1}, {1, 1}, {-80, -56}, {140, 80}}, "Pause",
                               kPauseButton, [this] { pause(); })
                  .object();
   button_->getComponentsInChildren<hh::Text>().front()->setFontSize(40);
@@ -34,7 +36,7 @@ void PauseMenu::onCreate() {
   panel_ = &ui_build::rect(canvas, "PausePanel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, &kShade).object();
   // The shade takes the presses around the card, so nothing under it is tapped by mistake.
   panel_->getComponent<hh::Image>()->setRaycastTarget(true);
-  hh::SceneObject& card = ui_build::rect(*panel_, "Card", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {860, 900}}, &kCard).object();
+  hh::SceneObject& card = ui_build::rect(SafeArea::under(*panel_), "Card", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {860, 900}}, &kCard).object();
   ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -120}, {800, 130}}, "Paused", 96, kInk);
   ui_build::button(card, "ResumeButton", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {600, 160}}, "Resume", kResume,
                    [this] { resume(); });

@@ -3,6 +3,7 @@
 #include "app/canvas_adjuster.h"
 #include "app/level_choice.h"
 #include "app/pause_menu.h"
+#include "app/safe_area.h"
 #include "app/setting_toggle.h"
 #include "app/title_menu.h"
 #include "engine/assets/registry.h"
@@ -15,6 +16,7 @@ void registerAppComponents() {
   auto& r = hh::ComponentRegistry::instance();
   r.add<CanvasAdjuster>("CanvasAdjuster");
   r.add<PauseMenu>("PauseMenu");
+  r.add<SafeArea>("SafeArea");
   r.add<LevelChoice>("LevelChoice").field("buttonY", &LevelChoice::buttonY);
   r.add<SettingToggle>("SettingToggle")
       .field("label", &SettingToggle::label)

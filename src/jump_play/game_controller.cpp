@@ -8,6 +8,7 @@
 
 #include "app/pause_menu.h"
 #include "app/progress.h"
+#include "app/safe_area.h"
 #include "app/sounds.h"
 #include "app/ui_build.h"
 #include "engine/core/world.h"
@@ -80,8 +81,9 @@ std::string metres(const char* what, float m) {
 
 void GameController::buildHud() {
   using ui_build::Box;
-  hh::SceneObject& canvas = ui_build::canvas(world(), "JumpHud", 5);
-  canvas.transform().setParent(&transform(), false);
+  hh::SceneObject& hud = ui_build::canvas(world(), "JumpHud", 5);
+  hud.transform().setParent(&transform(), false);
+  hh::SceneObject& canvas = SafeArea::under(hud);
   hh::SceneObject& badge =
       ui_build::rect(canvas, "HeightBadge", {{0.5f, 1}, {0.5f, 1}, {0, -70}, {420, 96}}, &kBadge).object();
   heightText_ = &ui_build::label(badge, "Height", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, metres("", 0), 56, kWhite);

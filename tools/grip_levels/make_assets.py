@@ -230,7 +230,7 @@ def panel(oid, title, subtitle, accent, btn_id, btn_label):
     # out above it, and PanelReveal brings the card in from below only after a moment.
     card = oid + "_card"
     return {"id": oid, "name": oid, "layer": "UI", "active": False,
-            "components": [stretch(), {"type": "PanelReveal", "card": card, "delay": 1.0, "slideSeconds": 0.45}],
+            "components": [stretch(), {"type": "SafeArea"}, {"type": "PanelReveal", "card": card, "delay": 1.0, "slideSeconds": 0.45}],
             "children": [
                 {"id": card, "name": "Card", "layer": "UI",
                  "components": [rect((0.5, 0), None, (0, 70), (900, 560), (0.5, 0)), image((0.98, 0.97, 0.94, 1))],
@@ -280,6 +280,8 @@ def scene():
             "heartImage": "heart_fill", "heartOutlineImage": "heart_outline", "clearEffect": "clear_effect",
             "uiSuccess": "ui_success", "uiFail": "ui_fail", "evTriggerNext": "btn_next", "evTriggerRetry": "btn_retry"}]},
         canvas("HudCanvas", 1, [
+          # The heart and the badge keep inside what a notch or a rounded corner leaves visible.
+          {"name": "SafeArea", "layer": "UI", "components": [stretch(), {"type": "SafeArea"}], "children": [
             {"id": "heart", "name": "Heart", "layer": "UI",
              "components": [rect((0, 1), None, (120, -120), (150, 150)), {"type": "Animator", "speed": 1, "period": 0.8, "amplitude": 0.12}],
              "children": [
@@ -293,6 +295,7 @@ def scene():
              "components": [rect((1, 0), None, (-40, 80), (330, 110), (1, 0.5)), image((0.05, 0.07, 0.12, 0.45))],
              "children": [{"id": "level_label", "name": "LevelLabel", "layer": "UI",
                            "components": [stretch(), text("Level", 64), {"type": "LevelLabel", "label": "level_label"}]}]},
+          ]},
             {"id": "cursor", "name": "Cursor", "layer": "UI",
              "components": [rect((0, 0), None, (-200, -200), (96, 96)), image((1, 1, 1, 0.39), "circle")],
              "children": [{"name": "Ring", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 0), (130, 130)), image((1, 1, 1, 0.8), "ring")]}]},

@@ -231,6 +231,9 @@ class WindowPresenter final : public Presenter {
       density_ = ddpi / 160;
 #endif
     safeArea_ = {};
+    // Only a full-screen window (a phone's) has parts a system bar may hide; a desktop window
+    // that reaches past the display is the user's to move.
+    if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP))) return;
     SDL_Rect usable;
     int x = 0, y = 0;
     if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) != 0) return;
