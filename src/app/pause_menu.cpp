@@ -36,22 +36,25 @@ void PauseMenu::onCreate() {
   panel_ = &ui_build::rect(canvas, "PausePanel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, &kShade).object();
   // The shade takes the presses around the card, so nothing under it is tapped by mistake.
   panel_->getComponent<hh::Image>()->setRaycastTarget(true);
-  hh::SceneObject& card = ui_build::rect(SafeArea::under(*panel_), "Card", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {860, 900}}, &kCard).object();
-  ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -120}, {800, 130}}, "Paused", 96, kInk);
-  ui_build::button(card, "ResumeButton", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {600, 160}}, "Resume", kResume,
+  // Low on the screen, so the climber stays in view above it, as the end panels do.
+  hh::SceneObject& card =
+      ui_build::rect(SafeArea::under(*panel_), "Card", {{0.5f, 0}, {0.5f, 0}, {0, 90}, {860, 760}}, &kCard).object();
+  card.getComponent<hh::RectTransform>()->pivot = {0.5f, 0};
+  ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -95}, {800, 120}}, "Paused", 88, kInk);
+  auto leave = [this](bool restart) {
+    if (leaving_ || Fade::IsFading()) return;
+    leaving_ = true;
+    if (restart)
+      Fade::LoadScene(world().scenes().activeIndex());
+    else
+      Fade::LoadScene(kTitleScene);
+  };
+  ui_build::button(card, "ResumeButton", {{0.5f, 1}, {0.5f, 1}, {0, -265}, {600, 140}}, "Resume", kResume,
                    [this] { resume(); });
-  ui_build::button(card, "RestartButton", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -110}, {600, 160}}, "Restart",
-                   kRestart, [this] {
-                     if (leaving_ || Fade::IsFading()) return;
-                     leaving_ = true;
-                     Fade::LoadScene(world().scenes().activeIndex());
-                   });
-  ui_build::button(card, "TitleButton", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -310}, {600, 160}}, "Title", kTitle,
-                   [this] {
-                     if (leaving_ || Fade::IsFading()) return;
-                     leaving_ = true;
-                     Fade::LoadScene(kTitleScene);
-                   });
+  ui_build::button(card, "RestartButton", {{0.5f, 1}, {0.5f, 1}, {0, -435}, {600, 140}}, "Restart", kRestart,
+                   [leave] { leave(true); });
+  ui_build::button(card, "TitleButton", {{0.5f, 1}, {0.5f, 1}, {0, -605}, {600, 140}}, "Title", kTitle,
+                   [leave] { leave(false); });
   panel_->setActive(false);
 }
 
