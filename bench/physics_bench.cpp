@@ -15,6 +15,10 @@ namespace {
 
 using namespace hh;
 
+// Layers of the benchmark's own: grip colliders and the wall.
+constexpr int kGripLayer = 8;
+constexpr int kWallLayer = 9;
+
 // The climber on four kinematic holds, as the grip-climbing mode hangs it.
 struct HangingClimber {
   World world;
@@ -57,14 +61,14 @@ void BM_Raycast100Colliders(benchmark::State& state) {
   // A 10 x 10 wall of holds in front of a back wall; every fourth one on another layer.
   for (int i = 0; i < 99; ++i) {
     SceneObject& o = world.createObject("Hold" + std::to_string(i));
-    o.setLayer(i % 4 == 0 ? layers::kPlayer : layers::kDefault);
+    o.setLayer(i % 4 == 0 ? kGripLayer : layers::kDefault);
     o.transform().setPosition({static_cast<float>(i % 10) - 4.5f, static_cast<float>(i / 10), 0});
     if (i % 2) o.addComponent<BoxCollider>().setSize({0.4f, 0.4f, 0.4f});
     else o.addComponent<SphereCollider>().setRadius(0.2f);
     if (i % 3 == 0) o.addComponent<RigidBody>().setKinematic(true);
   }
   SceneObject& wall = world.createObject("Wall");
-  wall.setLayer(layers::kTouch);
+  wall.setLayer(kWallLayer);
   wall.transform().setPosition({0, 5, 1});
   wall.addComponent<BoxCollider>().setSize({12, 12, 0.2f});
   physics.physicsStep(0.02f);
@@ -75,7 +79,7 @@ void BM_Raycast100Colliders(benchmark::State& state) {
     rays.push_back({{static_cast<float>(i % 8) * 1.1f - 4.0f, static_cast<float>(i / 8) * 1.2f + 0.1f, -10},
                     {0, 0, 1}});
   size_t k = 0, hits = 0;
-  uint32_t mask = ~layers::bit(layers::kPlayer);
+  uint32_t mask = ~layers::bit(kGripLayer);
   for (auto _ : state) {
     auto hit = physics.raycast(rays[k++ % rays.size()], 20, mask);
     hits += hit ? 1 : 0;

@@ -17,7 +17,6 @@
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/render/presenter.h"
 #include "engine/runtime/replay.h"
 #include "engine/ui/ui.h"
 #include "game_registry.h"
@@ -66,18 +65,13 @@ class ReplayRun {
   double simulatedSeconds() const { return frames_ / 60.0; }
 
  private:
-  void frame() {
-    input_.pressed = input_.released = false;
-    world_->frame(1.0f / 60.0f, hooks_);
-  }
+  void frame() { world_->frame(1.0f / 60.0f, hooks_); }
   void readInput(hh::World& w) {
-    player_.advance(w.time().unscaledTime - w.time().unscaledDeltaTime, input_);
-    w.pointer().setFrameState(input_.position, input_.held, input_.pressed, input_.released);
+    player_.advance(w.time().unscaledTime - w.time().unscaledDeltaTime, w.time().unscaledDeltaTime, w.pointer());
   }
 
   std::unique_ptr<hh::World> world_;
   hh::ReplayPlayer player_;
-  hh::InputFrame input_;
   hh::FrameHooks hooks_{[this](hh::World& w) { readInput(w); }, {}};
   int frames_;
 };

@@ -28,10 +28,7 @@ ENGINE_RANKS = {
 }
 ENGINE_ONLY = ("store", "easing")
 
-KNOWN = {
-    ("src/engine/render/draw_list.cpp", "engine/ui/ui.h"):
-        "the renderer's draw list draws the canvases itself; UI drawing belongs in ui/ behind a hook",
-}
+KNOWN = {}
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.M)
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/register.h"
+#include "app/save_notice.h"
 #include "app/scene_loader.h"
 #include "engine/core/layers.h"
 #include "grip_play/grip_physics.h"
@@ -16,15 +17,20 @@ namespace {
 
 constexpr const char* kTitleScene = "Title";
 
-// --level N: the level template to play, stored before the first scene starts.
-void storePlayLevel(const std::string& value) {
+// --level N: the level template to play, stored before the first scene starts. A store that
+// cannot keep it still plays it: the value stays in the store's cache for this run.
+void storePlayLevel(hh::World& world, const std::string& value) {
   int level = 0;
   auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), level);
   if (ec != std::errc() || end != value.data() + value.size() || level < 1 ||
       level > SceneLoader::maxLevel)
     throw std::invalid_argument("expects a level from 1 to " + std::to_string(SceneLoader::maxLevel) +
                                 ", got '" + value + "'");
-  DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{level}, true);
+  try {
+    DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{level}, true);
+  } catch (const StoreError& e) {
+    SaveNotice::saveFailed(world, SceneLoader::DataKey::PlayLevel, e);
+  }
 }
 
 }  // namespace
@@ -35,7 +41,10 @@ const std::vector<Mode>& modes() {
        "Climb",
        {0.2f, 0.62f, 0.4f, 1},
        registerGripPlayComponents,
-       {{GripPhysics::kHoldLayer, "Hold"}, {GripPhysics::kClimberLayer, "Climber"}},
+       {{GripPhysics::kPickLayer, "Player"},
+        {GripPhysics::kWallLayer, "Touch"},
+        {GripPhysics::kHoldLayer, "Hold"},
+        {GripPhysics::kClimberLayer, "Climber"}},
        {{"--level", "N", "store the level to play (1 to 5) before the game starts", storePlayLevel}}},
       // The climber's limbs pass in front of the holds; only its hands touch them.
       {"JumpPlay",

@@ -3,6 +3,7 @@
 
 #include "app/app_initializer.h"
 #include "app/pause_menu.h"
+#include "app/save_notice.h"
 #include "app/title_menu.h"
 #include "engine/platform/host.h"
 #include "engine/runtime/runtime.h"
@@ -31,13 +32,15 @@ int runInPage(int argc, char** argv, const hh::GameSetup& setup) {
 int main(int argc, char** argv) {
   static hh::GameSetup setup;
   setup.buildList = handhold::buildList();
+  setup.version = HANDHOLD_VERSION;
   setup.registerComponents = handhold::registerGameComponents;
-  setup.startupHook = [](hh::World&) { handhold::AppInitializer::Initialize(); };
-  setup.onBack = [](hh::World& w) { return hh::host::backDone(handhold::TitleMenu::handleBack(w)); };
-  setup.onFocusLost = [](hh::World& w) {
-    if (handhold::PauseMenu* menu = handhold::PauseMenu::of(w)) menu->pause();
+  setup.startupHook = [](hh::World& world) { handhold::AppInitializer::Initialize(world); };
+  setup.onBack = [](hh::World& world) { return hh::host::backDone(handhold::TitleMenu::handleBack(world)); };
+  setup.onFocusLost = [](hh::World& world) {
+    if (handhold::PauseMenu* menu = handhold::PauseMenu::of(world)) menu->pause();
   };
   setup.options = handhold::modeOptions();
+  setup.failures = [](hh::World& world) { return handhold::SaveNotice::failures(world); };
 #ifdef __EMSCRIPTEN__
   return runInPage(argc, argv, setup);
 #else

@@ -33,6 +33,7 @@ constexpr char kUsage[] =
     "  --key TEXT              cipher key text (files are encrypted on write when given)\n"
     "  --iv TEXT               cipher IV text (default: derived from the key)\n"
     "  --gzip                  compress on write\n"
+    "  --version               the version of the tool\n"
     "  --help                  this text\n";
 
 struct UsageError : std::runtime_error {
@@ -137,12 +138,15 @@ int dump(const std::string& file, const DataSerializer::DataSerializerConfig& cf
   return 0;
 }
 
-// The file goes without being decoded, so a key that no longer reads can still be removed.
-// A key with no file is no error.
-void removeKeyFile(const std::string& key) {
-  const std::string path = DataSerializer::GetFilePath(key);
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    throw handhold::StoreError("cannot remove " + path + ": " + std::strerror(errno));
+// A value that does not decode is reported with its file, for the user to look at or remove.
+Value readKey(const std::string& key) {
+  try {
+    return DataSerializer::GetData<Value>(key);
+  } catch (const handhold::StoreError& e) {
+    const std::string path = DataSerializer::GetFilePath(key);
+    const std::string what = e.what();
+    throw handhold::StoreError(what.find(path) == std::string::npos ? path + ": " + what : what);
+  }
 }
 
 int run(const std::vector<std::string>& args) {
@@ -157,6 +161,9 @@ int run(const std::vector<std::string>& args) {
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("handhold-save %s\n", HANDHOLD_VERSION);
       return 0;
     } else if (a == "--data-dir") {
       dataDir = value();
@@ -202,14 +209,17 @@ int run(const std::vector<std::string>& args) {
     want(1);
     if (!DataSerializer::ExistsData(pos[1]))
       throw handhold::StoreError("no value stored for " + pos[1]);
-    Value v = DataSerializer::GetData<Value>(pos[1]);
+    Value v = readKey(pos[1]);
     std::printf("%s %s\n", v.typeName().c_str(), escapeControls(v.toString()).c_str());
   } else if (cmd == "set") {
     want(3);
     DataSerializer::SetData(pos[1], parseValue(pos[2], pos[3]), true);
   } else {
     want(1);
-    removeKeyFile(pos[1]);
+    // The file goes without being decoded, so a key that no longer reads can still be removed.
+    const std::string path = DataSerializer::GetFilePath(pos[1]);
+    const std::string aside = DataSerializer::RemoveFile(path);
+    if (!aside.empty()) std::fprintf(stderr, "handhold-save: %s was not a file; moved aside to %s\n", path.c_str(), aside.c_str());
   }
   return 0;
 }

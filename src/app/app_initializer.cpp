@@ -5,8 +5,7 @@
 
 namespace handhold {
 
-void AppInitializer::Initialize() {
-  hh::World& world = hh::World::current();
+void AppInitializer::Initialize(hh::World& world) {
   world.time().targetFrameRate = 60;
   // One finger plays the game: the first active touch is the pointer.
   world.pointer().multiTouchEnabled = false;

@@ -95,8 +95,8 @@ void LevelChoice::close() { panel_->setActive(false); }
 bool LevelChoice::isOpen() const { return panel_->activeSelf(); }
 
 bool LevelChoice::choose(int level) {
-  if (Fade::IsFading() || !Progress::choose(level)) return false;
-  Fade::LoadScene(kPlayScene);
+  if (Fade::IsFading(world()) || !Progress::choose(level)) return false;
+  Fade::LoadScene(world(), kPlayScene);
   return true;
 }
 

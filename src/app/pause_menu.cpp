@@ -42,12 +42,12 @@ void PauseMenu::onCreate() {
   card.getComponent<hh::RectTransform>()->pivot = {0.5f, 0};
   ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -95}, {800, 120}}, "Paused", 88, kInk);
   auto leave = [this](bool restart) {
-    if (leaving_ || Fade::IsFading()) return;
+    if (leaving_ || Fade::IsFading(world())) return;
     leaving_ = true;
     if (restart)
-      Fade::LoadScene(world().scenes().activeIndex());
+      Fade::LoadScene(world(), world().scenes().activeIndex());
     else
-      Fade::LoadScene(kTitleScene);
+      Fade::LoadScene(world(), kTitleScene);
   };
   ui_build::button(card, "ResumeButton", {{0.5f, 1}, {0.5f, 1}, {0, -265}, {600, 140}}, "Resume", kResume,
                    [this] { resume(); });
@@ -61,7 +61,7 @@ void PauseMenu::onCreate() {
 void PauseMenu::onUpdate() {
   // A press made while paused (on Resume) is the panel's: play must not see it when time runs
   // again.
-  if (paused_) world().pointer().consumePhysicsEdge();
+  if (paused_) world().pointer().dropPending();
 }
 
 void PauseMenu::onDestroy() {
@@ -86,7 +86,7 @@ void PauseMenu::resume() {
   if (!paused_ || leaving_) return;
   paused_ = false;
   world().time().timeScale = timeScale_;
-  world().pointer().consumePhysicsEdge();
+  world().pointer().dropPending();
   hh::audio::setPaused(false);
   panel_->setActive(false);
   button_->setActive(true);
@@ -99,7 +99,7 @@ void PauseMenu::back() {
   }
   if (leaving_) return;
   leaving_ = true;
-  Fade::LoadScene(kTitleScene);
+  Fade::LoadScene(world(), kTitleScene);
 }
 
 void PauseMenu::addTraceFields(hh::ReportFields& fields) const { fields.setBool("paused", paused_); }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/save_notice.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
@@ -41,25 +42,25 @@ int32_t SceneLoader::levelTemplateNumber(int32_t stored) {
   return 1;
 }
 
-// A failed write is logged and the win goes on; the store has already logged the file.
-void SceneLoader::writeLevelKey(const char* key, int32_t value) {
+// The store has already logged the file; the cache keeps the value, so this run plays on with it.
+void SceneLoader::writeLevelKey(hh::World& world, const char* key, int32_t value) {
   try {
     DataSerializer::SetData(key, value, true);
   } catch (const std::exception& e) {
-    hh::log::error(std::string("cannot store \"") + key + "\": " + e.what());
+    SaveNotice::saveFailed(world, key, e);
   }
 }
 
-void SceneLoader::progressLevel() {
+void SceneLoader::progressLevel(hh::World& world) {
   if (auto current = readLevelKey(DataKey::CurrentLevel))
-    writeLevelKey(DataKey::CurrentLevel, wrappingIncrement(*current));
+    writeLevelKey(world, DataKey::CurrentLevel, wrappingIncrement(*current));
   if (auto play = readLevelKey(DataKey::PlayLevel)) {
     int32_t next = levelTemplateNumber(*play) + 2;
-    writeLevelKey(DataKey::PlayLevel, next > maxLevel ? 2 : next);
+    writeLevelKey(world, DataKey::PlayLevel, next > maxLevel ? 2 : next);
   }
 }
 
-void SceneLoader::loadNext() { Fade::LoadScene(hh::World::current().scenes().activeIndex()); }
+void SceneLoader::loadNext(hh::World& world) { Fade::LoadScene(world, world.scenes().activeIndex()); }
 
 std::string SceneLoader::levelResourcePath(int level) {
   // Zero-padded to three digits after the sign, as "-005" for -5.

@@ -9,7 +9,8 @@
 
 namespace hh {
 class Template;
-}
+class World;
+}  // namespace hh
 
 namespace handhold {
 
@@ -22,9 +23,10 @@ class SceneLoader {
   };
 
   // After a win: "CurrentLevel" + 1, "PlayLevel" + 2 (wrapping to 2 past the last template).
-  static void progressLevel();
+  // A write that fails is logged and shown to the player (SaveNotice); the win goes on.
+  static void progressLevel(hh::World& world);
   // Reloads the active scene through the fade; the new scene reads the stored "PlayLevel".
-  static void loadNext();
+  static void loadNext(hh::World& world);
   // The template of the stored "PlayLevel", or nullptr when there is none.
   static std::shared_ptr<const hh::Template> getLevelResData();
   // "LevelData/Lv003" for 3.
@@ -42,7 +44,7 @@ class SceneLoader {
   // the read, so the caller leaves the key as it is.
   static std::optional<int32_t> readLevelKey(const char* key);
   static int32_t levelTemplateNumber(int32_t stored);
-  static void writeLevelKey(const char* key, int32_t value);
+  static void writeLevelKey(hh::World& world, const char* key, int32_t value);
 };
 
 }  // namespace handhold

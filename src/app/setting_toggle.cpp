@@ -14,14 +14,14 @@ std::string SettingToggle::text(const std::string& setting, bool on) {
 }
 
 bool SettingToggle::stored() const {
-  return setting == "vibration" ? Sounds::loadVibrationSetting() : Sounds::loadSetting();
+  return setting == "vibration" ? Sounds::loadVibrationSetting(world()) : Sounds::loadSetting(world());
 }
 
 void SettingToggle::store(bool on) const {
   if (setting == "vibration")
-    Sounds::setVibrationOn(on);
+    Sounds::setVibrationOn(world(), on);
   else
-    Sounds::setOn(on);
+    Sounds::setOn(world(), on);
 }
 
 void SettingToggle::onStart() {
@@ -31,10 +31,10 @@ void SettingToggle::onStart() {
   auto entry = std::make_shared<hh::EventTrigger::Entry>();
   entry->eventID = hh::EventType::PointerClick;
   entry->callback.push_back([this](const hh::PointerEventData&) {
-    const bool on = !(setting == "vibration" ? Sounds::vibrationOn() : Sounds::isOn());
+    const bool on = !(setting == "vibration" ? Sounds::vibrationOn(world()) : Sounds::isOn(world()));
     store(on);
     label->setText(text(setting, on));
-    Sounds::play(Sounds::Effect::ButtonTap);  // heard only while sound is on
+    Sounds::play(world(), Sounds::Effect::ButtonTap);  // heard only while sound is on
   });
   object().getComponent<hh::EventTrigger>()->triggers.push_back(entry);
 }

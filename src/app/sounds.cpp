@@ -1,10 +1,13 @@
 #include "app/sounds.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/save_notice.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/haptics.h"
+#include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "store/data_serializer.h"
 
@@ -45,15 +48,45 @@ EffectSound soundOf(Sounds::Effect e) {
   return {"", 0, 0, 0};
 }
 
-std::optional<bool>& setting() {
-  static std::optional<bool> on;
-  return on;
+// What the sounds remember, per world: the setting as read, and the heart's last band, which a
+// new scene starts afresh.
+struct SoundState : hh::System {
+  std::optional<bool> on;
+  std::optional<bool> vibrationOn;
+  int lastHeartBand = 0;
+  void sceneUnloaded() override { lastHeartBand = 0; }
+};
+
+SoundState& stateOf(hh::World& world) {
+  if (SoundState* s = world.system<SoundState>()) return *s;
+  return world.addSystem(std::make_unique<SoundState>());
 }
 
-std::optional<bool>& vibrationSetting() {
-  static std::optional<bool> on;
-  return on;
+void playSound(hh::World& world, Sounds::Effect e, float gain, float pitch) {
+  if (!hh::audio::hasOutput() || !Sounds::isOn(world)) return;
+  hh::audio::play(soundOf(e).asset, {gain, pitch});
 }
+
+}  // namespace
+
+const char* Sounds::assetName(Effect effect) {
+  return soundOf(effect).asset;
+}
+
+void Sounds::play(hh::World& world, Effect effect) {
+  EffectSound s = soundOf(effect);
+  playSound(world, effect, s.gain, 1);
+  if (s.vibrateMs > 0 && vibrationOn(world)) hh::haptics::vibrate(s.vibrateStrength, s.vibrateMs);
+}
+
+void Sounds::heart(hh::World& world, int band, float load) {
+  int& last = stateOf(world).lastHeartBand;
+  // The heavier the load the higher the creak: pitch 1 at the amber edge, 1.15 at red.
+  if (band > last) playSound(world, Effect::Creak, soundOf(Effect::Creak).gain, 0.8f + load);
+  last = band;
+}
+
+namespace {
 
 // A key that cannot be read is logged and counts as on.
 bool readSwitch(const char* key, const char* what) {
@@ -65,67 +98,46 @@ bool readSwitch(const char* key, const char* what) {
   }
 }
 
-void storeSwitch(const char* key, bool on) {
+void storeSwitch(hh::World& world, const char* key, bool on) {
   try {
     DataSerializer::SetData(key, on, true);
   } catch (const std::exception& e) {
-    hh::log::error(std::string("cannot store \"") + key + "\": " + e.what());
+    SaveNotice::saveFailed(world, key, e);
   }
-}
-
-int& lastHeartBand() {
-  static int band = 0;
-  return band;
-}
-
-void playSound(Sounds::Effect e, float gain, float pitch) {
-  if (!hh::audio::hasOutput() || !Sounds::isOn()) return;
-  hh::audio::play(soundOf(e).asset, {gain, pitch});
 }
 
 }  // namespace
 
-const char* Sounds::assetName(Effect effect) {
-  return soundOf(effect).asset;
+bool Sounds::loadSetting(hh::World& world) {
+  std::optional<bool>& setting = stateOf(world).on;
+  setting = readSwitch(DataKey, "sound");
+  return *setting;
 }
 
-void Sounds::play(Effect effect) {
-  EffectSound s = soundOf(effect);
-  playSound(effect, s.gain, 1);
-  if (s.vibrateMs > 0 && vibrationOn()) hh::haptics::vibrate(s.vibrateStrength, s.vibrateMs);
+bool Sounds::isOn(hh::World& world) {
+  const std::optional<bool>& setting = stateOf(world).on;
+  return setting ? *setting : loadSetting(world);
 }
 
-void Sounds::heart(int band, float load) {
-  int& last = lastHeartBand();
-  // The heavier the load the higher the creak: pitch 1 at the amber edge, 1.15 at red.
-  if (band > last) playSound(Effect::Creak, soundOf(Effect::Creak).gain, 0.8f + load);
-  last = band;
+void Sounds::setOn(hh::World& world, bool on) {
+  stateOf(world).on = on;
+  storeSwitch(world, DataKey, on);
 }
 
-bool Sounds::loadSetting() {
-  setting() = readSwitch(DataKey, "sound");
-  return *setting();
+bool Sounds::loadVibrationSetting(hh::World& world) {
+  std::optional<bool>& setting = stateOf(world).vibrationOn;
+  setting = readSwitch(VibrationDataKey, "vibration");
+  return *setting;
 }
 
-bool Sounds::isOn() {
-  return setting() ? *setting() : loadSetting();
+bool Sounds::vibrationOn(hh::World& world) {
+  const std::optional<bool>& setting = stateOf(world).vibrationOn;
+  return setting ? *setting : loadVibrationSetting(world);
 }
 
-void Sounds::setOn(bool on) {
-  setting() = on;
-  storeSwitch(DataKey, on);
-}
-
-bool Sounds::loadVibrationSetting() {
-  vibrationSetting() = readSwitch(VibrationDataKey, "vibration");
-  return *vibrationSetting();
-}
-
-bool Sounds::vibrationOn() { return vibrationSetting() ? *vibrationSetting() : loadVibrationSetting(); }
-
-void Sounds::setVibrationOn(bool on) {
-  vibrationSetting() = on;
-  storeSwitch(VibrationDataKey, on);
+void Sounds::setVibrationOn(hh::World& world, bool on) {
+  stateOf(world).vibrationOn = on;
+  storeSwitch(world, VibrationDataKey, on);
 }
 
 }  // namespace handhold

@@ -5,6 +5,10 @@
 
 #include <array>
 
+namespace hh {
+class World;
+}
+
 namespace handhold {
 
 class Sounds {
@@ -30,26 +34,28 @@ class Sounds {
   // The stored sound setting: a bool, on when absent.
   static constexpr const char* DataKey = "SoundOn";
 
-  static void play(Effect effect);
+  static void play(hh::World& world, Effect effect);
   // The heart's band once per physics step (0 green, 1 amber, 2 red) and its load as a
-  // fraction of the break limit: a creak each time the band rises, higher the heavier the load.
-  static void heart(int band, float load);
+  // fraction of the break limit: a creak each time the band rises in the scene, higher the
+  // heavier the load.
+  static void heart(hh::World& world, int band, float load);
 
   // The asset name under assets/sounds/.
   static const char* assetName(Effect effect);
 
   // Reads the stored setting again; a key that cannot be read is logged and counts as on.
-  static bool loadSetting();
-  // Whether sound is on (the stored setting, read once).
-  static bool isOn();
-  // Stores the setting at once; a failed write is logged and the setting holds for this run.
-  static void setOn(bool on);
+  static bool loadSetting(hh::World& world);
+  // Whether sound is on (the stored setting, read once per world).
+  static bool isOn(hh::World& world);
+  // Stores the setting at once; a failed write is logged and shown to the player (SaveNotice),
+  // and the setting holds for the world.
+  static void setOn(hh::World& world, bool on);
 
   // The stored vibration setting: a bool, on when absent, read and stored as the sound one.
   static constexpr const char* VibrationDataKey = "VibrationOn";
-  static bool loadVibrationSetting();
-  static bool vibrationOn();
-  static void setVibrationOn(bool on);
+  static bool loadVibrationSetting(hh::World& world);
+  static bool vibrationOn(hh::World& world);
+  static void setVibrationOn(hh::World& world, bool on);
 };
 
 }  // namespace handhold

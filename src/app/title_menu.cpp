@@ -23,9 +23,9 @@ constexpr const char* kTitleScene = "Title";
 void openOnClick(hh::EventTrigger& button, std::string scene) {
   auto entry = std::make_shared<hh::EventTrigger::Entry>();
   entry->eventID = hh::EventType::PointerClick;
-  entry->callback.push_back([scene](const hh::PointerEventData&) {
+  entry->callback.push_back([scene, &world = button.world()](const hh::PointerEventData&) {
     // The fade's overlay takes further presses, so a double tap opens the scene once.
-    Fade::LoadScene(scene);
+    Fade::LoadScene(world, scene);
   });
   button.triggers.push_back(entry);
 }
@@ -65,13 +65,13 @@ void backDuringFade(hh::World& world) {
     return;
   }
   // The new scene is already under the clearing cover.
-  if (world.scenes().activeName() != kTitleScene && fades.size() == 1) Fade::LoadScene(kTitleScene);
+  if (world.scenes().activeName() != kTitleScene && fades.size() == 1) Fade::LoadScene(world, kTitleScene);
 }
 
 }  // namespace
 
 bool TitleMenu::handleBack(hh::World& world) {
-  if (Fade::IsFading()) {
+  if (Fade::IsFading(world)) {
     backDuringFade(world);
     return true;
   }
@@ -85,7 +85,7 @@ bool TitleMenu::handleBack(hh::World& world) {
     menu->back();
     return true;
   }
-  Fade::LoadScene(kTitleScene);
+  Fade::LoadScene(world, kTitleScene);
   return true;
 }
 

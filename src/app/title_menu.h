@@ -22,8 +22,8 @@ class TitleMenu : public hh::Component {
   void onCreate() override;
 
   // Back during play opens the pause panel, and from there goes to the title; on the title it
-  // closes the level choice, else it is not handled (the game quits). During a fade it goes to the title once the screen is
-  // covered.
+  // closes the level choice, else it is not handled (the game quits). During a fade it goes
+  // to the title once the screen is covered.
   static bool handleBack(hh::World& world);
 };
 

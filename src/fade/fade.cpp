@@ -6,12 +6,11 @@
 
 namespace handhold {
 
-Fade* Fade::createInstance() {
-  hh::SceneObject& o = hh::World::current().createObject("~Fade");
+Fade* Fade::createInstance(hh::World& world) {
+  hh::SceneObject& o = world.createObject("~Fade");
   Fade& fade = o.addComponent<Fade>();
   fade.initComponents();
   o.keepAcrossLoads();
-  ++instanceCount_;
   return &fade;
 }
 
@@ -35,30 +34,33 @@ void Fade::initComponents() {
   showAlpha(0);
 }
 
-Fade* Fade::Out() {
-  Fade* f = createInstance();
+Fade* Fade::Out(hh::World& world) {
+  Fade* f = createInstance(world);
   f->mode_ = Mode::FadeOut;
   f->startTime_ = 0;
   return f;
 }
 
-Fade* Fade::OutIn() {
-  Fade* f = Out();
+Fade* Fade::OutIn(hh::World& world) {
+  Fade* f = Out(world);
   f->AddOnFadeOutComplete([](Fade* self) { self->In(); });
   return f;
 }
 
-Fade* Fade::LoadScene(const std::string& sceneName) {
-  return OutIn()->AddOnFadeOutComplete(
-      [sceneName](Fade*) { hh::World::current().scenes().load(sceneName); });
+Fade* Fade::LoadScene(hh::World& world, const std::string& sceneName) {
+  return OutIn(world)->AddOnFadeOutComplete([sceneName](Fade* self) { self->world().scenes().load(sceneName); });
 }
 
-Fade* Fade::LoadScene(int sceneBuildIndex) {
-  return OutIn()->AddOnFadeOutComplete(
-      [sceneBuildIndex](Fade*) { hh::World::current().scenes().load(sceneBuildIndex); });
+Fade* Fade::LoadScene(hh::World& world, int sceneBuildIndex) {
+  return OutIn(world)->AddOnFadeOutComplete(
+      [sceneBuildIndex](Fade* self) { self->world().scenes().load(sceneBuildIndex); });
 }
 
-bool Fade::IsFading() { return instanceCount_ > 0; }
+// The world's own fade objects are the count: one that ran its End step is destroyed, and a
+// world that goes takes its fades with it, so no count outlives them.
+int Fade::instanceCount(const hh::World& world) { return static_cast<int>(world.findAll<Fade>(true).size()); }
+
+bool Fade::IsFading(const hh::World& world) { return instanceCount(world) > 0; }
 
 Fade* Fade::In() {
   startTime_ = 0;
@@ -125,7 +127,6 @@ void Fade::onUpdate() {
       break;
     case Mode::End:
       object().destroy();
-      --instanceCount_;
       break;
     case Mode::Sleep:
     case Mode::Wait:

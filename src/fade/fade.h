@@ -2,8 +2,8 @@
 // scenes behind the cover. Each Out, OutIn or LoadScene makes a fade object of its own; it
 // survives scene loads and destroys itself once it has faded back in.
 //
-//   Fade::LoadScene(buildIndex);                        // out 0.3 s, load, in 0.3 s
-//   Fade::Out()->SetFadeTime(1)->SetColor({1, 1, 1, 1});
+//   Fade::LoadScene(world, buildIndex);                 // out 0.3 s, load, in 0.3 s
+//   Fade::Out(world)->SetFadeTime(1)->SetColor({1, 1, 1, 1});
 #pragma once
 
 #include <functional>
@@ -16,6 +16,7 @@
 namespace hh {
 class Image;
 class Texture;
+class World;
 }  // namespace hh
 
 namespace handhold {
@@ -25,12 +26,12 @@ class Fade : public hh::Component {
   enum class Mode { FadeIn = 0, FadeOut = 1, Sleep = 2, Wait = 3, End = 4 };
   using Callback = std::function<void(Fade*)>;
 
-  static Fade* Out();
-  static Fade* OutIn();
-  static Fade* LoadScene(const std::string& sceneName);
-  static Fade* LoadScene(int sceneBuildIndex);
-  // Whether any fade object exists that has not yet reached its End step.
-  static bool IsFading();
+  static Fade* Out(hh::World& world);
+  static Fade* OutIn(hh::World& world);
+  static Fade* LoadScene(hh::World& world, const std::string& sceneName);
+  static Fade* LoadScene(hh::World& world, int sceneBuildIndex);
+  // Whether any fade object of the world exists that has not yet reached its End step.
+  static bool IsFading(const hh::World& world);
 
   Fade* In();
   Fade* SetFadeTime(float fadeTime);
@@ -41,18 +42,17 @@ class Fade : public hh::Component {
   // For tests and the inspector.
   Mode mode() const { return mode_; }
   hh::Image* image() const { return fadeImage_; }
-  static int instanceCount() { return instanceCount_; }
+  static int instanceCount(const hh::World& world);
 
   void onUpdate() override;
   void onDestroy() override;
 
  private:
-  static Fade* createInstance();
+  static Fade* createInstance(hh::World& world);
   void initComponents();
   void runCallbacks(const std::vector<Callback>& list);
   void showAlpha(float alpha);
 
-  static inline int instanceCount_ = 0;
   hh::Image* fadeImage_ = nullptr;
   float fadeTime_ = 0.3f;
   hh::Color color_{0, 0, 0, 1};

@@ -104,7 +104,7 @@ hh::Routine GameController1::mainLoop() {
     heartImage->setColor(band);
     heartOutlineImage->setColor(band);
     look_->show(band_, world().time().time);
-    Sounds::heart(band_, load);
+    Sounds::heart(world(), band_, load);
 
     hh::Vec2 at = pointer.position();
     finger->setPosition(hh::Vec3{at.x, at.y, 0});
@@ -113,13 +113,11 @@ hh::Routine GameController1::mainLoop() {
     fingerImg->setColor(cursor);
 
     if (pointer.wentDown()) {
-      const hh::Vec2 pressAt = pressPending_ ? pressAt_ : at;
-      pressPending_ = false;
-      pressHandledFrame_ = world().time().frameCount;
+      const hh::Vec2 pressAt = pointer.downPosition();
       Grip* candidate = nullptr;
       // A press on a button (the pause button) is the button's, whatever limb lies behind it.
-      if (ui_build::pressOnButton(world(), pressAt)) {
-      } else if (auto hit = physics.raycast(mainCamera->screenPointToRay(pressAt), rayLength, playerMask))
+      const bool onButton = ui_build::pressOnButton(world(), pressAt);
+      if (auto hit = onButton ? std::nullopt : physics.raycast(mainCamera->screenPointToRay(pressAt), rayLength, playerMask))
         candidate = hit->object->getComponent<Grip>();
       if (candidate && tutorial && tutorial->grip && tutorial->grip->position != candidate->position)
         candidate = nullptr;
@@ -131,7 +129,7 @@ hh::Routine GameController1::mainLoop() {
         candidate->disconnectJoint();
         candidate->rb->setKinematic(true);
         candidate->isCatch = true;
-        Sounds::play(Sounds::Effect::PickUp);
+        Sounds::play(world(), Sounds::Effect::PickUp);
         if (tutorial) {
           tutorial->stopTutorial();
           if (tutorial->isEnd) {
@@ -167,16 +165,6 @@ hh::Routine GameController1::mainLoop() {
     }
 
     co_await hh::AfterPhysicsStep{};
-  }
-}
-
-void GameController1::onUpdate() {
-  const hh::Pointer& pointer = world().pointer();
-  // A press on the pause panel is the panel's.
-  if (PauseMenu::isPaused(world())) return;
-  if (pointer.wentDown() && pressHandledFrame_ != world().time().frameCount) {
-    pressAt_ = pointer.position();
-    pressPending_ = true;
   }
 }
 
@@ -219,13 +207,13 @@ bool GameController1::letGo() {
   if (g->block) {
     Block& b = *g->block;
     g->connectJoint(b);
-    Sounds::play(Sounds::Effect::ReleaseOnHold);
+    Sounds::play(world(), Sounds::Effect::ReleaseOnHold);
     if (b.isGoal) {
       levelClear();
       return true;
     }
   } else {
-    Sounds::play(Sounds::Effect::ReleaseOverNothing);
+    Sounds::play(world(), Sounds::Effect::ReleaseOverNothing);
   }
   g->rb->setKinematic(false);
   g->isCatch = false;
@@ -260,8 +248,8 @@ void GameController1::gripOnJointBreak() {
   }
   isDead = true;
   heart->setActive(false);
-  Sounds::play(Sounds::Effect::GripBreak);
-  Sounds::play(Sounds::Effect::Fall);
+  Sounds::play(world(), Sounds::Effect::GripBreak);
+  Sounds::play(world(), Sounds::Effect::Fall);
   if (!isCleared) levelFail();
 }
 
@@ -271,16 +259,16 @@ void GameController1::levelClear() {
   if (fromTemplate && Progress::recordClear(SceneLoader::playLevel()))
     for (hh::Text* t : uiSuccess->getComponentsInChildren<hh::Text>(true))
       if (t->object().name() == "Subtitle") t->setText(allClearedText);
-  SceneLoader::progressLevel();
+  SceneLoader::progressLevel(world());
   clearEffect->setActive(true);
   uiSuccess->setActive(true);
   isCleared = true;
-  Sounds::play(Sounds::Effect::Win);
+  Sounds::play(world(), Sounds::Effect::Win);
 }
 
 void GameController1::levelFail() { uiFail->setActive(true); }
 
-void GameController1::nextScene(const hh::PointerEventData&) { SceneLoader::loadNext(); }
+void GameController1::nextScene(const hh::PointerEventData&) { SceneLoader::loadNext(world()); }
 
 hh::Routine GameController1::moveCamera() {
   hh::Transform& cam = mainCamera->transform();

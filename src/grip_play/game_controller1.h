@@ -72,7 +72,6 @@ class GameController1 : public hh::Component {
   static constexpr const char* allClearedText = "All five climbed!";
 
   void onStart() override;
-  void onUpdate() override;
   hh::Routine mainLoop();
   float getCurrentForce();
   void gripOnJointBreak();
@@ -102,11 +101,6 @@ class GameController1 : public hh::Component {
   bool letGo();
 
   Grip* held_ = nullptr;
-  // A press in a frame without a physics step is picked at the next step, where the finger
-  // touched down rather than where a quick swipe has taken it since.
-  hh::Vec2 pressAt_{};
-  bool pressPending_ = false;
-  long long pressHandledFrame_ = -1;
   hh::Vec2 grabOffset_{};
   hh::Vec2 target_{};
   // The finger has lifted and the held limb finishes its way alone.

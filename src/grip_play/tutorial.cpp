@@ -56,7 +56,7 @@ hh::Routine Tutorial::showTutorial(int stepIdx, std::vector<Grip*> gripList) {
   bool foot = step.position == Grip::Position::LeftFoot || step.position == Grip::Position::RightFoot;
   hh::Vec3 point = foot ? target->transform().child(0)->position() : target->transform().position();
 
-  hh::Camera* cam = hh::Camera::main();
+  hh::Camera* cam = hh::Camera::main(world());
   hh::Vec3 c = cam->worldToScreenPoint(point);
   hh::Vec3 t = cam->worldToScreenPoint(step.block->transform().position());
   const hh::Vec3 centre{c.x, c.y, 0};

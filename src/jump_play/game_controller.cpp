@@ -56,9 +56,9 @@ void GameController::onStart() {
 
 void GameController::startOver() {
   // The fade's overlay takes further taps, so a double tap reloads once.
-  if (leaving_ || Fade::IsFading()) return;
+  if (leaving_ || Fade::IsFading(world())) return;
   leaving_ = true;
-  Fade::LoadScene(world().scenes().activeIndex());
+  Fade::LoadScene(world(), world().scenes().activeIndex());
 }
 
 namespace {
@@ -257,9 +257,11 @@ hh::Routine GameController::directionLoop() {
       co_await hh::NextFrame{};
       continue;
     }
-    // A press on a button ("Try again", "Pause") is the button's, not the start of an aim.
-    if (!inTouch && pointer.held() && !pressOnButton(pointer.position())) {
-      startMousePos = mouse;
+    // A press on a button ("Try again", "Pause") is the button's, not the start of an aim. A
+    // tap inside one step still opens one, from where it went down.
+    const hh::Vec2 down = pointer.downPosition();
+    if (!inTouch && (pointer.held() || pointer.wentDown()) && !pressOnButton(down)) {
+      startMousePos = hh::Vec3{down.x, down.y, 0};
       inTouch = true;
       directionRT->object().setActive(true);
       // The arrow stays where the climber was at the press; it does not follow the body.
@@ -287,7 +289,7 @@ hh::Routine GameController::directionLoop() {
         hidePreview();
         const float strength = kMinStrength + (1 - kMinStrength) * power;
         player->jump(angle, strength);
-        Sounds::play(Sounds::Effect::Fling);
+        Sounds::play(world(), Sounds::Effect::Fling);
         ++flings_;
         if (hint_) {
           hint_->setActive(false);
@@ -305,7 +307,8 @@ hh::Routine GameController::directionLoop() {
         startOver();
       }
     }
-    co_await hh::NextFrame{};
+    // Per physics step, so the fling leaves at the step of the release at any frame rate.
+    co_await hh::AfterPhysicsStep{};
   }
 }
 
@@ -326,7 +329,7 @@ hh::Routine GameController::liveCheckLoop() {
     co_await hh::NextFrame{};
   }
   player->die();
-  Sounds::play(Sounds::Effect::Fall);
+  Sounds::play(world(), Sounds::Effect::Fall);
   mainCamera->object().setActive(false);
   fallCamera->object().setActive(true);
   for (;;) {

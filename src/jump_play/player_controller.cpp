@@ -47,7 +47,7 @@ void PlayerController::onHandCollisionEnter(CollisionReceiver& receiver, const h
   jumpRoutine.stop();
   // Cleared at once, so the other hand's touch in the same step does not catch too.
   canHandCatch = false;
-  Sounds::play(Sounds::Effect::Catch);
+  Sounds::play(world(), Sounds::Effect::Catch);
 }
 
 void PlayerController::jump(float angle, float strength) {
@@ -78,10 +78,9 @@ hh::Routine PlayerController::jumpLoop(float angle, float strength) {
 
 hh::Routine PlayerController::enableCatchDelay() {
   const hh::Vec3 start = centerRB->position();
-  // A named awaiter: g++ 12 destroys a temporary one twice when the routine is stopped while
-  // it waits.
-  hh::WaitWhile untilTravelled{[this, start] { return hh::distance(start, centerRB->position()) < kCatchTravel; }};
-  co_await untilTravelled;
+  // Measured after every physics step, not every frame: the hands can catch from the same step
+  // at any frame rate.
+  while (hh::distance(start, centerRB->position()) < kCatchTravel) co_await hh::AfterPhysicsStep{};
   canHandCatch = true;
 }
 

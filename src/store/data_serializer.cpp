@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -52,7 +56,9 @@ void syncDirectoryOf(const std::string& path) {
 bool readKeyFile(const std::string& path, std::vector<uint8_t>& out) {
   using hh::files::FileError;
   try {
-    out = hh::files::readFile(path, DataSerializer::kMaxFileBytes);
+    // A symlink in a key's place is not followed: the store reads only its own files.
+    out = hh::files::readFile(path, DataSerializer::kMaxFileBytes,
+                              hh::files::Accept::RegularFileNotLinked);
     return true;
   } catch (const FileError& e) {
     switch (e.kind()) {
@@ -72,7 +78,63 @@ bool readKeyFile(const std::string& path, std::vector<uint8_t>& out) {
 // (permissions, a symlink loop, an I/O error) may still hold a value, so it is not absent.
 bool fileExists(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+  return ::lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+// A directory, pipe, device or socket where a key file belongs: no write can replace it and no
+// unlink remove it, so it is moved aside, kept for whoever wants to look at it.
+bool blocksTheKey(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  return !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
+}
+
+std::string moveAside(const std::string& path) {
+  for (int n = 1; n < 1000; ++n) {
+    const std::string aside = path + ".damaged-" + std::to_string(n);
+    if (fileExists(aside)) continue;
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+      throw FileSystemError("cannot move " + path + " aside to " + aside + ": " + std::strerror(errno));
+    hh::log::debug("moved " + path + " aside to " + aside + ": it was not a file");
+    return aside;
+  }
+  throw FileSystemError("cannot move " + path + " aside: no free .damaged-N name");
+}
+
+// "<64 hex digits>.<pid>-<n>.tmp", the name of a key file's temporary; the writer's pid, or 0.
+long temporaryWriter(const std::string& name) {
+  constexpr size_t kDigest = 64;
+  if (name.size() < kDigest + 8 || !name.ends_with(".tmp") || name[kDigest] != '.') return 0;
+  for (size_t i = 0; i < kDigest; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(static_cast<unsigned char>(name[i])))
+      return 0;
+  const std::string middle = name.substr(kDigest + 1, name.size() - kDigest - 5);
+  const size_t dash = middle.find('-');
+  if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size()) return 0;
+  for (size_t i = 0; i < middle.size(); ++i)
+    if (i != dash && !std::isdigit(static_cast<unsigned char>(middle[i]))) return 0;
+  if (dash > 9) return 0;
+  return std::stol(middle.substr(0, dash));
+}
+
+// Temporaries left by a writer that was killed: nothing else would ever remove them. One is
+// stale when its process is gone, or when it is older than any write takes (the process id may
+// have been reused). Only the store's own names go; another program's files stay.
+void removeStaleTemporaries(const std::string& dir) {
+  constexpr auto kOldest = std::chrono::minutes(1);
+  std::error_code ec;
+  int removed = 0;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const long pid = temporaryWriter(it->path().filename().string());
+    if (pid <= 0) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const bool gone = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    const auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(st.st_mtime);
+    if (!gone && age < kOldest) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  if (removed > 0) hh::log::debug("removed " + std::to_string(removed) + " stale temporary files from " + dir);
 }
 
 }  // namespace
@@ -122,6 +184,7 @@ void DataSerializer::WriteFile(const Value& data, const std::string& filePath,
     if (gWritesBeforeFailure == 0)
       throw StoreError("write failure injected for a test: " + tmpPath);
     if (gWritesBeforeFailure > 0) --gWritesBeforeFailure;
+    if (blocksTheKey(filePath)) moveAside(filePath);
     if (::rename(tmpPath.c_str(), filePath.c_str()) != 0)
       throw FileSystemError("cannot rename " + tmpPath + " to " + filePath + ": " +
                             std::strerror(errno));
@@ -132,6 +195,13 @@ void DataSerializer::WriteFile(const Value& data, const std::string& filePath,
     throw;
   }
   syncDirectoryOf(filePath);
+}
+
+std::string DataSerializer::RemoveFile(const std::string& filePath) {
+  if (blocksTheKey(filePath)) return moveAside(filePath);
+  if (::unlink(filePath.c_str()) != 0 && errno != ENOENT)
+    throw FileSystemError("cannot remove " + filePath + ": " + std::strerror(errno));
+  return "";
 }
 
 Value DataSerializer::bytesToValue(std::span<const uint8_t> bytes,
@@ -183,6 +253,7 @@ DataSerializer::DataSerializerImpl& DataSerializer::instance() {
       fs::create_directories(dir, ec);
       if (ec) throw StoreError("cannot create " + dir + ": " + ec.message());
     }
+    removeStaleTemporaries(dir);
     _instance = std::move(impl);
   }
   return *_instance;
@@ -312,10 +383,7 @@ void DataSerializer::DataSerializerImpl::applyEntry(std::map<std::string, CacheD
   CacheData& entry = it->second;
   if (entry.Saved) return;
   if (entry.Disabled) {
-    const std::string path = GetFilePath(it->first);
-    std::error_code ec;
-    fs::remove(path, ec);  // a file that is not there is no error
-    if (ec) throw StoreError("cannot delete " + path + ": " + ec.message());
+    RemoveFile(GetFilePath(it->first));
     cacheDict.erase(it);
     return;
   }

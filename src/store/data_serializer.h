@@ -9,6 +9,9 @@
 // CompressionError for a file's content, FileSystemError for a file that could not be read or
 // written) for the store, InvalidCastError for a value asked for as another type,
 // std::invalid_argument for a value that cannot be stored.
+//
+// The shared instance, when it is made, removes the temporaries of writes that a killed process
+// left in the folder ("<digest>.<pid>-<n>.tmp", its process gone or older than a minute).
 #pragma once
 
 #include <cstdint>
@@ -74,8 +77,14 @@ class DataSerializer {
   // flushed to disk before the rename; on failure logs two error lines, removes the temporary
   // file and rethrows. The old file stays. Once the rename is done the write has succeeded: a
   // failed sync of the directory after it is only a logged warning.
+  // A directory, pipe or device in the file's place is first moved aside to
+  // "<filePath>.damaged-N", with one log line.
   static void WriteFile(const Value& data, const std::string& filePath,
                         const DataSerializerConfig& config);
+  // Removes a key file without reading it (a damaged one too; one that is not a file is moved
+  // aside as WriteFile does, and its new path returned). No file is no error; FileSystemError
+  // when it cannot go.
+  static std::string RemoveFile(const std::string& filePath);
   // The payload without the flag byte; flag receives the flag byte.
   static std::vector<uint8_t> DataToBytes(const Value& data, const DataSerializerConfig& config,
                                           uint8_t& flag);

@@ -51,7 +51,7 @@ TEST(CanvasAdjusterTest, WithoutAScalerItReportsTheSceneMistake) {
 TEST(AppInitializerTest, FixesFrameRateSinglePointerAndStartsThePublisherSdk) {
   hh::World world;
   int before = hh::publisher_sdk::initCount();
-  AppInitializer::Initialize();
+  AppInitializer::Initialize(world);
   EXPECT_EQ(world.time().targetFrameRate, 60);
   EXPECT_FALSE(world.pointer().multiTouchEnabled);
   EXPECT_EQ(hh::publisher_sdk::initCount(), before + 1);

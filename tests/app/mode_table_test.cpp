@@ -75,7 +75,7 @@ TEST_F(ModeLayers, AClashIsALogicErrorNamingTheModeAndTheLayer) {
   } cases[] = {
       {"two modes, one number", table({{kFree, "ModeTestA"}}, {{kFree, "ModeTestB"}}), "Second"},
       {"one name, two numbers", table({{kFree, "ModeTestA"}}, {{kOther, "ModeTestA"}}), "Second"},
-      {"an engine layer", table({{hh::layers::kPlayer, "ModeTestA"}}), "Player"},
+      {"an engine layer", table({{hh::layers::kUI, "ModeTestA"}}), "UI"},
       {"no such layer", table({{hh::layers::kCount, "ModeTestA"}}), "32"},
       {"no name", table({{kFree, ""}}), "First"},
   };

@@ -65,9 +65,10 @@ Json dragSamples() {
 }
 
 TEST_F(PauseRun, FocusLostMidDragFreezesTheClimberAndTheGaugeAndResumeGoesOnAsIfNoTimeHadPassed) {
-  // Unpaused: the finger lifts at 1.2 s.
+  // Unpaused: the finger lifts just after 1.2 s, after the physics step at 1.2 s and before
+  // the next, as the paused run's does while it stands still.
   Json plain{{"samples", dragSamples()}};
-  plain["samples"].push_back(sample(1.2, 371, 797, false));
+  plain["samples"].push_back(sample(1.21, 371, 797, false));
   std::vector<Json> reference = play("plain", plain, {"--scene", "GripPlay", "--level", "2", "--frames", "240"});
 
   // Paused: the window loses focus at 1.2 s with the finger down; the finger lifts, and five

@@ -51,7 +51,7 @@ TEST_F(SceneLoaderTest, ClearsFromAFreshStoreFollowTheProgressionTable) {
   for (int clears = 0; clears < 8; ++clears) {
     EXPECT_EQ(stored(SceneLoader::DataKey::CurrentLevel), expected[clears][0]) << clears << " clears";
     EXPECT_EQ(stored(SceneLoader::DataKey::PlayLevel), expected[clears][1]) << clears << " clears";
-    SceneLoader::progressLevel();
+    SceneLoader::progressLevel(world);
   }
   EXPECT_EQ(hh::log::errorCount(), 0);
 }
@@ -59,7 +59,7 @@ TEST_F(SceneLoaderTest, ClearsFromAFreshStoreFollowTheProgressionTable) {
 TEST_F(SceneLoaderTest, AStoredPlayLevelOfThreeBecomesFiveAndFourBecomesTwo) {
   for (auto [from, to] : {std::pair{3, 5}, {4, 2}, {5, 2}, {1, 3}, {2, 4}}) {
     DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{from}, true);
-    SceneLoader::progressLevel();
+    SceneLoader::progressLevel(world);
     EXPECT_EQ(stored(SceneLoader::DataKey::PlayLevel), to) << "from " << from;
   }
 }
@@ -92,14 +92,14 @@ TEST_F(SceneLoaderTest, ADamagedPlayLevelFileReadsAsLevelOneAndIsReplacedByTheNe
 
   EXPECT_EQ(SceneLoader::playLevel(), 1);
   EXPECT_EQ(hh::log::errorCount(), 1);
-  SceneLoader::progressLevel();  // the win still advances from the default
+  SceneLoader::progressLevel(world);  // the win still advances from the default
   EXPECT_EQ(stored(SceneLoader::DataKey::PlayLevel), 3);
   EXPECT_EQ(stored(SceneLoader::DataKey::CurrentLevel), 2);
 }
 
 TEST_F(SceneLoaderTest, AFailingWriteIsLoggedAndBothKeysAreStillAttempted) {
   DataSerializer::TestHooks::failWritesAfter(0);
-  SceneLoader::progressLevel();  // must not throw
+  SceneLoader::progressLevel(world);  // must not throw
   DataSerializer::TestHooks::failWrites(false);
   // Two store failures (each logged as two lines) and one line of ours for each key.
   int ours = 0;
@@ -109,7 +109,7 @@ TEST_F(SceneLoaderTest, AFailingWriteIsLoggedAndBothKeysAreStillAttempted) {
 
   DataSerializer::TestHooks::resetInstance();
   DataSerializer::TestHooks::failWritesAfter(1);  // the first key lands, the second fails
-  SceneLoader::progressLevel();
+  SceneLoader::progressLevel(world);
   DataSerializer::TestHooks::failWrites(false);
   EXPECT_EQ(stored(SceneLoader::DataKey::CurrentLevel), 2);
   EXPECT_EQ(stored(SceneLoader::DataKey::PlayLevel), 1);
@@ -127,14 +127,14 @@ TEST(SceneLoaderReloadTest, LoadNextReloadsTheActiveSceneByItsBuildIndexBehindAF
   world.scenes().setBuildList({"Title", "GripPlay", "JumpPlay"});
   world.scenes().builder = [&](hh::World&, const std::string& name) { built.push_back(name); };
   world.loadSceneNow("GripPlay");
-  int fadesBefore = Fade::instanceCount();
-  SceneLoader::loadNext();
+  int fadesBefore = Fade::instanceCount(world);
+  SceneLoader::loadNext(world);
   ASSERT_EQ(world.findAll<Fade>().size(), 1u);
   for (int i = 0; i < 60 && built.size() < 2; ++i) world.frame(1.0f / 60);
   EXPECT_EQ(built, (std::vector<std::string>{"GripPlay", "GripPlay"}));
   EXPECT_EQ(world.scenes().activeIndex(), 1);
-  for (int i = 0; i < 60 && Fade::instanceCount() > fadesBefore; ++i) world.frame(1.0f / 60);
-  EXPECT_EQ(Fade::instanceCount(), fadesBefore) << "the fade ends itself after fading in";
+  for (int i = 0; i < 60 && Fade::instanceCount(world) > fadesBefore; ++i) world.frame(1.0f / 60);
+  EXPECT_EQ(Fade::instanceCount(world), fadesBefore) << "the fade ends itself after fading in";
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(SoundsTest, TheTitleToggleStoresTheSettingAndTheNextLaunchReadsItBack) {
   world.loadSceneNow("Title");  // a new launch: the stored "off" is read back
   frame({0, 0}, false, false, false);
   EXPECT_EQ(label(), "Sound: off");
-  Sounds::play(Sounds::Effect::Fall);
+  Sounds::play(world, Sounds::Effect::Fall);
   EXPECT_TRUE(sounds.played.empty());
 
   tapToggle();
@@ -112,20 +112,19 @@ TEST_F(SoundsTest, SoundAndVibrationSettingsEachSilenceOnlyTheirOwn) {
       SCOPED_TRACE(std::string(soundOn ? "sound on, " : "sound off, ") + (vibrationOn ? "vibration on" : "vibration off"));
       sounds.played.clear();
       sounds.vibrations.clear();
-      Sounds::setOn(soundOn);
-      Sounds::setVibrationOn(vibrationOn);
+      Sounds::setOn(world, soundOn);
+      Sounds::setVibrationOn(world, vibrationOn);
       for (Sounds::Effect e : {Sounds::Effect::GripBreak, Sounds::Effect::Catch, Sounds::Effect::PickUp})
-        Sounds::play(e);
+        Sounds::play(world, e);
       EXPECT_EQ(sounds.played.size(), soundOn ? 3u : 0u);
       EXPECT_EQ(sounds.vibrations.size(), vibrationOn ? 2u : 0u) << "a grip break and a catch vibrate";
     }
-  Sounds::setVibrationOn(true);
 }
 
 TEST_F(SoundsTest, ADamagedSettingIsLoggedAndCountsAsOn) {
   struct Case {
     const char* key;
-    bool (*load)();
+    bool (*load)(hh::World&);
   };
   for (const Case& c : {Case{Sounds::DataKey, Sounds::loadSetting}, Case{Sounds::VibrationDataKey, Sounds::loadVibrationSetting}}) {
     SCOPED_TRACE(c.key);
@@ -133,22 +132,38 @@ TEST_F(SoundsTest, ADamagedSettingIsLoggedAndCountsAsOn) {
     fs::create_directories(fs::path(DataSerializer::GetFilePath(c.key)).parent_path());
     std::ofstream(DataSerializer::GetFilePath(c.key), std::ios::binary) << "\x01garbage";
     DataSerializer::TestHooks::resetInstance();
-    EXPECT_TRUE(c.load());
+    EXPECT_TRUE(c.load(world));
     EXPECT_EQ(hh::log::errorCount(), 1);
     EXPECT_THAT(hh::log::lines().back().text, HasSubstr(c.key));
   }
 }
 
 TEST_F(SoundsTest, TheHeartCreaksEachTimeItsBandRisesHigherUnderMoreLoad) {
-  Sounds::setOn(true);
+  Sounds::setOn(world, true);
   const std::pair<int, float> steps[] = {{0, 0.1f}, {1, 0.21f}, {1, 0.3f}, {2, 0.36f},
                                          {2, 0.5f}, {1, 0.3f},  {2, 0.4f}, {0, 0.0f}};
-  for (auto [band, load] : steps) Sounds::heart(band, load);
+  for (auto [band, load] : steps) Sounds::heart(world, band, load);
   ASSERT_EQ(sounds.played.size(), 3u);
   for (const Played& p : sounds.played) EXPECT_EQ(p.name, "creak");
   EXPECT_FLOAT_EQ(sounds.played[0].pitch, 0.8f + 0.21f);
   EXPECT_GT(sounds.played[1].pitch, sounds.played[0].pitch) << "red creaks higher than amber";
   EXPECT_GT(sounds.played[2].pitch, sounds.played[1].pitch);
+}
+
+// The heart remembers its band per world and per scene: a second world, or the next scene,
+// creaks at its first rise whatever the last one reached.
+TEST_F(SoundsTest, TheHeartsLastBandBelongsToItsWorldAndScene) {
+  Sounds::setOn(world, true);
+  Sounds::heart(world, 2, 0.4f);
+  hh::World other;
+  Sounds::setOn(other, true);
+  Sounds::heart(other, 1, 0.25f);
+  EXPECT_EQ(sounds.played.size(), 2u) << "the other world's amber is a rise of its own";
+  Sounds::heart(world, 1, 0.25f);
+  EXPECT_EQ(sounds.played.size(), 2u) << "this world came down from red";
+  world.loadSceneNow("Title");
+  Sounds::heart(world, 1, 0.25f);
+  EXPECT_EQ(sounds.played.size(), 3u) << "a new scene starts at green";
 }
 
 // The generator's files: what the mixer expects, short, and with headroom left.

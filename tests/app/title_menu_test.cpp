@@ -88,10 +88,10 @@ TEST_F(TitleTest, BackDuringAFadeGoesToTheTitleOnceTheScreenIsCovered) {
     world.loadSceneNow("Title");
     tap(centreOf("ClimbButton"));
     idle(framesBeforeBack);
-    ASSERT_TRUE(Fade::IsFading());
+    ASSERT_TRUE(Fade::IsFading(world));
     EXPECT_TRUE(TitleMenu::handleBack(world));
     idle(90);
-    EXPECT_FALSE(Fade::IsFading());
+    EXPECT_FALSE(Fade::IsFading(world));
     EXPECT_EQ(world.scenes().activeName(), "Title");
   }
 }

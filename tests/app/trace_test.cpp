@@ -115,24 +115,19 @@ TEST_F(TraceRun, TappingATracedButtonCentrePressesIt) {
 }
 
 TEST_F(TraceRun, AFileThatCannotBeWrittenIsOneLineAndANonZeroExit) {
-  struct Case {
-    std::string file;
-    bool framesRun;  // the failure shows only when the frames are written out
-  };
-  std::vector<Case> cases = {{path("no/such/dir/t.jsonl"), false}, {path(""), false}};
-  if (fs::exists("/dev/full")) cases.push_back({"/dev/full", true});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    CommandResult r = run({"--scene", "Title", "--frames", "30", "--trace", c.file});
+  // A device is refused before the first frame, as a directory is.
+  std::vector<std::string> cases = {path("no/such/dir/t.jsonl"), path("")};
+  if (fs::exists("/dev/full")) cases.push_back("/dev/full");
+  for (const std::string& file : cases) {
+    SCOPED_TRACE(file);
+    CommandResult r = run({"--scene", "Title", "--frames", "30", "--trace", file});
     EXPECT_NE(r.code, 0);
     std::string err = errors();
-    EXPECT_THAT(err, HasSubstr("cannot write trace file " + c.file));
+    EXPECT_THAT(err, HasSubstr("cannot write trace file: "));
+    EXPECT_THAT(err, HasSubstr(file));
     size_t first = err.find("handhold: ");
     EXPECT_EQ(err.find("handhold: ", first + 1), std::string::npos) << "one error line: " << err;
-    if (c.framesRun)
-      EXPECT_EQ(field(r.last, "frames"), "30") << "the closing line still comes";
-    else
-      EXPECT_EQ(r.out, "") << "no frame ran";
+    EXPECT_EQ(r.out, "") << "no frame ran";
   }
 }
 

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "support/run_binary.h"
+#include "support/temp_dir.h"
 
 namespace handhold::test {
 namespace {
@@ -98,16 +99,8 @@ const char kBlueBlock[] = R"({
 
 class AssetsTable : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/handhold-assets-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-  fs::path root;
+  TempDir temp{"assets"};
+  const fs::path root = temp.path();
 };
 
 TEST_F(AssetsTable, DamagedAssetsNeverHangCrashOrPassForGood) {
@@ -191,6 +184,12 @@ TEST_F(AssetsTable, DamagedAssetsNeverHangCrashOrPassForGood) {
        [](AssetDir& a) { a.replace("LevelData/Lv001.json", "-0.54,", "-1e400,"); }, scene("GripPlay"), 1,
        {}, {"Lv001.json: objects[0].children[0].position[0]: the number -1e400 is too large"},
        {"LevelData/Lv001.json", "file"}},
+      {"a joint tied to its own body names the object",
+       [](AssetDir& a) {
+         a.replace("scenes/GripPlay.json", "\"connectedBody\": \"part_pelvis\"", "\"connectedBody\": \"part_chest\"");
+       },
+       scene("GripPlay"), 1, {"\"errors\":1"},
+       {"(RagdollJoint on 'Chest').connectedBody: the joint's own body"}, {"scenes/GripPlay.json", "file"}},
       {"no asset folder at all ends the run before its first frame",
        [](AssetDir& a) { fs::remove_all(a.path("")); }, scene("Title"), 1, {},
        {"no asset folder at "}, {"scenes", "absent"}},
@@ -221,6 +220,124 @@ TEST_F(AssetsTable, DamagedAssetsNeverHangCrashOrPassForGood) {
     EXPECT_TRUE(!fs::exists(dir / "data" / "serialize_data") ||
                 fs::is_empty(dir / "data" / "serialize_data", ec))
         << "a failed load stores nothing";
+  }
+}
+
+std::string repeat(const std::string& piece, size_t times, const std::string& between = "") {
+  std::string out;
+  out.reserve((piece.size() + between.size()) * times);
+  for (size_t i = 0; i < times; ++i) out += (i ? between : "") + piece;
+  return out;
+}
+
+std::string nested(size_t depth) { return repeat("{\"a\":", depth) + "0" + std::string(depth, '}'); }
+
+std::string objectOfKeys(size_t keys) {
+  std::string out = "{\"samples\":[]";
+  for (size_t i = 1; i < keys; ++i) out += ",\"k" + std::to_string(i) + "\":0";
+  return out + "}";
+}
+
+std::string sceneOfEmptyObjects(size_t n) { return "{\"objects\":[" + repeat("{}", n, ",") + "]}"; }
+
+uint32_t crc32(const std::string& bytes) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+// A PNG whose header claims width x height, with no pixel data: what a decoder would be asked
+// to make room for is all that matters here.
+std::string pngHeader(uint32_t width, uint32_t height) {
+  auto be32 = [](uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  auto chunk = [&](const std::string& type, const std::string& data) {
+    return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc32(type + data));
+  };
+  const std::string ihdr = be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IEND", "");
+}
+
+struct BombCase {
+  const char* what;
+  std::string file;  // in the case's folder; "assets/..." replaces an asset
+  std::function<std::string()> text;
+  std::vector<std::string> args;  // after --assets and --data-dir
+  int code;
+  std::string error;  // in standard error
+};
+
+const std::vector<std::string> kReplayInCase = {"--headless", "--scene", "Title", "--replay", "@"};
+
+// Hostile documents under 16 MiB, each refused by a limit checked while reading, under an
+// address-space limit of 256 MiB: none may cost the memory or the time it claims.
+TEST_F(AssetsTable, OversizedDocumentsAndImagesAreRefusedWithinBoundedMemory) {
+  const std::string texture = "assets/textures/bomb.png";
+  const BombCase cases[] = {
+      {"16 MiB of [ as a replay", "r.json", [] { return std::string((size_t{16} << 20) - 1, '['); },
+       kReplayInCase, 1, "r.json: not loaded: nested more than 512 deep"},
+      {"10 MB of nested objects as a replay", "r.json", [] { return nested(10 << 20 >> 3); }, kReplayInCase, 1,
+       "not loaded: nested more than 512 deep"},
+      {"nesting 512 deep is read (and then is no replay)", "r.json",
+       [] { return std::string(512, '[') + std::string(512, ']'); }, kReplayInCase, 1,
+       "r.json: expected an object"},
+      {"nesting 513 deep is refused", "r.json", [] { return std::string(513, '[') + std::string(513, ']'); },
+       kReplayInCase, 1, "not loaded: nested more than 512 deep"},
+      {"eight million numbers (16 MiB) as a replay", "r.json", [] { return "[" + repeat("0", (8 << 20) - 1, ",") + "]"; },
+       kReplayInCase, 1, "not loaded: more than 500000 values"},
+      {"500000 values are read (and then are no replay)", "r.json",
+       [] { return "{\"samples\":[" + repeat("0", 499998, ",") + "]}"; }, kReplayInCase, 1,
+       "samples[0]: expected an object"},
+      {"500001 values are refused", "r.json", [] { return "{\"samples\":[" + repeat("0", 499999, ",") + "]}"; },
+       kReplayInCase, 1, "not loaded: more than 500000 values"},
+      {"an object of 1024 members is read", "r.json", [] { return objectOfKeys(1024); },
+       {"--headless", "--scene", "Title", "--replay", "@", "--frames", "1"}, 0, ""},
+      {"an object of 1025 members is refused", "r.json", [] { return objectOfKeys(1025); }, kReplayInCase, 1,
+       "not loaded: an object of more than 1024 members"},
+      {"five million empty objects as a scene", "assets/scenes/Title.json",
+       [] { return sceneOfEmptyObjects(5 << 20); }, scene("Title"), 1, "not loaded: more than 500000 values"},
+      {"a scene of 100000 objects is built", "assets/scenes/Title.json", [] { return sceneOfEmptyObjects(100000); },
+       scene("Title"), 0, ""},
+      {"a scene of 100001 objects is refused", "assets/scenes/Title.json",
+       [] { return sceneOfEmptyObjects(100001); }, scene("Title"), 1,
+       "Title.json: objects[100000]: more than 100000 objects and components in one file"},
+      {"an image header of 16000 x 16000 names the file", texture, [] { return pngHeader(16000, 16000); },
+       scene("GripPlay"), 1, "textures/bomb.png: image of 16000x16000 pixels"},
+      {"an image of 2049 x 2048 is refused from its header", texture, [] { return pngHeader(2049, 2048); },
+       scene("GripPlay"), 1, "textures/bomb.png: image of 2049x2048 pixels"},
+      {"an image of 2048 x 2048 passes the header check (and has no pixels)", texture,
+       [] { return pngHeader(2048, 2048); }, scene("GripPlay"), 1, "textures/bomb.png: no texture named 'bomb'"},
+      {"an image of 8193 x 1 is refused", texture, [] { return pngHeader(8193, 1); }, scene("GripPlay"), 1,
+       "image of 8193x1 pixels; a texture is at most 8192 a side"},
+  };
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit;  // the sanitizer reserves far more address space than it uses
+#else
+  const std::string limit = "ulimit -v 262144;";
+#endif
+  for (const BombCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = root / std::to_string(&c - cases);
+    AssetDir assets(dir / "assets");
+    if (c.file == texture) {
+      fs::create_directories(dir / "assets" / "textures");
+      assets.replace("scenes/GripPlay.json", "\"texture\": \"heart\"", "\"texture\": \"bomb\"");
+    }
+    std::ofstream(dir / c.file, std::ios::binary | std::ios::trunc) << c.text();
+    std::vector<std::string> args = {"--assets", (dir / "assets").string(), "--data-dir", (dir / "data").string()};
+    for (const std::string& a : c.args) args.push_back(a == "@" ? (dir / c.file).string() : a);
+    const CommandResult run = runBinary("handhold", args, {30, limit, ""});
+    EXPECT_EQ(run.code, c.code) << run.err;
+    if (!c.error.empty()) {
+      EXPECT_THAT(run.err, ::testing::HasSubstr(c.error));
+    }
+    EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("bad_alloc")));
+    fs::remove_all(dir);
   }
 }
 

@@ -67,7 +67,7 @@ const char* kTemplate = R"({"objects": [
                    "peer": "hold", "others": ["hold", "root"], "offset": [1, 2, 3],
                    "tint": [1, 0, 0]}],
    "children": [
-     {"id": "hold", "name": "Hold", "tag": "InitBlock", "layer": "Touch", "position": [0, 0, 1],
+     {"id": "hold", "name": "Hold", "tag": "InitBlock", "layer": "UI", "position": [0, 0, 1],
       "components": [{"type": "Holder", "label": "hold"}]},
      {"name": "Hidden", "active": false}
    ]}
@@ -96,7 +96,7 @@ TEST_F(AssetsTest, TemplateCopyResolvesReferencesWithinEachCopy) {
   EXPECT_EQ(ha->others[1].get(), &a);
 
   EXPECT_EQ(holdA->tag(), "InitBlock");
-  EXPECT_EQ(holdA->layer(), layers::kTouch);
+  EXPECT_EQ(holdA->layer(), layers::kUI);
   // The copy stands at the template's own pose: local +z turned 90 degrees about y is +x.
   Vec3 p = holdA->transform().position();
   EXPECT_NEAR(p.x, 1, 1e-5);

@@ -348,11 +348,15 @@ TEST(MathTest, EulerAnglesRoundTrip) {
 }
 
 TEST(LayerTest, NamesMapToNumbersAndBits) {
-  EXPECT_EQ(layers::nameToLayer("Player"), layers::kPlayer);
-  EXPECT_EQ(layers::nameToLayer("Touch"), layers::kTouch);
+  EXPECT_EQ(layers::nameToLayer("Default"), layers::kDefault);
+  EXPECT_EQ(layers::nameToLayer("UI"), layers::kUI);
+  ASSERT_TRUE(layers::setLayerName(21, "LayerTestName"));
+  EXPECT_EQ(layers::nameToLayer("LayerTestName"), 21);
+  EXPECT_EQ(layers::layerToName(21), "LayerTestName");
+  layers::setLayerName(21, "");
   EXPECT_EQ(layers::nameToLayer("NoSuchLayer"), -1);
   EXPECT_EQ(layers::nameToLayer(""), -1);
-  EXPECT_EQ(layers::bit(layers::kTouch), 1u << 9);
+  EXPECT_EQ(layers::bit(9), 1u << 9);
   EXPECT_EQ(layers::bit(-1), 0u);
   EXPECT_EQ(layers::bit(32), 0u);
 }

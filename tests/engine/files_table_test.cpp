@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 
 #include "support/run_binary.h"
+#include "support/temp_dir.h"
 
 namespace handhold::test {
 namespace {
@@ -73,15 +75,6 @@ std::vector<std::string> headless(const std::string& scene, std::vector<std::str
 
 class FilesTable : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/handhold-files-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
   void run(const std::vector<FileCase>& cases, const std::string& environment = "") {
     for (const FileCase& c : cases) {
       SCOPED_TRACE(c.what);
@@ -110,7 +103,8 @@ class FilesTable : public ::testing::Test {
       if (c.onDisk) c.onDisk(dir);
     }
   }
-  fs::path root;
+  TempDir temp{"files"};
+  const fs::path root = temp.path();
 };
 
 std::string nothing(const fs::path&) { return ""; }
@@ -159,7 +153,7 @@ TEST_F(FilesTable, RecordingsAndReplaysFailWholeAndClearly) {
        },
        1, true, {}, {"handhold: cannot write replay file: cannot create "},
        [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "no")); }},
-      {"a recording onto a directory leaves the directory",
+      {"a recording onto a directory is refused before the first frame",
        [](const fs::path& d) {
          writeText(d / "moves.json", movingPointer());
          fs::create_directories(d / "rec.json" / "inside");
@@ -168,7 +162,7 @@ TEST_F(FilesTable, RecordingsAndReplaysFailWholeAndClearly) {
        [](const fs::path& d) {
          return headless("Title", {"--replay", (d / "moves.json").string(), "--record", (d / "rec.json").string()});
        },
-       1, true, {}, {"handhold: cannot write replay file: cannot replace "},
+       1, false, {}, {"handhold: cannot write replay file: ", "rec.json is a directory, not a regular file"},
        [](const fs::path& d) {
          EXPECT_TRUE(fs::is_directory(d / "rec.json" / "inside"));
          EXPECT_THAT(temporariesOf(d / "rec.json"), ::testing::IsEmpty());
@@ -231,6 +225,180 @@ TEST_F(FilesTable, RecordingsAndReplaysFailWholeAndClearly) {
        1, false, {}, {"bad replay file ", "replay.json: samples[0].x: the number 1e400 is too large"},
        nullptr},
   });
+}
+
+std::vector<std::string> recordMoves(const fs::path& d, const std::string& out, std::vector<std::string> more = {}) {
+  std::vector<std::string> args = headless("Title", {"--replay", (d / "moves.json").string(), "--record", out});
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+std::string withMoves(const fs::path& d) {
+  writeText(d / "moves.json", movingPointer());
+  return "";
+}
+
+bool isFifo(const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }
+
+TEST_F(FilesTable, OutputsReplaceOnlyARegularFileOrNothing) {
+  run({
+      {"a recording onto a named pipe is refused before the first frame and the pipe stays",
+       [](const fs::path& d) {
+         EXPECT_EQ(mkfifo((d / "rec.json").c_str(), 0644), 0);
+         return withMoves(d);
+       },
+       [](const fs::path& d) { return recordMoves(d, (d / "rec.json").string()); },
+       1, false, {}, {"handhold: cannot write replay file: ", "rec.json is a pipe, not a regular file"},
+       [](const fs::path& d) {
+         EXPECT_TRUE(isFifo(d / "rec.json"));
+         EXPECT_THAT(temporariesOf(d / "rec.json"), ::testing::IsEmpty());
+       }},
+      {"a recording through a symlink to a device is refused and the device stays",
+       [](const fs::path& d) {
+         fs::create_symlink("/dev/null", d / "rec.json");
+         return withMoves(d);
+       },
+       [](const fs::path& d) { return recordMoves(d, (d / "rec.json").string()); },
+       1, false, {}, {"rec.json is a device, not a regular file"},
+       [](const fs::path& d) {
+         EXPECT_TRUE(fs::is_symlink(d / "rec.json"));
+         EXPECT_TRUE(fs::is_character_file("/dev/null"));
+       }},
+      {"a recording through a symlink to a file replaces the file and keeps the link",
+       [](const fs::path& d) {
+         writeText(d / "real.json", "old recording");
+         fs::create_symlink("real.json", d / "rec.json");
+         return withMoves(d);
+       },
+       [](const fs::path& d) { return recordMoves(d, (d / "rec.json").string()); },
+       0, true, {"\"errors\":0"}, {},
+       [](const fs::path& d) {
+         EXPECT_TRUE(fs::is_symlink(d / "rec.json"));
+         EXPECT_THAT(readText(d / "real.json"), ::testing::HasSubstr("\"x\": 129.0"));
+         EXPECT_THAT(temporariesOf(d / "real.json"), ::testing::IsEmpty());
+       }},
+      {"a recording through a symlink to nothing is refused and the link stays",
+       [](const fs::path& d) {
+         fs::create_symlink("gone.json", d / "rec.json");
+         return withMoves(d);
+       },
+       [](const fs::path& d) { return recordMoves(d, (d / "rec.json").string()); },
+       1, false, {}, {"rec.json is a symlink to nothing, not a regular file"},
+       [](const fs::path& d) {
+         EXPECT_TRUE(fs::is_symlink(d / "rec.json"));
+         EXPECT_FALSE(fs::exists(d / "gone.json"));
+       }},
+      {"a trace onto a named pipe is refused before the first frame",
+       [](const fs::path& d) {
+         EXPECT_EQ(mkfifo((d / "t.jsonl").c_str(), 0644), 0);
+         return std::string();
+       },
+       [](const fs::path& d) { return headless("Title", {"--trace", (d / "t.jsonl").string()}); },
+       1, false, {}, {"handhold: cannot write trace file: ", "t.jsonl is a pipe, not a regular file"},
+       [](const fs::path& d) { EXPECT_TRUE(isFifo(d / "t.jsonl")); }},
+      {"a trace replaces the old one whole",
+       [](const fs::path& d) {
+         writeText(d / "t.jsonl", "old trace\n");
+         return std::string();
+       },
+       [](const fs::path& d) { return headless("Title", {"--frames", "3", "--trace", (d / "t.jsonl").string()}); },
+       0, true, {"\"frames\":3"}, {},
+       [](const fs::path& d) {
+         const std::string text = readText(d / "t.jsonl");
+         EXPECT_THAT(text, ::testing::StartsWith("{\"frame\":1,"));
+         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+         EXPECT_THAT(temporariesOf(d / "t.jsonl"), ::testing::IsEmpty());
+       }},
+      {"a trace past a file-size limit still closes the run and leaves the old trace",
+       [](const fs::path& d) {
+         writeText(d / "t.jsonl", "old trace\n");
+         return std::string("ulimit -f 8;");
+       },
+       [](const fs::path& d) { return headless("Title", {"--frames", "600", "--trace", (d / "t.jsonl").string()}); },
+       1, true, {"\"frames\":600"}, {"handhold: cannot write trace file: ", "File too large"},
+       [](const fs::path& d) {
+         EXPECT_EQ(readText(d / "t.jsonl"), "old trace\n");
+         EXPECT_THAT(temporariesOf(d / "t.jsonl"), ::testing::IsEmpty());
+       }},
+  });
+}
+
+TEST_F(FilesTable, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsOpened) {
+  const std::string replay = movingPointer();
+  auto keep = [replay](const fs::path& d) {
+    writeText(d / "v.json", replay);
+    fs::create_symlink("v.json", d / "link.json");
+    return std::string();
+  };
+  auto replayKept = [replay](const fs::path& d) {
+    EXPECT_EQ(readText(d / "v.json"), replay);
+    EXPECT_THAT(temporariesOf(d / "v.json"), ::testing::IsEmpty());
+  };
+  auto withReplay = [](std::vector<std::string> more) {
+    return [more](const fs::path& d) {
+      std::vector<std::string> args = headless("Title", {"--replay", (d / "v.json").string()});
+      for (const std::string& m : more) args.push_back(m == "LINK" ? (d / "link.json").string()
+                                                       : m == "V"  ? (d / "v.json").string()
+                                                       : m == "OUT" ? (d / "out.json").string()
+                                                                    : m);
+      return args;
+    };
+  };
+  run({
+      {"a trace onto the replay", keep, withReplay({"--trace", "V"}), 2, false, {},
+       {"--trace ", "v.json is the file of --replay"}, replayKept},
+      {"a recording onto the replay", keep, withReplay({"--record", "V"}), 2, false, {},
+       {"--record ", "is the file of --replay"}, replayKept},
+      {"a recording onto a symlink to the replay", keep, withReplay({"--record", "LINK"}), 2, false, {},
+       {"link.json is the file of --replay"}, replayKept},
+      {"a trace onto the replay by another spelling of its path", keep,
+       [](const fs::path& d) {
+         return headless("Title", {"--replay", (d / "v.json").string(), "--trace", (d / "." / "v.json").string()});
+       },
+       2, false, {}, {"is the file of --replay"}, replayKept},
+      {"a trace onto the recording, neither there yet", keep, withReplay({"--record", "OUT", "--trace", "OUT"}), 2,
+       false, {}, {"--trace ", "out.json is the file of --record"},
+       [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "out.json")); }},
+  });
+}
+
+TEST_F(FilesTable, EmptyPathsAndNamesAreErrorsNotDefaults) {
+  std::vector<FileCase> cases;
+  for (const char* flag : {"--data-dir", "--assets", "--trace", "--record", "--replay", "--screenshot", "--scene"}) {
+    cases.push_back({flag, nothing,
+                     [flag](const fs::path&) { return std::vector<std::string>{"--headless", flag, ""}; }, 2,
+                     false, {}, {std::string("handhold: ") + flag + " needs a value, got an empty text"},
+                     [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "data")) << "no save folder made"; }});
+  }
+  run(cases);
+}
+
+TEST_F(FilesTable, NamesAndFoldersInMessagesAreShownSafely) {
+  run({
+      {"a scene name with terminal controls is echoed escaped", nothing,
+       [](const fs::path&) { return headless("\x1b[2J\x07", {}); }, 2, false, {},
+       {"no scene named '\\x1b[2J\\x07'"},
+       nullptr},
+      {"a data folder that is a symlink to nothing is named with its target",
+       [](const fs::path& d) {
+         fs::create_symlink(d / "gone", d / "dangling");
+         return std::string();
+       },
+       [](const fs::path& d) { return headless("Title", {"--data-dir", (d / "dangling").string(), "--frames", "1"}); },
+       // One error for each key the title reads: sound, vibration, cleared levels, best jump.
+       0, true, {"\"errors\":4"}, {"dangling is a symlink to ", "gone, which is not there"},
+       [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "gone")); }},
+  });
+}
+
+TEST(Version, BothProgramsSayTheProjectVersionAndStop) {
+  for (const char* program : {"handhold", "handhold-save"}) {
+    SCOPED_TRACE(program);
+    const CommandResult r = runBinary(program, {"--version"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(program) + " 0.1.0\n");
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 // Screenshots need a window: SDL's offscreen driver gives one with no display.

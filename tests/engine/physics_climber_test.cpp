@@ -105,7 +105,7 @@ TEST_F(HangingClimber, TemplateFileBuildsTheSameClimber) {
   auto t = assets::loadTemplate("scenes/examples/physics_climber");
   ASSERT_TRUE(t);
   SceneObject& root = assets::instantiate(world, *t);
-  climber::Climber code = climber::build(world, {0, 0, 0}, layers::kDefault, layers::kPlayer, "Code");
+  climber::Climber code = climber::build(world, {0, 0, 0}, layers::kDefault, climber::kGripLayer, "Code");
   auto fromFile = root.getComponentsInChildren<RigidBody>();
   ASSERT_EQ(fromFile.size(), static_cast<size_t>(climber::kPartCount));
   for (int i = 0; i < climber::kPartCount; ++i) {

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"only_b", layers::bit(kLayerB), 1},
                       MaskCase{"b_and_c", layers::bit(kLayerB) | layers::bit(kLayerC), 1},
                       MaskCase{"only_c", layers::bit(kLayerC), 2},
-                      MaskCase{"none_of_them", layers::bit(layers::kPlayer), -1},
+                      MaskCase{"none_of_them", layers::bit(8), -1},
                       MaskCase{"empty", 0, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/platform/files.h"
+#include "support/temp_dir.h"
 
 namespace hh {
 namespace {
@@ -37,8 +38,9 @@ int readsThatGetTheWholeText(const std::string& path, const std::string& text, i
 
 TEST(NamedPipe, AWriterThatLeavesBeforeTheReadStillGivesItsWholeTextAndTheReadEnds) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const fs::path dir = fs::temp_directory_path() / ("handhold-pipe-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  // The death test's child runs this body again in a process of its own, with a folder of its
+  // own, which it removes before it exits.
+  handhold::test::TempDir dir("pipe");
   const std::string path = (dir / "replay").string();
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   const std::string text(9000, 'r');
@@ -46,10 +48,11 @@ TEST(NamedPipe, AWriterThatLeavesBeforeTheReadStillGivesItsWholeTextAndTheReadEn
   EXPECT_EXIT(
       {
         ::alarm(60);
-        std::_Exit(readsThatGetTheWholeText(path, text, 300) == 300 ? 0 : 1);
+        const bool whole = readsThatGetTheWholeText(path, text, 300) == 300;
+        dir.remove();
+        std::_Exit(whole ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
-  fs::remove_all(dir);
 }
 
 }  // namespace

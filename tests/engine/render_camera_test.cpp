@@ -2,9 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+
+#include <stdexcept>
+#include <string>
 
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/font.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
 
 namespace hh {
 namespace {
@@ -91,14 +99,14 @@ TEST_F(CameraTest, ProjectionMatrixAgreesWithWorldToScreen) {
 TEST_F(CameraTest, MainPrefersTheTaggedActiveCamera) {
   Camera& first = camera({}, {}, 60);
   Camera& tagged = camera({}, {}, 60, "MainCamera");
-  EXPECT_EQ(Camera::main(), &tagged);
+  EXPECT_EQ(Camera::main(world), &tagged);
   tagged.object().setActive(false);
-  EXPECT_EQ(Camera::main(), &first);
+  EXPECT_EQ(Camera::main(world), &first);
   tagged.object().setActive(true);
   tagged.setEnabled(false);
-  EXPECT_EQ(Camera::main(), &first);
+  EXPECT_EQ(Camera::main(world), &first);
   first.object().setActive(false);
-  EXPECT_EQ(Camera::main(), nullptr);
+  EXPECT_EQ(Camera::main(world), nullptr);
 }
 
 TEST_F(CameraTest, ActiveCamerasComeInDepthOrder) {
@@ -106,7 +114,73 @@ TEST_F(CameraTest, ActiveCamerasComeInDepthOrder) {
   Camera& b = camera({}, {}, 60);
   Camera& c = camera({}, {}, 60);
   a.depth = 5, b.depth = -1, c.depth = 5;
-  EXPECT_EQ(Camera::allActive(), (std::vector<Camera*>{&b, &a, &c}));
+  EXPECT_EQ(Camera::allActive(world), (std::vector<Camera*>{&b, &a, &c}));
+}
+
+// Two live worlds, as a test beside the game or a preview would have: each world's draw list
+// has its own cameras' passes and its own meshes, and its main camera is its own.
+TEST(TwoWorlds, EachIsDrawnOnlyThroughItsOwnCameras) {
+  auto camera = [](World& w, Vec3 at, float depth, const std::string& tag) -> Camera& {
+    SceneObject& o = w.createObject("Camera");
+    o.setTag(tag);
+    o.transform().setPosition(at);
+    Camera& c = o.addComponent<Camera>();
+    c.depth = depth;
+    return c;
+  };
+  auto boxes = [](World& w, int n) {
+    for (int i = 0; i < n; ++i) {
+      auto& r = w.createObject("Box").addComponent<MeshRenderer>();
+      r.mesh = Mesh::box();
+      r.transform().setPosition({static_cast<float>(i), 0, 5});
+    }
+  };
+  World a;
+  Camera& onlyA = camera(a, {0, 0, -10}, 0, "MainCamera");
+  boxes(a, 1);
+  World b;  // made later, and with more of everything
+  Camera& farB = camera(b, {3, 0, -20}, 1, "");
+  Camera& mainB = camera(b, {-3, 0, -20}, 0, "MainCamera");
+  boxes(b, 3);
+
+  EXPECT_EQ(Camera::main(a), &onlyA);
+  EXPECT_EQ(Camera::main(b), &mainB);
+  EXPECT_EQ(Camera::allActive(a), (std::vector<Camera*>{&onlyA}));
+  EXPECT_EQ(Camera::allActive(b), (std::vector<Camera*>{&mainB, &farB}));
+
+  render::FontCache fonts;
+  render::DrawList list;
+  auto views = [&](World& w) {
+    render::buildDrawList(w, fonts, list);
+    std::vector<float> xs;  // each pass's camera, told apart by its view's x translation
+    for (const render::CameraPass& p : list.passes) xs.push_back(p.view.m[12]);
+    return xs;
+  };
+  EXPECT_EQ(views(a), (std::vector<float>{0}));
+  EXPECT_EQ(list.instances.size(), 1u) << "world a's one box, once";
+  EXPECT_EQ(views(b), (std::vector<float>{3, -3}));
+  EXPECT_EQ(list.instances.size(), 6u) << "world b's three boxes, through each of its two cameras";
+}
+
+// A component made on its own has no object and no world: using it says so, in every build,
+// instead of reading through a null pointer.
+TEST(NoWorld, AComponentOutsideAnyWorldThrowsNamingTheMistake) {
+  Camera loose;
+  const std::function<void()> uses[] = {
+      [&] { loose.worldToScreenPoint({0, 0, 1}); },
+      [&] { loose.world(); },
+      [&] { loose.transform(); },
+      [&] { loose.object(); },
+  };
+  for (const auto& use : uses) {
+    try {
+      use();
+      ADD_FAILURE() << "no exception";
+    } catch (const std::logic_error& e) {
+      EXPECT_NE(std::string(e.what()).find("used outside any world"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("Camera"), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "engine/core/world.h"
 #include "engine/render/presenter.h"
@@ -39,49 +40,79 @@ class WindowInputTest : public ::testing::Test {
     e.motion.y = y;
     SDL_PushEvent(&e);
   }
-  InputFrame poll() {
-    input.pressed = input.released = input.back = false;
-    window->pollInput(world, input);
+  InputFrame poll(float frameSeconds = 1.0f / 60) {
+    InputFrame input;
+    window->pollInput(world, input, frameSeconds);
     return input;
+  }
+  // The frame's pointer events as "down move up cancel".
+  static std::string kinds(const InputFrame& f) {
+    std::string out;
+    for (const PointerEvent& e : f.pointer) {
+      static const char* const names[] = {"down", "move", "up", "cancel"};
+      out += (out.empty() ? "" : " ") + std::string(names[static_cast<int>(e.kind)]);
+    }
+    return out;
   }
 
   World world;
   std::unique_ptr<Presenter> window;
-  InputFrame input;
 };
 
 TEST_F(WindowInputTest, TouchesBecomeOnePointerInBottomLeftPixels) {
   const float W = static_cast<float>(window->width()), H = static_cast<float>(window->height());
   finger(SDL_FINGERDOWN, 1, 0.25f, 0.25f);
   InputFrame f = poll();
-  EXPECT_TRUE(f.pressed && f.held);
-  EXPECT_NEAR(f.position.x, 0.25f * W, 1e-3);
-  EXPECT_NEAR(f.position.y, 0.75f * H, 1e-3);  // a quarter from the top
+  ASSERT_EQ(kinds(f), "down");
+  EXPECT_NEAR(f.pointer[0].position.x, 0.25f * W, 1e-3);
+  EXPECT_NEAR(f.pointer[0].position.y, 0.75f * H, 1e-3);  // a quarter from the top
 
   // With multi-touch off a second finger neither moves nor releases the pointer.
   finger(SDL_FINGERDOWN, 2, 0.9f, 0.9f);
   finger(SDL_FINGERMOTION, 2, 0.8f, 0.8f);
   finger(SDL_FINGERUP, 2, 0.8f, 0.8f);
-  f = poll();
-  EXPECT_FALSE(f.pressed || f.released);
-  EXPECT_TRUE(f.held);
-  EXPECT_NEAR(f.position.x, 0.25f * W, 1e-3);
+  EXPECT_EQ(kinds(poll()), "");
 
   // Mouse events that SDL made from the touch are dropped; the touch's own motion counts.
   mouseMotion(SDL_TOUCH_MOUSEID, 10, 10);
   finger(SDL_FINGERMOTION, 1, 0.5f, 0.1f);
   f = poll();
-  EXPECT_NEAR(f.position.x, 0.5f * W, 1e-3);
-  EXPECT_NEAR(f.position.y, 0.9f * H, 1e-3);
+  ASSERT_EQ(kinds(f), "move");
+  EXPECT_NEAR(f.pointer[0].position.x, 0.5f * W, 1e-3);
+  EXPECT_NEAR(f.pointer[0].position.y, 0.9f * H, 1e-3);
 
-  // Press and release within one frame: both edges, not held.
+  // Release, then press and release again within one frame: each edge, in order, where it was.
   finger(SDL_FINGERUP, 1, 0.5f, 0.1f);
   finger(SDL_FINGERDOWN, 3, 0.1f, 0.5f);
   finger(SDL_FINGERUP, 3, 0.1f, 0.5f);
   f = poll();
-  EXPECT_TRUE(f.released);
-  EXPECT_TRUE(f.pressed);
-  EXPECT_FALSE(f.held);
+  ASSERT_EQ(kinds(f), "up down up");
+  EXPECT_NEAR(f.pointer[0].position.x, 0.5f * W, 1e-3);
+  EXPECT_NEAR(f.pointer[1].position.x, 0.1f * W, 1e-3);
+}
+
+TEST_F(WindowInputTest, EventsAreTimedWithinTheFrameByTheirAge) {
+  // An event pushed now is at the frame's end; one stamped 30 ms ago sits 30 ms before it, and
+  // one older than the frame at its start.
+  struct Case {
+    Uint32 ageMs;
+    float frameSeconds;
+    float time;
+  } cases[] = {{0, 0.1f, 0.1f}, {30, 0.1f, 0.07f}, {30, 0.02f, 0.0f}};
+  for (const Case& c : cases) {
+    // SDL_PushEvent stamps the event now; added this way it keeps the stamp it was given.
+    finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f);
+    SDL_Event e{};
+    ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FINGERDOWN, SDL_FINGERDOWN), 1);
+    e.common.timestamp = SDL_GetTicks() - c.ageMs;
+    ASSERT_EQ(SDL_PeepEvents(&e, 1, SDL_ADDEVENT, 0, 0), 1);
+    InputFrame f = poll(c.frameSeconds);
+    ASSERT_EQ(kinds(f), "down") << c.ageMs;
+    // SDL's clock ticks in whole milliseconds while the test runs.
+    EXPECT_NEAR(f.pointer[0].time, c.time, 0.0025) << c.ageMs;
+    finger(SDL_FINGERUP, 1, 0.5f, 0.5f);
+    poll();
+  }
 }
 
 TEST_F(WindowInputTest, MultiTouchOnHoldsUntilTheLastFingerLifts) {
@@ -89,16 +120,26 @@ TEST_F(WindowInputTest, MultiTouchOnHoldsUntilTheLastFingerLifts) {
   finger(SDL_FINGERDOWN, 1, 0.1f, 0.1f);
   finger(SDL_FINGERDOWN, 2, 0.6f, 0.6f);
   InputFrame f = poll();
-  EXPECT_TRUE(f.pressed);
-  EXPECT_NEAR(f.position.x, 0.6f * window->width(), 1e-3);
+  ASSERT_EQ(kinds(f), "down move");
+  EXPECT_NEAR(f.pointer[1].position.x, 0.6f * window->width(), 1e-3);
   finger(SDL_FINGERUP, 1, 0.1f, 0.1f);
-  f = poll();
-  EXPECT_TRUE(f.held);
-  EXPECT_FALSE(f.released);
+  EXPECT_EQ(kinds(poll()), "move");
   finger(SDL_FINGERUP, 2, 0.6f, 0.6f);
-  f = poll();
-  EXPECT_TRUE(f.released);
-  EXPECT_FALSE(f.held);
+  EXPECT_EQ(kinds(poll()), "up");
+}
+
+TEST_F(WindowInputTest, LosingFocusCancelsAHeldTouch) {
+  finger(SDL_FINGERDOWN, 1, 0.3f, 0.3f);
+  poll();
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&e);
+  EXPECT_EQ(kinds(poll()), "cancel");
+  // No finger is down any more: losing focus again cancels nothing, and the lift is ignored.
+  SDL_PushEvent(&e);
+  finger(SDL_FINGERUP, 1, 0.3f, 0.3f);
+  EXPECT_EQ(kinds(poll()), "");
 }
 
 TEST_F(WindowInputTest, MouseHoverMovesThePointerAndEscapeIsBack) {
@@ -114,13 +155,13 @@ TEST_F(WindowInputTest, MouseHoverMovesThePointerAndEscapeIsBack) {
   SDL_PushEvent(&key);
   InputFrame f = poll();
   EXPECT_TRUE(f.back);
-  EXPECT_FALSE(f.pressed || f.held);
+  ASSERT_EQ(kinds(f), "move");
   // The window's top-left point, in drawable pixels (which high-DPI may make larger), from the
   // bottom-left: the centre of that point's pixel block at the top.
   float sx = static_cast<float>(window->width()) / ww,
         sy = static_cast<float>(window->height()) / wh;
-  EXPECT_NEAR(f.position.x, 0.5f * sx, 1e-3);
-  EXPECT_NEAR(f.position.y, window->height() - 0.5f * sy, 1e-3);
+  EXPECT_NEAR(f.pointer[0].position.x, 0.5f * sx, 1e-3);
+  EXPECT_NEAR(f.pointer[0].position.y, window->height() - 0.5f * sy, 1e-3);
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);

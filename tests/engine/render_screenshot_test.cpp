@@ -129,7 +129,7 @@ TEST_F(ScreenshotTest, ExampleSceneDrawsMeshesImagesTextAndTheMaskWhereExpected)
   ASSERT_EQ(plain.h, window->height());
   EXPECT_EQ(lastFrameStats(*window).drawCalls, 4);  // box, sphere, the two plain images, the label
 
-  Camera* cam = Camera::main();
+  Camera* cam = Camera::main(*world);
   ASSERT_TRUE(cam);
   Vec3 box = cam->worldToScreenPoint(world->findObject("RedBox")->transform().position());
   Vec3 sphere = cam->worldToScreenPoint(world->findObject("GreenSphere")->transform().position());

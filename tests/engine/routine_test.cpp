@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "support/pointer_feed.h"
 #include "support/world_fixture.h"
 
 namespace hh::test {
@@ -272,7 +273,7 @@ TEST_F(RoutineTest, APressIsSeenOncePerPhysicsStepCodeWhateverTheStepsPerFrame) 
       auto& counter = w.createObject().addComponent<PressCounter>();
       for (size_t i = 0; i < c.frameDeltas.size(); ++i) {
         FrameHooks hooks;
-        hooks.input = [&](World& world) { world.pointer().setFrameState({10, 10}, true, i == 0, false); };
+        hooks.input = [&](World& world) { hh::test::feedFinger(world.pointer(), {10, 10}, true, i == 0, false); };
         w.frame(c.frameDeltas[i], hooks);
       }
       EXPECT_EQ(counter.physicsPresses, c.physicsPresses) << c.name;
@@ -322,8 +323,7 @@ TEST_F(RoutineTest, EachWaitKeepsItsWorldsClockWhenAnotherWorldExists) {
     for (int i = 0; i < 36; ++i) a.frame(dt);
     EXPECT_EQ(na, c.perPhase) << "alone";
 
-    World b;  // now the current world
-    ASSERT_EQ(&World::current(), &b);
+    World b;
     for (int i = 0; i < 36; ++i) a.frame(dt);
     EXPECT_EQ(na, 2 * c.perPhase) << "beside an idle world";
 

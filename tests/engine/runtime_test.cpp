@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <fstream>
 
 #include "engine/assets/loader.h"
@@ -13,6 +16,7 @@
 #include "engine/runtime/replay.h"
 #include "engine/runtime/runtime.h"
 #include "engine/runtime/trace.h"
+#include "support/temp_dir.h"
 
 namespace hh {
 namespace {
@@ -24,10 +28,15 @@ struct Outcome {
   std::string out, err;
 };
 
+// This process's files, removed as it ends.
+const handhold::test::TempDir& files() {
+  static const handhold::test::TempDir dir("runtime");
+  return dir;
+}
+
 // An asset folder whose scenes are all empty files: a scene without a file is an asset error.
 std::string emptySceneAssets() {
-  auto dir = std::filesystem::temp_directory_path() /
-             ("handhold-runtime-assets-" + std::to_string(::getpid()));
+  auto dir = files() / "assets";
   std::filesystem::create_directories(dir / "scenes");
   for (const char* name : {"Title", "Play"})
     std::ofstream(dir / "scenes" / (std::string(name) + ".json")) << R"({"objects": []})";
@@ -54,7 +63,7 @@ GameSetup emptyGame() {
 }
 
 std::string tempFile(const std::string& name, const std::string& text) {
-  auto p = std::filesystem::temp_directory_path() / ("handhold-runtime-" + name);
+  auto p = files() / name;
   std::ofstream(p) << text;
   return p.string();
 }
@@ -99,7 +108,7 @@ TEST(RuntimeTest, GameOptionsAndStartUpHookRunBeforeTheFirstScene) {
   GameSetup s = emptyGame();
   std::vector<std::string> order;
   s.startupHook = [&](World&) { order.push_back("startup"); };
-  s.options.push_back({"--level", "N", "level", [&](const std::string& v) {
+  s.options.push_back({"--level", "N", "level", [&](World&, const std::string& v) {
                          if (v == "0") throw std::invalid_argument("must be 1 or more");
                          order.push_back("level " + v);
                        }});
@@ -142,7 +151,28 @@ TEST(TraceTest, ComponentsAddFieldsAfterTheLinesOwnAndAFailingOneIsLogged) {
   log::setEcho(true);
 }
 
-TEST(ReplayTest, PlayerTurnsSamplesIntoFrameEdges) {
+// Plays a replay into a world frame by frame, as the runtime does.
+void playFrame(World& world, ReplayPlayer& player, float delta) {
+  FrameHooks hooks;
+  hooks.input = [&](World& w) {
+    player.advance(w.time().unscaledTime - w.time().unscaledDeltaTime, w.time().unscaledDeltaTime, w.pointer());
+  };
+  world.frame(delta, hooks);
+}
+
+std::string describe(const std::vector<PointerEvent>& events) {
+  static const char* const names[] = {"down", "move", "up", "cancel"};
+  std::string out;
+  char buf[64];
+  for (const PointerEvent& e : events) {
+    std::snprintf(buf, sizeof buf, "%s%s(%g,%g)@%.3f", out.empty() ? "" : " ", names[static_cast<int>(e.kind)],
+                  e.position.x, e.position.y, e.time);
+    out += buf;
+  }
+  return out;
+}
+
+TEST(ReplayTest, PlayerTurnsSamplesIntoEventsTimedWithinTheirFrame) {
   Replay r = Replay::parse(R"({"screen": [720, 1440], "samples": [
       {"t": 0.10, "x": 10, "y": 20, "down": true},
       {"t": 0.12, "x": 30, "y": 40, "down": true},
@@ -153,24 +183,113 @@ TEST(ReplayTest, PlayerTurnsSamplesIntoFrameEdges) {
   ASSERT_TRUE(r.screen);
   EXPECT_EQ(r.screen->first, 720);
   ReplayPlayer p(r);
-  InputFrame in;
-  auto step = [&](double t) {
-    in.pressed = in.released = false;
-    p.advance(t, in);
-  };
-  step(0.05);
-  EXPECT_FALSE(in.held);
-  step(0.13);  // both early samples: one press, the later position
-  EXPECT_TRUE(in.pressed);
-  EXPECT_TRUE(in.held);
-  EXPECT_EQ(in.position, (Vec2{30, 40}));
-  step(0.2);
-  EXPECT_FALSE(in.pressed);
-  step(0.55);  // release, then a whole tap inside one frame
-  EXPECT_TRUE(in.pressed);
-  EXPECT_TRUE(in.released);
-  EXPECT_FALSE(in.held);
+  World world;
+  playFrame(world, p, 0.05f);
+  EXPECT_EQ(describe(world.pointer().events()), "");
+  playFrame(world, p, 0.08f);  // 0.05 to 0.13 s: the press and a move, each at its own time
+  EXPECT_EQ(describe(world.pointer().events()), "down(10,20)@0.050 move(30,40)@0.070");
+  EXPECT_TRUE(world.pointer().held());
+  playFrame(world, p, 0.07f);
+  EXPECT_EQ(describe(world.pointer().events()), "");
+  playFrame(world, p, 0.35f);  // 0.2 to 0.55 s: a release, then a whole tap
+  EXPECT_EQ(describe(world.pointer().events()), "up(30,40)@0.300 down(50,60)@0.310 up(50,60)@0.320");
+  EXPECT_FALSE(world.pointer().held());
   EXPECT_TRUE(p.finished());
+}
+
+// Where each physics step and each frame first sees a replay's press.
+struct PressWatch : Component {
+  long long step = 0, frame = 0;
+  Vec2 downAt{};
+  void onPhysicsStep() override {
+    if (world().pointer().wentDown() && !step) {
+      step = world().time().physicsStepCount + 1;
+      downAt = world().pointer().downPosition();
+    }
+  }
+  void onUpdate() override {
+    if (world().pointer().wentDown() && !frame) frame = world().time().frameCount;
+  }
+};
+
+TEST(ReplayTest, APressIsSeenByTheFirstStepAtOrAfterItsTime) {
+  // Steps end at 0.02, 0.04, 0.06 s; 1/60 s frames end at 0.0167, 0.0333, 0.05 s.
+  struct Case {
+    float delta;
+    double t;
+    long long step, frame;
+  } cases[] = {
+      {1.0f / 60, 0.0399, 2, 3}, {1.0f / 60, 0.0401, 3, 3},  // either side of the second step
+      {1.0f / 60, 0.0333, 2, 2}, {1.0f / 60, 0.0334, 2, 3},  // either side of the second frame's end
+      {0.1f, 0.0399, 2, 1},      {0.1f, 0.0401, 3, 1},       // five steps in one frame
+      {0.1f, 0.0, 1, 1},         {0.02f, 0.0201, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "delta " << c.delta << ", press at " << c.t);
+    Replay r;
+    r.samples = {{c.t, {10, 20}, true}, {c.t + 0.1, {90, 80}, true}};
+    ReplayPlayer p(r);
+    World world;
+    auto& watch = world.createObject().addComponent<PressWatch>();
+    for (int i = 0; i < 20; ++i) playFrame(world, p, c.delta);
+    EXPECT_EQ(watch.step, c.step);
+    EXPECT_EQ(watch.frame, c.frame);
+    EXPECT_EQ(watch.downAt, (Vec2{10, 20}));
+  }
+}
+
+// Inside one long frame each step sees the finger where it was at its own time.
+struct PositionLog : Component {
+  std::vector<std::string> seen;
+  void onPhysicsStep() override {
+    const Pointer& p = world().pointer();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s%s(%g,%g)", p.wentDown() ? "D" : "", p.wentUp() ? "U" : "", p.position().x,
+                  p.position().y);
+    seen.push_back(buf);
+  }
+};
+
+TEST(ReplayTest, EachStepOfALongFrameSeesTheFingerAtItsOwnTime) {
+  Replay r;
+  r.samples = {{0.005, {10, 10}, true},  {0.015, {20, 20}, true},  {0.035, {40, 40}, true},
+               {0.061, {60, 60}, false}, {0.062, {60, 60}, true},  {0.063, {60, 60}, false},
+               {0.064, {70, 70}, true},  {0.065, {70, 70}, false}};
+  ReplayPlayer p(r);
+  World world;
+  auto& log = world.createObject().addComponent<PositionLog>();
+  playFrame(world, p, 0.1f);  // five steps
+  // The step at 0.08 s takes the release and the first tap; the second tap's press waits for
+  // the next step, so no press is lost or merged.
+  EXPECT_EQ(log.seen, (std::vector<std::string>{"D(20,20)", "(40,40)", "(40,40)", "DU(60,60)", "DU(70,70)"}));
+  // Outside the steps the frame shows all of it.
+  EXPECT_EQ(world.pointer().events().size(), 8u);
+  EXPECT_EQ(world.pointer().downPosition(), (Vec2{10, 10}));
+  EXPECT_FALSE(world.pointer().held());
+}
+
+TEST(ReplayTest, RecordingAReplayedRunWritesTheSameTimedSamples) {
+  // Off the 1/60 s frame grid, with a tap inside one frame and a hover after it.
+  const std::string in = tempFile("record-in.json", R"({"samples": [
+      {"t": 0.0, "x": 5, "y": 5, "down": false},
+      {"t": 0.1234, "x": 10, "y": 20, "down": true},
+      {"t": 0.1301, "x": 15, "y": 25, "down": true},
+      {"t": 0.2999, "x": 15, "y": 25, "down": false},
+      {"t": 0.3001, "x": 40, "y": 50, "down": true},
+      {"t": 0.3002, "x": 40, "y": 50, "down": false},
+      {"t": 0.41, "x": 60, "y": 70, "down": false}]})");
+  const std::string out = tempFile("record-out.json", "");
+  Outcome o = run({"--headless", "--frames", "40", "--replay", in, "--record", out}, emptyGame());
+  ASSERT_EQ(o.code, 0) << o.err;
+  const Replay back = Replay::load(out);
+  const Replay want = Replay::load(in);
+  ASSERT_EQ(back.samples.size(), want.samples.size());
+  for (size_t i = 0; i < want.samples.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(back.samples[i].t, want.samples[i].t, 1e-4);
+    EXPECT_EQ(back.samples[i].position, want.samples[i].position);
+    EXPECT_EQ(back.samples[i].down, want.samples[i].down);
+  }
 }
 
 TEST(ReplayTest, SavedReplaysReadBack) {

@@ -6,6 +6,7 @@
 
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
+#include "support/pointer_feed.h"
 #include "engine/platform/log.h"
 #include "engine/ui/ui.h"
 
@@ -60,7 +61,7 @@ class UiEventsTest : public ::testing::Test {
   // One frame with the pointer at p.
   void frame(Vec2 p, bool held, bool pressed, bool released, World* in = nullptr) {
     World& w = in ? *in : world;
-    w.pointer().setFrameState(p, held, pressed, released);
+    hh::test::feedFinger(w.pointer(), p, held, pressed, released);
     w.frame(1.0f / 60);
   }
   void tap(Vec2 down, Vec2 up) {
@@ -210,7 +211,7 @@ TEST_F(UiEventsTest, DeliversOnceAndSurvivesAThrowingCallback) {
   entry->callback.push_back([&](const PointerEventData&) { ++calls; });
   t.triggers.push_back(entry);
   world.frame(1.0f / 60, {.input = [](World& w) {
-                           w.pointer().setFrameState({50, 50}, false, true, true);
+                           hh::test::feedFinger(w.pointer(), {50, 50}, false, true, true);
                          },
                          .draw = nullptr});
   EXPECT_EQ(calls, 1);

@@ -23,7 +23,7 @@ class FadeTest : public ::testing::Test {
     world.scenes().builder = [this](hh::World&, const std::string& name) { loads.push_back(name); };
     world.loadSceneNow("A");
     loads.clear();
-    countBefore = Fade::instanceCount();
+    countBefore = Fade::instanceCount(world);
   }
   ~FadeTest() override { hh::log::setEcho(true); }
 
@@ -41,7 +41,7 @@ class FadeTest : public ::testing::Test {
 };
 
 TEST_F(FadeTest, OverlayIsATransparentStretchedImageOnTopOfEveryCanvas) {
-  Fade* f = Fade::Out();
+  Fade* f = Fade::Out(world);
   hh::SceneObject& o = f->object();
   EXPECT_EQ(o.name(), "~Fade");
   EXPECT_TRUE(o.keptAcrossLoads());
@@ -58,19 +58,19 @@ TEST_F(FadeTest, OverlayIsATransparentStretchedImageOnTopOfEveryCanvas) {
   hh::Rect r = img->rectTransform().rect();
   EXPECT_EQ(r.width, world.screen().width);
   EXPECT_EQ(r.height, world.screen().height);
-  EXPECT_EQ(Fade::instanceCount(), countBefore + 1);
+  EXPECT_EQ(Fade::instanceCount(world), countBefore + 1);
   // It blocks presses over the whole screen while it exists.
   EXPECT_EQ(hh::ui::raycast(world, {5, 5}), img);
   f->In();
   at(10.0);
   at(10.5);
   at(10.6);
-  EXPECT_EQ(Fade::instanceCount(), countBefore);
+  EXPECT_EQ(Fade::instanceCount(world), countBefore);
 }
 
 TEST_F(FadeTest, LoadSceneRunsArmRampLoadArmRampEndFrameByFrame) {
-  Fade* f = Fade::LoadScene(1);
-  EXPECT_TRUE(Fade::IsFading());
+  Fade* f = Fade::LoadScene(world, 1);
+  EXPECT_TRUE(Fade::IsFading(world));
   at(10.0);  // arms the clock; the image stays as it was
   EXPECT_EQ(alpha(f), 0);
   EXPECT_EQ(f->mode(), Mode::FadeOut);
@@ -89,32 +89,32 @@ TEST_F(FadeTest, LoadSceneRunsArmRampLoadArmRampEndFrameByFrame) {
   at(11.3);
   EXPECT_EQ(alpha(f), 0);
   EXPECT_EQ(f->mode(), Mode::End);
-  EXPECT_TRUE(Fade::IsFading()) << "until the End step";
+  EXPECT_TRUE(Fade::IsFading(world)) << "until the End step";
   at(11.4);
-  EXPECT_FALSE(Fade::IsFading());
-  EXPECT_EQ(Fade::instanceCount(), countBefore);
+  EXPECT_FALSE(Fade::IsFading(world));
+  EXPECT_EQ(Fade::instanceCount(world), countBefore);
   EXPECT_TRUE(world.findAll<Fade>().empty());
   EXPECT_EQ(world.findObject("~Fade_Image"), nullptr);
 }
 
 TEST_F(FadeTest, OutAloneSleepsOpaqueUntilIn) {
-  Fade* f = Fade::Out();
+  Fade* f = Fade::Out(world);
   at(10.0);
   at(10.5);
   EXPECT_EQ(f->mode(), Mode::Sleep);
   for (int i = 0; i < 5; ++i) at(12.0 + i);
   EXPECT_EQ(alpha(f), 1);
-  EXPECT_TRUE(Fade::IsFading());
+  EXPECT_TRUE(Fade::IsFading(world));
   f->In();
   at(30.0);
   at(30.31);
   EXPECT_EQ(f->mode(), Mode::End);
   at(30.4);
-  EXPECT_EQ(Fade::instanceCount(), countBefore);
+  EXPECT_EQ(Fade::instanceCount(world), countBefore);
 }
 
 TEST_F(FadeTest, ChainedTimeAndColourInTheCreatingFrameGiveAOneSecondFadeToWhite) {
-  Fade* f = Fade::Out()->SetFadeTime(1)->SetColor({1, 1, 1, 1});
+  Fade* f = Fade::Out(world)->SetFadeTime(1)->SetColor({1, 1, 1, 1});
   EXPECT_EQ(f->image()->color(), (hh::Color{1, 1, 1, 0}));
   at(5.0);
   at(5.5);
@@ -127,7 +127,7 @@ TEST_F(FadeTest, ChainedTimeAndColourInTheCreatingFrameGiveAOneSecondFadeToWhite
 }
 
 TEST_F(FadeTest, SetColorShowsAlphaZeroAtOnceAndStaysTransparentInSleep) {
-  Fade* f = Fade::Out();
+  Fade* f = Fade::Out(world);
   at(10.0);
   at(10.1);
   f->SetColor({0, 0, 1, 1});
@@ -141,7 +141,7 @@ TEST_F(FadeTest, SetColorShowsAlphaZeroAtOnceAndStaysTransparentInSleep) {
 }
 
 TEST_F(FadeTest, InDuringAFadeOutRestartsTheClock) {
-  Fade* f = Fade::Out();
+  Fade* f = Fade::Out(world);
   at(10.0);
   at(10.1);
   float partial = alpha(f);
@@ -156,7 +156,7 @@ TEST_F(FadeTest, InDuringAFadeOutRestartsTheClock) {
 
 TEST_F(FadeTest, CallbacksRunInOrderAndLateOnesWaitForTheNextCompletion) {
   std::vector<std::string> calls;
-  Fade* f = Fade::Out();
+  Fade* f = Fade::Out(world);
   f->AddOnFadeOutComplete([&](Fade* self) {
     calls.push_back("out1");
     self->AddOnFadeOutComplete([&](Fade*) { calls.push_back("late"); });
@@ -178,7 +178,7 @@ TEST_F(FadeTest, CallbacksRunInOrderAndLateOnesWaitForTheNextCompletion) {
 
 TEST_F(FadeTest, AFailingCallbackEndsItsListAndIsLogged) {
   std::vector<std::string> calls;
-  Fade* f = Fade::OutIn();
+  Fade* f = Fade::OutIn(world);
   f->AddOnFadeOutComplete([](Fade*) { throw std::runtime_error("callback broke"); });
   f->AddOnFadeOutComplete([&](Fade*) { calls.push_back("after"); });
   at(10.0);
@@ -193,10 +193,10 @@ TEST_F(FadeTest, AFailingCallbackEndsItsListAndIsLogged) {
 }
 
 TEST_F(FadeTest, TwoLoadScenesMakeTwoOverlaysAndTwoLoads) {
-  Fade* a = Fade::LoadScene("B");
-  Fade* b = Fade::LoadScene("A");
+  Fade* a = Fade::LoadScene(world, "B");
+  Fade* b = Fade::LoadScene(world, "A");
   EXPECT_NE(a, b);
-  EXPECT_EQ(Fade::instanceCount(), countBefore + 2);
+  EXPECT_EQ(Fade::instanceCount(world), countBefore + 2);
   at(10.0);
   at(10.3);
   EXPECT_THAT(loads, ElementsAre("A")) << "both requests in one frame: the later one wins the frame";
@@ -204,11 +204,11 @@ TEST_F(FadeTest, TwoLoadScenesMakeTwoOverlaysAndTwoLoads) {
   at(20.0);
   at(20.31);
   at(20.4);
-  EXPECT_EQ(Fade::instanceCount(), countBefore);
+  EXPECT_EQ(Fade::instanceCount(world), countBefore);
 }
 
 TEST_F(FadeTest, ZeroFadeTimeCompletesOnTheFirstTimedFrame) {
-  Fade* f = Fade::OutIn()->SetFadeTime(0);
+  Fade* f = Fade::OutIn(world)->SetFadeTime(0);
   at(10.0);
   at(10.0001);
   EXPECT_EQ(f->mode(), Mode::FadeIn);
@@ -216,6 +216,30 @@ TEST_F(FadeTest, ZeroFadeTimeCompletesOnTheFirstTimedFrame) {
   at(10.1);
   at(10.1001);
   EXPECT_EQ(f->mode(), Mode::End);
+}
+
+// Each world has its own fades: one world's overlay does not make another fade, and a world that
+// goes with a fade still running leaves no count behind for the next world.
+TEST_F(FadeTest, AFadeBelongsToItsOwnWorldAndGoesWithIt) {
+  hh::World other;
+  other.scenes().setBuildList({"A", "B"});
+  std::vector<std::string> otherLoads;
+  other.scenes().builder = [&](hh::World&, const std::string& name) { otherLoads.push_back(name); };
+  {
+    hh::World doomed;
+    Fade::Out(doomed);
+    EXPECT_TRUE(Fade::IsFading(doomed));
+  }
+  Fade::LoadScene(other, "B");
+  EXPECT_FALSE(Fade::IsFading(world));
+  EXPECT_EQ(Fade::instanceCount(other), 1);
+  other.time().realtimeSource = [this] { return clock; };
+  for (double t : {10.0, 10.35}) {
+    clock = t;
+    other.frame(1.0f / 60);
+  }
+  EXPECT_THAT(otherLoads, ElementsAre("B")) << "the load goes to the fade's own world";
+  EXPECT_TRUE(loads.empty());
 }
 
 }  // namespace

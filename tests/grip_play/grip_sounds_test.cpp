@@ -81,10 +81,10 @@ TEST_F(GripSoundsTest, PickUpReleaseOnAHoldOverNothingThenABreakAndTheFall) {
 
 TEST_F(GripSoundsTest, WithVibrationOffTheBreakSoundsButDoesNotBuzz) {
   TestFilesDirectory files("grip-vibration");  // the setting is stored
-  Sounds::setVibrationOn(false);
+  Sounds::setVibrationOn(world, false);
   right->joint->setBreakForce(1);
   steps(2, {0, 0}, false);
-  Sounds::setVibrationOn(true);
+  Sounds::setVibrationOn(world, true);
   ASSERT_TRUE(gc->isDead);
   EXPECT_EQ(effects(), Heard({"grip_break", "fall"}));
   EXPECT_TRUE(sounds.vibrations.empty());

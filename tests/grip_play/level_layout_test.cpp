@@ -278,7 +278,7 @@ TEST(PlayHud, TheLevelBadgeNeverHidesTheGoal) {
       for (const char* part : {"goal", "Pole", "Cloth"}) {
         hh::SceneObject* o = h.world().findObject(part);
         ASSERT_NE(o, nullptr) << part;
-        hh::Vec3 p = hh::Camera::main()->worldToScreenPoint(o->transform().position());
+        hh::Vec3 p = hh::Camera::main(h.world())->worldToScreenPoint(o->transform().position());
         EXPECT_FALSE(rect->containsScreenPoint({p.x, p.y}))
             << "level " << n << ": the badge covers " << part << " at " << p.x << ", " << p.y;
       }
@@ -288,7 +288,7 @@ TEST(PlayHud, TheLevelBadgeNeverHidesTheGoal) {
 
 TEST(PlayCamera, StartsAtTheClimbersRestSoTheFirstGlideDoesNotDropTheView) {
   PlayHarness h(1, "camera");
-  const float startY = hh::Camera::main()->transform().position().y;
+  const float startY = hh::Camera::main(h.world())->transform().position().y;
   h.idle(120);
   EXPECT_NEAR(startY, h.controller().playerCenterRB->position().y, 0.03f);
   // A press and a release on the spot: the glide goes to the climber's centre.
@@ -297,7 +297,7 @@ TEST(PlayCamera, StartsAtTheClimbersRestSoTheFirstGlideDoesNotDropTheView) {
   h.frameAt(foot, true);
   h.frameAt(foot, false);
   h.idle(60);
-  EXPECT_NEAR(hh::Camera::main()->transform().position().y, startY, 0.03f);
+  EXPECT_NEAR(hh::Camera::main(h.world())->transform().position().y, startY, 0.03f);
 }
 
 TEST(Tutorial, LevelOneSaysFeetFirstThenMovesOnStepByStep) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "support/pointer_feed.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/log.h"
 #include "engine/render/camera.h"
@@ -125,14 +126,15 @@ class JumpWorld : public ::testing::Test {
     return *controller;
   }
 
-  // One frame of 1/60 s with the pointer as the runtime would feed it.
+  // One frame of one physics step with the pointer as the runtime would feed it: the aim reads
+  // the finger once per step.
   void frame(hh::Vec2 at, bool held) {
     bool pressed = held && !held_, released = !held && held_;
     held_ = held;
     pointerAt_ = at;
     hh::FrameHooks hooks;
-    hooks.input = [&](hh::World& w) { w.pointer().setFrameState(at, held, pressed, released); };
-    world.frame(1.0f / 60, hooks);
+    hooks.input = [&](hh::World& w) { hh::test::feedFinger(w.pointer(), at, held, pressed, released); };
+    world.frame(kStep, hooks);
   }
   void idle(int frames) {
     for (int i = 0; i < frames; ++i) frame(pointerAt_, held_);

@@ -60,11 +60,11 @@ TEST_F(JumpSounds, AFlingThenACatchThatBuzzes) {
 }
 
 TEST_F(JumpSounds, WithVibrationOffTheCatchSoundsButDoesNotBuzz) {
-  Sounds::setVibrationOn(false);
+  Sounds::setVibrationOn(world, false);
   idle(60);
   fling({270, 640}, {218.5f, 499});
   idle(240, {218.5f, 499});
-  Sounds::setVibrationOn(true);
+  Sounds::setVibrationOn(world, true);
   ASSERT_EQ(player->state(), PlayerController::State::Hanging);
   EXPECT_EQ(count("catch"), 1);
   EXPECT_TRUE(sounds.vibrations.empty());
@@ -73,8 +73,8 @@ TEST_F(JumpSounds, WithVibrationOffTheCatchSoundsButDoesNotBuzz) {
 TEST_F(JumpSounds, LeavingTheBandSoundsTheFallOnce) {
   idle(60);
   // Pulled up and to the right: thrown down and to the left, out of the band.
-  fling({270, 640}, {361, 692.5f});
-  idle(400, {361, 692.5f});
+  fling({270, 640}, {370, 692.5f});
+  idle(400, {370, 692.5f});
   ASSERT_EQ(player->state(), PlayerController::State::Dead);
   EXPECT_EQ(count("fling"), 1);
   EXPECT_EQ(count("fall"), 1);

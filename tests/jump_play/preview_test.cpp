@@ -12,6 +12,7 @@
 
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
+#include "support/pointer_feed.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
@@ -44,7 +45,7 @@ class JumpScene {
   // One physics step per frame, no finger on the screen.
   void steps(int n) {
     hh::FrameHooks hooks;
-    hooks.input = [](hh::World& w) { w.pointer().setFrameState({0, 0}, false, false, false); };
+    hooks.input = [](hh::World& w) { hh::test::feedFinger(w.pointer(), {0, 0}, false, false, false); };
     for (int i = 0; i < n; ++i) world.frame(world.time().fixedDeltaTime, hooks);
   }
 

@@ -9,6 +9,7 @@
 #include "engine/assets/loader.h"
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
+#include "support/pointer_feed.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
@@ -41,7 +42,7 @@ class JumpSceneTest : public ::testing::Test {
 
   void idle(int frames) {
     hh::FrameHooks hooks;
-    hooks.input = [](hh::World& w) { w.pointer().setFrameState({0, 0}, false, false, false); };
+    hooks.input = [](hh::World& w) { hh::test::feedFinger(w.pointer(), {0, 0}, false, false, false); };
     for (int i = 0; i < frames; ++i) world.frame(1.0f / 60, hooks);
   }
 

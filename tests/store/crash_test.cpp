@@ -1,6 +1,7 @@
 // A writer killed at any moment must leave each key readable as its old or its new value.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <random>
 
 #include "store_fixture.h"
+#include "support/run_binary.h"
 
 namespace handhold::testing {
 namespace {
@@ -146,6 +148,49 @@ TEST_F(Crash, TwoWritersOfOneKeyNeverFailAndAReaderSeesOnlyWrittenValues) {
   EXPECT_THAT(temporariesOf(DS::GetFilePath("Name")), ::testing::IsEmpty());
   RecordProperty("reads", reads);
   EXPECT_GT(reads, 0);
+}
+
+// The OS ends apps at any moment: kills around the moment a win saves leave temporaries behind
+// at times, and the next start removes them.
+TEST_F(Crash, GamesKilledDuringTheirWinsLeaveNoTemporaryAfterTheNextStart) {
+  const std::string game = std::string(HANDHOLD_BINARY_DIR) + "/handhold";
+  const std::string dir = root.string();
+  const char* argv[] = {game.c_str(), "--headless", "--scene", "GripPlay", "--data-dir", dir.c_str(),
+                        "--replay", HANDHOLD_ASSET_DIR "/replays/lv001-clear.json", nullptr};
+  std::mt19937 rng(20261225);
+  int leftBehind = 0;
+  for (int round = 0; round < 40; ++round) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int devNull = ::open("/dev/null", O_WRONLY);
+      ::dup2(devNull, 1);
+      ::dup2(devNull, 2);
+      ::execv(game.c_str(), const_cast<char* const*>(argv));
+      _exit(127);
+    }
+    // A headless win saves some tens of milliseconds in; the kills spread around it.
+    usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(10000, 150000)(rng)));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    int left = 0;
+    for (const char* key : {"CurrentLevel", "PlayLevel"})
+      for (const std::string& t : temporariesOf(DS::GetFilePath(key)))
+        left += t.find("." + std::to_string(pid) + "-") != std::string::npos;
+    leftBehind += left;
+    // Where fsync is quick a kill rarely lands inside a write; what one that does leaves behind
+    // is the write's temporary under the killed game's id.
+    if (left == 0 && round % 4 == 0)
+      writeBytes(DS::GetFilePath("CurrentLevel") + "." + std::to_string(pid) + "-1.tmp", {0, 0});
+  }
+  std::printf("temporaries the kills left: %d\n", leftBehind);
+  const handhold::test::CommandResult next =
+      handhold::test::runBinary("handhold", {"--headless", "--scene", "GripPlay", "--frames", "2", "--data-dir", dir});
+  EXPECT_EQ(next.code, 0) << next.err;
+  for (const auto& e : std::filesystem::directory_iterator(saveDir()))
+    EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
+  EXPECT_THAT(handhold::test::field(next.last, "CurrentLevel"), ::testing::Not(::testing::HasSubstr("unreadable")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
 #include "support/run_binary.h"
@@ -30,13 +31,15 @@ class SaveDir {
   }
   void bytes(const std::string& key, const std::vector<uint8_t>& b) { writeBytes(path(key), b); }
   void fifo(const std::string& key) { ASSERT_EQ(mkfifo(path(key).c_str(), 0644), 0); }
-  void directory(const std::string& key) { fs::create_directories(path(key)); }
+  void directory(const std::string& key) { fs::create_directories(path(key) + "/inside"); }
   // A path the file system refuses to open (as root, where permissions do not stop a read).
   void symlinkLoop(const std::string& key) { fs::create_symlink(fs::path(path(key)).filename(), path(key)); }
 
-  // "absent", "directory", "pipe", "symlink", "damaged" or the value as "int32 3".
-  std::string holds(const std::string& key) const {
-    const fs::path p = path(key);
+  // "absent", "directory", "pipe", "symlink", "damaged" or the value as "int32 3". A key may
+  // carry a suffix of its file's name: "CurrentLevel.damaged-1".
+  std::string holds(const std::string& keyAndSuffix) const {
+    const size_t dot = keyAndSuffix.find('.');
+    const fs::path p = path(keyAndSuffix.substr(0, dot)) + (dot == std::string::npos ? "" : keyAndSuffix.substr(dot));
     std::error_code ec;
     const fs::file_status s = fs::symlink_status(p, ec);
     if (!fs::exists(s)) return "absent";
@@ -91,23 +94,39 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        [](SaveDir& d) { d.bytes("PlayLevel", {0, 0x7f, 'x'}); }, "handhold", kWinLevelOne, 0,
        {levelOne, cleared, "\"PlayLevel\":3"}, {"cannot read \"PlayLevel\", using 1"},
        {{"PlayLevel", "int32 3"}}},
-      {"a level file the file system refuses is kept and not written",
+      {"a symlink in place of the level file is not followed; the win replaces the link alone",
+       [](SaveDir& d) {
+         d.value("CurrentLevel", 4);
+         d.value("Elsewhere", 5);
+         fs::create_symlink(d.path("Elsewhere"), d.path("PlayLevel"));
+       },
+       "handhold", kWinLevelOne, 0, {levelOne, cleared, "\"CurrentLevel\":5", "\"PlayLevel\":3"},
+       {"is a symlink, not a regular file"},
+       {{"PlayLevel", "int32 3"}, {"Elsewhere", "int32 5"}, {"CurrentLevel", "int32 5"}}},
+      {"a symlink loop in place of the level file is damaged and replaced by the win",
        [](SaveDir& d) {
          d.value("CurrentLevel", 4);
          d.symlinkLoop("PlayLevel");
        },
-       "handhold", kWinLevelOne, 0, {levelOne, cleared, "\"CurrentLevel\":5", "\"PlayLevel\":\"unreadable\""},
-       {"cannot read \"PlayLevel\", leaving it as it is"},
-       {{"PlayLevel", "symlink"}, {"CurrentLevel", "int32 5"}}},
-      {"a FIFO in place of the level file neither hangs nor stays",
+       "handhold", kWinLevelOne, 0, {levelOne, cleared, "\"CurrentLevel\":5", "\"PlayLevel\":3"},
+       {"cannot read \"PlayLevel\", using 1"},
+       {{"PlayLevel", "int32 3"}, {"CurrentLevel", "int32 5"}}},
+      {"a FIFO in place of the level file neither hangs nor stays: the win moves it aside",
        [](SaveDir& d) { d.fifo("PlayLevel"); }, "handhold", kWinLevelOne, 0,
-       {levelOne, cleared, "\"PlayLevel\":3"}, {"is a pipe, not a regular file"},
-       {{"PlayLevel", "int32 3"}}},
-      {"a directory in place of a key is damaged; the closing line shows the failed save",
+       {levelOne, cleared, "\"PlayLevel\":3"}, {"is a pipe, not a regular file", "aside to "},
+       {{"PlayLevel", "int32 3"}, {"PlayLevel.damaged-1", "pipe"}}},
+      {"a directory in place of a key is moved aside by the win, which is saved",
        [](SaveDir& d) { d.directory("CurrentLevel"); }, "handhold", kWinLevelOne, 0,
-       {cleared, "\"CurrentLevel\":\"unreadable\"", "\"PlayLevel\":3"},
-       {"is a directory, not a regular file", "Filed to write file : filepath="},
-       {{"CurrentLevel", "directory"}, {"PlayLevel", "int32 3"}}},
+       {cleared, "\"CurrentLevel\":2", "\"PlayLevel\":3", "\"errors\":1,"},
+       {"is a directory, not a regular file", ".damaged-1: it was not a file"},
+       {{"CurrentLevel", "int32 2"}, {"CurrentLevel.damaged-1", "directory"}, {"PlayLevel", "int32 3"}}},
+      {"a directory in place of a key goes to the first free aside name",
+       [](SaveDir& d) {
+         d.directory("CurrentLevel");
+         fs::create_directories(d.path("CurrentLevel") + ".damaged-1");
+       },
+       "handhold", kWinLevelOne, 0, {cleared, "\"CurrentLevel\":2"}, {"aside to "},
+       {{"CurrentLevel", "int32 2"}, {"CurrentLevel.damaged-1", "directory"}, {"CurrentLevel.damaged-2", "directory"}}},
       {"the level counter wraps at the largest int32, as stored",
        [](SaveDir& d) { d.value("CurrentLevel", int32_t{2147483647}); }, "handhold", kWinLevelOne, 0,
        {cleared, "\"CurrentLevel\":-2147483648", "\"errors\":0"}, {},
@@ -118,6 +137,29 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
       {"handhold-save get on a directory fails", [](SaveDir& d) { d.directory("PlayLevel"); },
        "handhold-save", {"get", "PlayLevel"}, 1, {}, {"is a directory"},
        {{"PlayLevel", "directory"}}},
+      {"handhold-save get on a damaged file names the file",
+       [](SaveDir& d) { d.bytes("PlayLevel", {0, 0x7f, 'x'}); }, "handhold-save", {"get", "PlayLevel"}, 1, {},
+       {"@PlayLevel"}, {{"PlayLevel", "damaged"}}},
+      {"handhold-save get does not follow a symlink in a key's place",
+       [](SaveDir& d) {
+         d.value("Elsewhere", 5);
+         fs::create_symlink(d.path("Elsewhere"), d.path("PlayLevel"));
+       },
+       "handhold-save", {"get", "PlayLevel"}, 1, {}, {"is a symlink, not a regular file"},
+       {{"PlayLevel", "symlink"}, {"Elsewhere", "int32 5"}}},
+      {"handhold-save rm moves a directory in a key's place aside",
+       [](SaveDir& d) { d.directory("PlayLevel"); }, "handhold-save", {"rm", "PlayLevel"}, 0, {},
+       {"was not a file; moved aside to ", "@PlayLevel"},
+       {{"PlayLevel", "absent"}, {"PlayLevel.damaged-1", "directory"}}},
+      {"handhold-save rm moves a FIFO in a key's place aside",
+       [](SaveDir& d) { d.fifo("PlayLevel"); }, "handhold-save", {"rm", "PlayLevel"}, 0, {},
+       {"moved aside to "}, {{"PlayLevel", "absent"}, {"PlayLevel.damaged-1", "pipe"}}},
+      {"handhold-save rm removes a symlink in a key's place, not what it points to",
+       [](SaveDir& d) {
+         d.value("Elsewhere", 5);
+         fs::create_symlink(d.path("Elsewhere"), d.path("PlayLevel"));
+       },
+       "handhold-save", {"rm", "PlayLevel"}, 0, {}, {}, {{"PlayLevel", "absent"}, {"Elsewhere", "int32 5"}}},
       {"handhold-save rm removes a damaged file unread",
        [](SaveDir& d) { d.bytes("PlayLevel", {0, 1, 2}); }, "handhold-save", {"rm", "PlayLevel"},
        0, {}, {}, {{"PlayLevel", "absent"}}},
@@ -142,7 +184,9 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
         handhold::test::runBinary(c.program, args, handhold::test::RunOptions().timeLimit(30));
     EXPECT_EQ(run.code, c.code) << run.err;
     for (const std::string& p : c.printed) EXPECT_THAT(run.last, ::testing::HasSubstr(p));
-    for (const std::string& e : c.errors) EXPECT_THAT(run.err, ::testing::HasSubstr(e));
+    // "@Key" stands for the key's file path.
+    for (const std::string& e : c.errors)
+      EXPECT_THAT(run.err, ::testing::HasSubstr(e.starts_with("@") ? save.path(e.substr(1)) : e));
     if (c.code != 0 && std::string(c.program) == "handhold-save") {
       EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     }
@@ -179,6 +223,68 @@ TEST_F(SavesTable, TwoGamesOnOneDataDirectoryBothFinishTheirWins) {
   EXPECT_THAT(current, ::testing::StartsWith("int32 ")) << "a whole value, never a torn one";
   EXPECT_THAT(save.holds("PlayLevel"), ::testing::StartsWith("int32 "));
   EXPECT_THAT(temporariesOf(DS::GetFilePath("CurrentLevel")), ::testing::IsEmpty());
+}
+
+// Frames of a trace that show the lost-progress notice, by frame number.
+std::vector<int> noticeFrames(const fs::path& trace) {
+  std::vector<int> frames;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);)
+    if (line.find("\"notice\":\"Progress could not be saved\"") != std::string::npos)
+      frames.push_back(std::stoi(handhold::test::field(line, "frame")));
+  return frames;
+}
+
+struct LostSaveCase {
+  const char* what;
+  std::string limits;  // shell text before the game
+  bool folderIsAFile;  // serialize_data is a plain file: nothing can be stored or read
+  std::vector<std::string> args;
+  std::vector<std::string> printed;
+  int firstNoticeFrame;  // read from the trace, which a case under a file-size limit has not
+  int noticeFrames;
+};
+
+// A save that fails during play: the game plays on to its closing line, tells the player once,
+// counts the failure and exits 1.
+TEST_F(SavesTable, AFailedSaveDuringPlayIsShownOnceAndTheRunEndsWithExitOne) {
+  const std::string replay = HANDHOLD_ASSET_DIR "/replays/lv001-clear.json";
+  const LostSaveCase cases[] = {
+      {"a win on a folder that cannot hold saves", "", true,
+       {"--scene", "GripPlay", "--replay", replay, "--frames", "700"}, {"\"outcome\":\"cleared\"", "\"frames\":700"},
+       410, 240},
+      {"a win where every write fails, as on a full disk", "ulimit -f 0;", false,
+       {"--scene", "GripPlay", "--replay", replay}, {"\"outcome\":\"cleared\"", "\"CurrentLevel\":1"}, 0, 0},
+      {"--level on a full disk still plays that level", "ulimit -f 0;", false,
+       {"--scene", "GripPlay", "--level", "2", "--frames", "3"}, {"\"template\":\"LevelData/Lv002\""}, 0, 0},
+      {"--level on a folder that cannot hold saves plays", "", true,
+       {"--scene", "GripPlay", "--level", "2", "--frames", "3"}, {"\"outcome\":\"playing\"", "\"frames\":3"}, 1, 3},
+  };
+  for (const LostSaveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = root / std::to_string(&c - cases);
+    fs::create_directories(dir / "out");
+    if (c.folderIsAFile) writeBytes(dir / "serialize_data", {1});
+    // Under a file-size limit no trace, and no standard error, can be written either.
+    const bool limited = !c.limits.empty();
+    std::vector<std::string> args = {"--headless", "--data-dir", dir.string()};
+    if (!limited) args.insert(args.end(), {"--trace", (dir / "out" / "t.jsonl").string()});
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const handhold::test::CommandResult run =
+        handhold::test::runBinary("handhold", args, handhold::test::RunOptions().before(c.limits).timeLimit(30));
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_THAT(run.last, ::testing::StartsWith("{\"scene\":\"GripPlay\"")) << "the closing line still comes";
+    EXPECT_THAT(run.last, ::testing::Not(::testing::HasSubstr("\"errors\":0,")));
+    for (const std::string& p : c.printed) EXPECT_THAT(run.last, ::testing::HasSubstr(p));
+    if (!limited) {
+      EXPECT_THAT(run.err, ::testing::HasSubstr("cannot store \""));
+      const std::vector<int> frames = noticeFrames(dir / "out" / "t.jsonl");
+      ASSERT_FALSE(frames.empty());
+      EXPECT_EQ(frames.front(), c.firstNoticeFrame);
+      EXPECT_EQ(static_cast<int>(frames.size()), c.noticeFrames);
+      EXPECT_EQ(frames.back() - frames.front() + 1, c.noticeFrames) << "shown once, without a break";
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "store/data_serializer.h"
+#include "support/temp_dir.h"
 
 namespace handhold::testing {
 
@@ -49,9 +50,6 @@ inline std::vector<uint8_t> refFile(const std::string& name) {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/handhold-store-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
     hh::files::setFilesDirectoryOverride(root.string());
     DataSerializer::TestHooks::resetInstance();
     DataSerializer::TestHooks::failWrites(false);
@@ -62,8 +60,6 @@ class StoreTest : public ::testing::Test {
     DataSerializer::TestHooks::resetInstance();
     DataSerializer::TestHooks::failWrites(false);
     hh::files::setFilesDirectoryOverride("");
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
   std::filesystem::path saveDir() const {
     return std::filesystem::canonical(root) / "serialize_data";
@@ -76,7 +72,8 @@ class StoreTest : public ::testing::Test {
     return names;
   }
 
-  std::filesystem::path root;
+  handhold::test::TempDir temp{"store"};
+  const std::filesystem::path root = temp.path();
 };
 
 }  // namespace handhold::testing

@@ -1,7 +1,11 @@
 // The key-value store: cache states, applying, removing, clearing and failing writes.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <functional>
 
 #include "store_fixture.h"
@@ -206,10 +210,10 @@ TEST_F(Store, RealFileSystemFailuresAreLoggedAndCleanedUp) {
     Value value;
   };
   const Case cases[] = {
-      {"target is a directory",
+      {"target's folder is a file",
        [&] {
-         fs::create_directories(saveDir() / "taken" / "x");
-         return (saveDir() / "taken").string();
+         writeBytes(saveDir() / "plain", {1});
+         return (saveDir() / "plain" / "f").string();
        },
        Value(1)},
       {"value cannot be encoded", [&] { return (saveDir() / "bad").string(); }, Value("\xC0\x80")},
@@ -225,7 +229,63 @@ TEST_F(Store, RealFileSystemFailuresAreLoggedAndCleanedUp) {
     EXPECT_EQ(hh::log::lines()[0].text, "Filed to write file : filepath=" + path);
     EXPECT_FALSE(hh::log::lines()[1].text.empty());
   }
-  EXPECT_TRUE(fs::is_directory(saveDir() / "taken" / "x"));
+}
+
+TEST_F(Store, ADirectoryOrPipeInAKeysPlaceIsMovedAsideByTheWrite) {
+  (void)DS::ExistsData("k");  // makes the directory
+  const std::string path = DS::GetFilePath("k");
+  fs::create_directories(path + "/x");
+  fs::create_directories(path + ".damaged-1");
+  hh::log::clear();
+  DS::WriteFile(Value(7), path, DS::DataSerializerConfig{});
+  EXPECT_EQ(onDisk("k"), 7);
+  EXPECT_TRUE(fs::is_directory(path + ".damaged-2/x")) << "the first free name";
+  EXPECT_EQ(hh::log::errorCount(), 0);
+  ASSERT_EQ(hh::log::lines().size(), 1u);
+  EXPECT_THAT(hh::log::lines()[0].text, ::testing::EndsWith(".damaged-2: it was not a file"));
+
+  ASSERT_EQ(::mkfifo((saveDir() / "p").c_str(), 0644), 0);
+  DS::WriteFile(Value(8), (saveDir() / "p").string(), DS::DataSerializerConfig{});
+  EXPECT_TRUE(fs::is_fifo(saveDir() / "p.damaged-1"));
+  EXPECT_TRUE(fs::is_regular_file(saveDir() / "p"));
+}
+
+// Temporaries of this store's pattern, what they are, and whether opening the folder keeps them.
+TEST_F(Store, OpeningTheFolderRemovesOnlyItsOwnStaleTemporaries) {
+  (void)DS::ExistsData("k");
+  const std::string digest = fs::path(DS::GetFilePath("k")).filename().string();
+  pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string live = std::to_string(::getpid()), gone = std::to_string(dead);
+  struct Case {
+    std::string name;
+    int ageSeconds;
+    bool kept;
+  };
+  const Case cases[] = {
+      {digest + "." + gone + "-1.tmp", 0, false},   // its writer is gone
+      {digest + "." + live + "-1.tmp", 0, true},    // a write of a live process
+      {digest + "." + live + "-2.tmp", 55, true},   // just under a minute old
+      {digest + "." + live + "-3.tmp", 65, false},  // just over
+      {"notes." + gone + "-1.tmp", 3600, true},     // another program's
+      {digest + ".tmp", 3600, true},
+      {digest.substr(1) + "." + gone + "-1.tmp", 3600, true},
+      {"A" + digest.substr(1) + "." + gone + "-1.tmp", 3600, true},
+      {digest + "." + gone + "-x.tmp", 3600, true},
+      {digest + "." + gone + "-1.tmp.bak", 3600, true},
+  };
+  for (const Case& c : cases) {
+    const fs::path p = saveDir() / c.name;
+    writeBytes(p, {0xFF});
+    fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::seconds(c.ageSeconds));
+  }
+  fs::create_directories(saveDir() / (digest + "." + gone + "-2.tmp") / "x");
+  DS::TestHooks::resetInstance();
+  (void)DS::ExistsData("k");
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(saveDir() / c.name), c.kept) << c.name;
+  EXPECT_TRUE(fs::is_directory(saveDir() / (digest + "." + gone + "-2.tmp") / "x")) << "only files go";
 }
 
 TEST_F(Store, LeftoverTemporaryIsNeverReadNorInTheWayOfTheNextWrite) {

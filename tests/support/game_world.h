@@ -16,11 +16,13 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/haptics.h"
 #include "engine/core/world.h"
+#include "support/pointer_feed.h"
 #include "engine/platform/files.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui.h"
 #include "game_registry.h"
 #include "store/data_serializer.h"
+#include "support/temp_dir.h"
 
 namespace handhold::test {
 
@@ -37,34 +39,28 @@ inline void useGameScenes(hh::World& world) {
 // One frame at 60 Hz with the finger where and as given.
 inline void pointerFrame(hh::World& world, hh::Vec2 at, bool held, bool pressed, bool released) {
   hh::FrameHooks hooks;
-  hooks.input = [&](hh::World& w) { w.pointer().setFrameState(at, held, pressed, released); };
+  hooks.input = [&](hh::World& w) { hh::test::feedFinger(w.pointer(), at, held, pressed, released); };
   world.frame(1.0f / 60, hooks);
 }
 
 // A fresh files directory and store for the running test, removed with it.
 class TestFilesDirectory {
  public:
-  explicit TestFilesDirectory(const std::string& tag)
-      : dir_(std::filesystem::temp_directory_path() /
-             ("handhold-" + tag + "-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-    std::filesystem::remove_all(dir_);
+  explicit TestFilesDirectory(const std::string& tag) : dir_(tag) {
     hh::files::setFilesDirectoryOverride(dir_.string());
     DataSerializer::TestHooks::resetInstance();
   }
   ~TestFilesDirectory() {
     DataSerializer::TestHooks::resetInstance();
     hh::files::setFilesDirectoryOverride("");
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   TestFilesDirectory(const TestFilesDirectory&) = delete;
   TestFilesDirectory& operator=(const TestFilesDirectory&) = delete;
 
-  const std::filesystem::path& path() const { return dir_; }
+  const std::filesystem::path& path() const { return dir_.path(); }
 
  private:
-  std::filesystem::path dir_;
+  handhold::test::TempDir dir_;
 };
 
 // While it lives, the sound device and the vibrator are recorders keeping what reached them.

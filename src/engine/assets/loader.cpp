@@ -34,6 +34,9 @@ const std::string& Template::label() const { return impl_->label; }
 namespace {
 
 constexpr int kMaxDepth = 64;
+// Far past any real scene (a few hundred), and few enough that a file cannot claim more memory
+// than a phone gives the game.
+constexpr size_t kMaxParts = 100000;  // objects and components of one file together
 
 struct Context {
   const std::string& file;
@@ -128,6 +131,7 @@ class Builder {
       if (!ok) failAt(ctx_, where, "unknown key '" + it.key() + "'");
     }
     std::string name = text(j, "name", where, "Object");
+    countPart(where);
     SceneObject& o = world_.createObject(name);
     created_.push_back(&o);
     if (parent) o.transform().setParent(parent, false);
@@ -221,12 +225,19 @@ class Builder {
     if (type == j.end() || !type->is_string()) failAt(ctx_, where + ".type", "expected a type name");
     const ComponentRegistry::Entry* e = ComponentRegistry::instance().find(type->get<std::string>());
     if (!e) failAt(ctx_, where + ".type", "unknown component type '" + type->get<std::string>() + "'");
+    countPart(where);
     Component& c = o.attach(e->make());
     pending_.push_back({&c, e, &j, where + " (" + e->name + " on '" + o.name() + "')"});
   }
 
+  void countPart(const std::string& where) {
+    if (++parts_ > kMaxParts)
+      failAt(ctx_, where, "more than " + std::to_string(kMaxParts) + " objects and components in one file");
+  }
+
   World& world_;
   Context ctx_;
+  size_t parts_ = 0;
   std::vector<SceneObject*> created_;
   std::vector<PendingComponent> pending_;
   std::vector<std::pair<SceneObject*, bool>> activeFlags_;

@@ -40,7 +40,8 @@ class AssetError : public std::runtime_error {
 };
 
 namespace assets {
-// Asset errors raised in this process so far.
+// Asset errors raised in this process so far. The process's, as the asset files and their
+// caches are: a bad file is bad for every world that loads it.
 int errorCount();
 }  // namespace assets
 

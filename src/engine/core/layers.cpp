@@ -12,8 +12,6 @@ std::array<std::string, kCount>& names() {
     a[kIgnoreRaycast] = "Ignore Raycast";
     a[4] = "Water";
     a[kUI] = "UI";
-    a[kPlayer] = "Player";
-    a[kTouch] = "Touch";
     return a;
   }();
   return n;

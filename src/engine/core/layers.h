@@ -11,8 +11,6 @@ constexpr int kCount = 32;
 constexpr int kDefault = 0;
 constexpr int kIgnoreRaycast = 2;
 constexpr int kUI = 5;
-constexpr int kPlayer = 8;
-constexpr int kTouch = 9;
 
 // The layer number of a name, or -1 when no layer has that name.
 int nameToLayer(const std::string& name);

@@ -1,6 +1,7 @@
 #include "engine/core/object.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <typeindex>
 #include <unordered_map>
 
@@ -69,8 +70,14 @@ Transform& Transform::root() {
 
 // ---- Component ------------------------------------------------------------------------------
 
-Transform& Component::transform() const { return object_->transform(); }
-World& Component::world() const { return object_->world(); }
+Transform& Component::transform() const { return object().transform(); }
+World& Component::world() const { return object().world(); }
+
+void Component::throwNotInAWorld() const {
+  throw std::logic_error("a " + readableTypeName(typeid(*this)) +
+                         " used outside any world: make components with SceneObject::addComponent, on an "
+                         "object of a live World");
+}
 
 void Component::setEnabled(bool on) {
   if (on == enabled_) return;
@@ -98,7 +105,7 @@ void setComponentTypeName(const std::type_info& type, const std::string& name) {
 std::string Component::debugName() const {
   auto it = typeNames().find(typeid(*this));
   return (it != typeNames().end() ? it->second : readableTypeName(typeid(*this))) + " on '" +
-         object_->name() + "'";
+         (object_ ? object_->name() : std::string("no object")) + "'";
 }
 
 // ---- SceneObject ----------------------------------------------------------------------------

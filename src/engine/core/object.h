@@ -74,7 +74,12 @@ class Component : public Tracked {
   Component() = default;
   ~Component() override = default;
 
-  SceneObject& object() const { return *object_; }
+  // Throws std::logic_error for a component made on its own rather than by addComponent: it has
+  // no object and no world.
+  SceneObject& object() const {
+    if (!object_) [[unlikely]] throwNotInAWorld();
+    return *object_;
+  }
   Transform& transform() const;
   World& world() const;
 
@@ -125,6 +130,7 @@ class Component : public Tracked {
  private:
   friend class SceneObject;
   friend class World;
+  [[noreturn]] void throwNotInAWorld() const;
   SceneObject* object_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;

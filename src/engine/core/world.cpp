@@ -4,28 +4,12 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <unordered_set>
 
 #include "engine/platform/log.h"
 
 namespace hh {
-
-namespace {
-World* gCurrent = nullptr;
-}
-
-// ---- Pointer --------------------------------------------------------------------------------
-
-bool Pointer::wentDown() const {
-  return clock_.inPhysicsStep ? latchedDown_ : down_;
-}
-
-void Pointer::setFrameState(Vec2 position, bool held, bool pressed, bool released) {
-  position_ = position;
-  held_ = held;
-  down_ = pressed;
-  up_ = released;
-  if (pressed) latchedDown_ = true;
-}
 
 // ---- ReportFields ---------------------------------------------------------------------------
 
@@ -113,26 +97,20 @@ void SceneManager::load(int buildIndex) {
 
 // ---- World ----------------------------------------------------------------------------------
 
-World::World() : pointer_(time_), scheduler_(time_), previous_(gCurrent) { gCurrent = this; }
+World::World() : pointer_(time_), scheduler_(time_) {}
 
 World::~World() {
-  // Components may still talk to the world while they go; keep it current until the end.
-  World* saved = gCurrent;
-  gCurrent = this;
   scheduler_.stopAll();
   tearingDown_ = true;
-  while (!objectOrder_.empty()) destroyNow(&objectOrder_.front()->transform().root().object());
+  while (!objectOrder_.empty()) {
+    std::vector<SceneObject*> roots;
+    for (SceneObject* o : objectOrder_)
+      if (!o->transform().parent()) roots.push_back(o);
+    destroyNow(roots);
+  }
   owned_.clear();
   systems_.clear();
-  gCurrent = saved == this ? previous_ : saved;
 }
-
-World& World::current() {
-  assert(gCurrent && "no live world");
-  return *gCurrent;
-}
-
-bool World::hasCurrent() { return gCurrent != nullptr; }
 
 SceneObject& World::createObject(std::string name) {
   owned_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
@@ -209,6 +187,11 @@ void World::runStarts() {
 }
 
 void World::physicsStep() {
+  pointer_.takeForStep(std::numeric_limits<double>::infinity());
+  stepPhysics();
+}
+
+void World::stepPhysics() {
   runStarts();
   time_.inPhysicsStep = true;
   // The list may grow during the pass; components added now wait for the next step.
@@ -223,18 +206,23 @@ void World::physicsStep() {
   ++time_.physicsStepCount;
   scheduler_.afterPhysicsStep();
   time_.inPhysicsStep = false;
-  pointer_.consumePhysicsEdge();
 }
 
 void World::runPhysicsSteps() {
+  const double carried = time_.physicsAccumulator;
+  const double frameStart = time_.unscaledTime - time_.unscaledDeltaTime;
   time_.physicsAccumulator += time_.deltaTime;
   int steps = 0;
   // The small tolerance keeps 1/60 s frames from drifting a step late after many frames.
   while (time_.physicsAccumulator + 1e-7 >= time_.fixedDeltaTime &&
          steps < time_.maxPhysicsStepsPerFrame) {
     time_.physicsAccumulator -= time_.fixedDeltaTime;
-    physicsStep();
     ++steps;
+    // Where in the frame this step's time ends, so it sees the input up to there and no more.
+    const double scaledInto = steps * static_cast<double>(time_.fixedDeltaTime) - carried;
+    const double into = time_.timeScale > 0 ? scaledInto / time_.timeScale : time_.unscaledDeltaTime;
+    pointer_.takeForStep(frameStart + std::clamp(into, 0.0, static_cast<double>(time_.unscaledDeltaTime)));
+    stepPhysics();
   }
   if (steps == time_.maxPhysicsStepsPerFrame && time_.physicsAccumulator > time_.fixedDeltaTime)
     time_.physicsAccumulator = 0;  // a long stall: drop the backlog rather than spiral
@@ -251,9 +239,10 @@ void World::runFrameStep() {
   scheduler_.frameStep();
 }
 
-void World::destroyNow(SceneObject* root) {
-  // Gather the subtree, children after parents.
-  std::vector<SceneObject*> doomed{root};
+// All the trees at once: each list below is swept once, however many objects go.
+void World::destroyNow(const std::vector<SceneObject*>& roots) {
+  // Gather the subtrees, children after parents.
+  std::vector<SceneObject*> doomed(roots);
   for (size_t i = 0; i < doomed.size(); ++i)
     for (Transform* ch : doomed[i]->transform().children()) doomed.push_back(&ch->object());
   for (SceneObject* o : doomed) {
@@ -273,8 +262,10 @@ void World::destroyNow(SceneObject* root) {
   std::erase_if(pendingStart_, [](Component* c) { return c && c->leavingNow_; });
   std::erase_if(pendingDestroyComponents_, [](Component* c) { return c->leavingNow_; });
   std::erase_if(objectOrder_, [](SceneObject* o) { return o->leavingNow_; });
-  if (Transform* p = root->transform().parent()) std::erase(p->children_, &root->transform());
-  root->transform().parent_ = nullptr;
+  for (SceneObject* root : roots) {
+    if (Transform* p = root->transform().parent()) std::erase(p->children_, &root->transform());
+    root->transform().parent_ = nullptr;
+  }
   for (SceneObject* o : doomed) o->transform().children_.clear();
   std::erase_if(owned_, [](const std::unique_ptr<SceneObject>& o) { return o->leavingNow_; });
 }
@@ -294,14 +285,17 @@ void World::flushDestroyed() {
     }
     auto objs = std::move(pendingDestroyObjects_);
     pendingDestroyObjects_.clear();
+    if (objs.empty()) continue;
+    std::unordered_set<SceneObject*> alive(objectOrder_.begin(), objectOrder_.end());
+    std::vector<SceneObject*> roots;
     for (SceneObject* o : objs) {
-      // Only subtree roots: descendants go with them.
-      bool alive = std::find(objectOrder_.begin(), objectOrder_.end(), o) != objectOrder_.end();
-      if (!alive) continue;
+      // Only subtree roots (descendants go with them), each once.
+      if (!alive.erase(o)) continue;
       Transform* p = o->transform().parent();
       if (p && p->object().destroyRequested_) continue;
-      destroyNow(o);
+      roots.push_back(o);
     }
+    destroyNow(roots);
   }
 }
 
@@ -310,7 +304,7 @@ void World::unloadScene() {
   for (SceneObject* o : objectOrder_)
     if (!o->transform().parent() && !o->keep_) roots.push_back(o);
   tearingDown_ = true;
-  for (SceneObject* o : roots) destroyNow(o);
+  destroyNow(roots);
   tearingDown_ = false;
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneUnloaded();
 }
@@ -334,6 +328,7 @@ void World::endFrame() {
 void World::frame(float unscaledDelta, const FrameHooks& hooks) {
   beginFrame(unscaledDelta);
   if (hooks.input) hooks.input(*this);
+  pointer_.beginFrame();
   runPhysicsSteps();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->beforeUpdate();
   runFrameStep();

@@ -1,15 +1,11 @@
 // The world: every live scene object, the clocks, the pointer, the routine scheduler, the
 // scene manager and the engine systems (physics, ...). Each world owns all of these: its
-// routines, waits and pointer read its clocks, whatever other worlds exist. One world is
-// current at a time (the innermost live one); game code reaches it through World::current().
+// routines, waits and pointer read its clocks, whatever other worlds exist. There is no
+// current world: components reach theirs through world(), hooks and static helpers are handed
+// it, so two live worlds (a test's, a preview's) never see each other's state.
 //
-// One frame, World::frame (the runtime, a browser's main loop, tests and benchmarks all call it):
-//   1. the clocks advance, then input (FrameHooks::input fills the pointer)
-//   2. physics steps: per-step callbacks, each system's physicsStep, routines after the step
-//   3. each system's beforeUpdate (the UI delivers the pointer's presses and clicks), start
-//      callbacks, per-frame callbacks, frame routines
-//   4. draw (FrameHooks::draw: a window, a trace line)
-//   5. end of frame: deferred destruction, then a pending scene load
+// World::frame runs one frame; the runtime, a browser's main loop, tests and benchmarks all
+// call it. Its order of phases is written once, in docs/architecture.md ("One frame").
 #pragma once
 
 #include <functional>
@@ -20,37 +16,11 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/pointer.h"
 #include "engine/routine/clock.h"
 #include "engine/routine/scheduler.h"
 
 namespace hh {
-
-// The one pointer: the mouse on desktop, the first active touch on a phone. It reads its own
-// world's clock to know whether a physics step is running.
-class Pointer {
- public:
-  explicit Pointer(const Time& clock) : clock_(clock) {}
-
-  // Screen pixels, origin bottom-left.
-  Vec2 position() const { return position_; }
-  bool held() const { return held_; }
-  // Went down this frame. Code that runs per physics step sees a latched edge instead: set
-  // when the press arrives, cleared after the next physics step, so each press counts once.
-  bool wentDown() const;
-  bool wentUp() const { return up_; }
-
-  // Fed once per frame by the runtime (or a test): where the pointer is, whether it is held,
-  // and whether a press or release happened during the frame (a tap can do both).
-  void setFrameState(Vec2 position, bool held, bool pressed, bool released);
-  void consumePhysicsEdge() { latchedDown_ = false; }
-
-  bool multiTouchEnabled = true;
-
- private:
-  const Time& clock_;
-  Vec2 position_{};
-  bool held_ = false, down_ = false, up_ = false, latchedDown_ = false;
-};
 
 // Pixels from each edge that a notch, a rounded corner or a system bar may hide.
 struct Insets {
@@ -144,10 +114,6 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // The innermost live world.
-  static World& current();
-  static bool hasCurrent();
-
   SceneObject& createObject(std::string name = "Object");
 
   template <class T>
@@ -194,9 +160,10 @@ class World {
     return it == systemIndex_.end() ? nullptr : static_cast<S*>(it->second);
   }
 
-  // The one frame function: every phase of a frame, in order (see the top of this file).
+  // The one frame function: every phase of a frame, in order (docs/architecture.md).
   void frame(float unscaledDelta, const FrameHooks& hooks = {});
-  // One physics step on its own (tests); runs pending start callbacks first.
+  // One physics step on its own (tests); runs pending start callbacks first. It takes every
+  // pointer event the frames so far left for the physics.
   void physicsStep();
 
   // Loads a scene now (start-up, tests); the old scene's objects go first.
@@ -238,12 +205,13 @@ class World {
   bool markDoomed(Component& c);
   void beginFrame(float unscaledDelta);
   void runPhysicsSteps();
+  void stepPhysics();
   void runFrameStep();
   void endFrame();
   void runStarts();
   void flushDestroyed();
   void unloadScene();
-  void destroyNow(SceneObject* o);
+  void destroyNow(const std::vector<SceneObject*>& roots);
 
   Time time_;
   Pointer pointer_;
@@ -258,7 +226,6 @@ class World {
   std::vector<Component*> pendingDestroyComponents_;
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, System*> systemIndex_;
-  World* previous_ = nullptr;
   bool tearingDown_ = false;
 };
 

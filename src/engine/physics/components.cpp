@@ -235,6 +235,8 @@ void jointFields(ComponentRegistry::Builder<C>& b) {
            [](C& j, const FieldReader& r) {
              Ref<RigidBody> body;
              readField(r, body);
+             if (body && &body->object() == &j.object())
+               r.fail("the joint's own body; a joint ties its body to another, or to the world (null)");
              j.setConnectedBody(body.get());
            })
       .setter("breakForce", via<C, float>(&C::setBreakForce))

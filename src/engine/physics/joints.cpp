@@ -4,6 +4,7 @@
 
 #include "engine/core/world.h"
 #include "engine/physics/physics_internal.h"
+#include "engine/platform/log.h"
 
 namespace hh {
 
@@ -94,6 +95,11 @@ bool PhysicsWorld::Impl::connectJoint(Joint& j) {
 
 void PhysicsWorld::Impl::addJoint(Joint& j) {
   if (j.simulated_) return;
+  // Tied to itself it would hold nothing, and wait for ever for a body to tie to.
+  if (j.connectedBody() && &j.connectedBody()->object() == &j.object()) {
+    log::error(j.debugName() + ": connectedBody is the joint's own body; the joint is left out");
+    return;
+  }
   if (!connectJoint(j)) {
     for (auto& w : jointsAwaitingBodies)
       if (w.get() == &j) return;

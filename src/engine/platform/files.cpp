@@ -89,6 +89,10 @@ void waitUntilReadable(int fd, const std::string& path) {
 std::string filesDirectory() {
   std::filesystem::path dir = chosenDirectory();
   std::error_code ec;
+  if (std::filesystem::is_symlink(dir, ec) && !std::filesystem::exists(dir, ec))
+    throw std::runtime_error("files directory " + dir.string() + " is a symlink to " +
+                             std::filesystem::read_symlink(dir, ec).string() +
+                             ", which is not there");
   std::filesystem::create_directories(dir, ec);
   if (ec) throw std::runtime_error("cannot create files directory " + dir.string() + ": " + ec.message());
   auto canonical = std::filesystem::canonical(dir, ec);
@@ -100,10 +104,13 @@ void setFilesDirectoryOverride(const std::string& dir) { gOverride = dir; }
 
 std::vector<uint8_t> readFile(const std::string& path, size_t maxBytes, Accept accept) {
   // O_NONBLOCK: opening a FIFO with no writer must not wait for one.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const int noFollow = accept == Accept::RegularFileNotLinked ? O_NOFOLLOW : 0;
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow));
   if (fd.get() < 0) {
     int e = errno;
     if (e == ENOENT || e == ENOTDIR) fail(FileError::Kind::Missing, "no file at", path, e);
+    if (e == ELOOP && noFollow)
+      throw FileError(FileError::Kind::NotAllowed, path + " is a symlink, not a regular file");
     fail(FileError::Kind::System, "cannot open", path, e);
   }
   struct stat st {};
@@ -143,22 +150,52 @@ std::string readText(const std::string& path, size_t maxBytes, Accept accept) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+namespace {
+
+// A new temporary next to path, open for writing: O_EXCL, so a name some other writer holds
+// (even one from an earlier process with the same id) is never shared.
+int createTemporary(const std::string& path, std::string& tmp) {
+  for (int attempt = 0;; ++attempt) {
+    tmp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(++gTemporaryCount) + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST || attempt >= 100) failSystem("cannot create", tmp);
+  }
+}
+
+// Flushed before the caller's rename, so a rename can never publish data not yet on disk.
+void flushAndClose(FileDescriptor& fd, const std::string& tmp) {
+  if (::fsync(fd.get()) != 0) failSystem("cannot flush", tmp);
+  if (fd.close() != 0) failSystem("cannot close", tmp);
+}
+
+[[noreturn]] void refuse(const std::string& path, const std::string& what) {
+  throw FileError(FileError::Kind::NotAllowed, path + " is " + what + ", not a regular file");
+}
+
+void renameOver(const std::string& tmp, const std::string& target) {
+  // Checked again at the last moment: something may have taken the target's place meanwhile.
+  try {
+    outputTarget(target);
+  } catch (...) {
+    ::unlink(tmp.c_str());
+    throw;
+  }
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
+    int e = errno;
+    ::unlink(tmp.c_str());
+    fail(FileError::Kind::System, "cannot replace", target, e);
+  }
+}
+
+}  // namespace
+
 std::string writeTemporaryNextTo(const std::string& path, const void* data, size_t size) {
   std::string tmp;
-  int raw = -1;
-  // O_EXCL: a name some other writer holds (even one from an earlier process with the same
-  // id) is never shared; try the next one.
-  for (int attempt = 0; raw < 0; ++attempt) {
-    tmp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(++gTemporaryCount) + ".tmp";
-    raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (raw < 0 && (errno != EEXIST || attempt >= 100)) failSystem("cannot create", tmp);
-  }
-  FileDescriptor fd(raw);
+  FileDescriptor fd(createTemporary(path, tmp));
   try {
     writeAll(fd.get(), data, size, tmp);
-    // Flushed before the caller's rename, so a rename can never publish data not yet on disk.
-    if (::fsync(fd.get()) != 0) failSystem("cannot flush", tmp);
-    if (fd.close() != 0) failSystem("cannot close", tmp);
+    flushAndClose(fd, tmp);
   } catch (...) {
     ::unlink(tmp.c_str());
     throw;
@@ -166,12 +203,70 @@ std::string writeTemporaryNextTo(const std::string& path, const void* data, size
   return tmp;
 }
 
+std::string outputTarget(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return path;
+    failSystem("cannot look at", path);
+  }
+  std::string target = path;
+  if (S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    auto resolved = std::filesystem::canonical(path, ec);
+    if (ec) {
+      if (ec == std::errc::no_such_file_or_directory) refuse(path, "a symlink to nothing");
+      throw FileError(FileError::Kind::System, "cannot resolve " + path + ": " + ec.message());
+    }
+    target = resolved.string();
+    if (::stat(target.c_str(), &st) != 0) failSystem("cannot look at", target);
+  }
+  if (!S_ISREG(st.st_mode)) refuse(path, kindOfFile(st.st_mode));
+  return target;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  std::error_code ea, eb;
+  auto ra = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ea), ea);
+  auto rb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
+  return !ea && !eb && ra == rb;
+}
+
 void writeFileReplacing(const std::string& path, const void* data, size_t size) {
-  const std::string tmp = writeTemporaryNextTo(path, data, size);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    fail(FileError::Kind::System, "cannot replace", path, e);
+  const std::string target = outputTarget(path);
+  renameOver(writeTemporaryNextTo(target, data, size), target);
+}
+
+ReplacingFile::ReplacingFile(const std::string& path) : target_(outputTarget(path)) {
+  fd_ = createTemporary(target_, temporary_);
+}
+
+ReplacingFile::~ReplacingFile() { discard(); }
+
+void ReplacingFile::discard() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  fd_ = -1;
+  temporary_.clear();
+}
+
+void ReplacingFile::write(const void* data, size_t size) {
+  if (fd_ < 0) throw FileError(FileError::Kind::System, "cannot write " + target_ + ": already closed");
+  writeAll(fd_, data, size, temporary_);
+}
+
+void ReplacingFile::commit() {
+  try {
+    FileDescriptor fd(fd_);
+    fd_ = -1;
+    flushAndClose(fd, temporary_);
+    renameOver(temporary_, target_);
+    temporary_.clear();
+  } catch (...) {
+    discard();
+    throw;
   }
 }
 

@@ -14,7 +14,8 @@ namespace hh::files {
 // Canonical absolute path of the files directory, created if missing.
 // Throws std::runtime_error when no directory can be determined or made.
 std::string filesDirectory();
-// Set by --data-dir; an empty text restores the environment lookup.
+// Set by --data-dir; an empty text restores the environment lookup. The process's, not a
+// world's: the store's shared instance, which lives for the process, reads it at every call.
 void setFilesDirectoryOverride(const std::string& dir);
 
 // Why a whole-file read or write failed; the message names the path.
@@ -33,7 +34,11 @@ class FileError : public std::runtime_error {
   Kind kind_;
 };
 
-enum class Accept { RegularFile, RegularFileOrPipe };
+enum class Accept {
+  RegularFile,
+  RegularFileOrPipe,
+  RegularFileNotLinked,  // a symlink in the file's place is refused, not followed
+};
 
 // The whole file, at most maxBytes. Opened without blocking and checked before the first read,
 // so a FIFO or a device in place of the file fails at once instead of hanging or never ending.
@@ -48,8 +53,38 @@ std::string readText(const std::string& path, size_t maxBytes,
 // failure nothing is left behind. Throws FileError.
 std::string writeTemporaryNextTo(const std::string& path, const void* data, size_t size);
 
-// Replaces the file at path in one step: a temporary written as above, renamed over path. On
-// failure the old file is untouched and the temporary removed. Throws FileError.
+// Where an output named by the user goes: path itself, or the file a symlink there points to.
+// Only a regular file or nothing may be replaced: FileError (NotAllowed, naming the path) for a
+// directory, pipe, device or socket there or behind the symlink, and for a symlink to nothing.
+std::string outputTarget(const std::string& path);
+
+// True when both paths name one file: the same file on disk (through any link), or, for a file
+// not there yet, the same resolved path.
+bool sameFile(const std::string& a, const std::string& b);
+
+// Replaces the output file at path (see outputTarget) in one step: a temporary written as above,
+// renamed over it. On failure the old file is untouched and the temporary removed. Throws
+// FileError.
 void writeFileReplacing(const std::string& path, const void* data, size_t size);
+
+// An output written in pieces, as writeFileReplacing writes it whole: into a temporary next to
+// its target, renamed into place by commit(). Dropped without commit(), the temporary goes.
+class ReplacingFile {
+ public:
+  // Checks the target and creates the temporary; FileError when either cannot be done.
+  explicit ReplacingFile(const std::string& path);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  void write(const void* data, size_t size);  // FileError on a failed write
+  // Flushes to the device and renames over the target; FileError, old file kept, on failure.
+  void commit();
+
+ private:
+  void discard();
+  std::string target_, temporary_;
+  int fd_ = -1;
+};
 
 }  // namespace hh::files

@@ -1,5 +1,6 @@
 // One-line debug and error logging. Lines go to stderr and are kept for tests and for the
-// headless report's error count.
+// headless report's error count. The log is the process's, not a world's: every world, the
+// store and the tools write to the one stream, and a test that runs two worlds reads both.
 #pragma once
 
 #include <string>

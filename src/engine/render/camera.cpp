@@ -13,17 +13,15 @@ Vec2 screenSize(const Camera& c) {
 }
 }  // namespace
 
-Camera* Camera::main() {
-  if (!World::hasCurrent()) return nullptr;
-  auto all = World::current().findAll<Camera>();
+Camera* Camera::main(const World& world) {
+  auto all = world.findAll<Camera>();
   for (Camera* c : all)
     if (c->object().tag() == "MainCamera") return c;
   return all.empty() ? nullptr : all.front();
 }
 
-std::vector<Camera*> Camera::allActive() {
-  if (!World::hasCurrent()) return {};
-  auto all = World::current().findAll<Camera>();
+std::vector<Camera*> Camera::allActive(const World& world) {
+  auto all = world.findAll<Camera>();
   std::stable_sort(all.begin(), all.end(),
                    [](Camera* a, Camera* b) { return a->depth < b->depth; });
   return all;

@@ -21,10 +21,11 @@ class Camera : public Component {
   Clear clearFlags = Clear::SolidColor;
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
 
-  // The first active, enabled camera tagged "MainCamera", else the first active one; nullptr.
-  static Camera* main();
-  // Active, enabled cameras in drawing order (depth, then creation).
-  static std::vector<Camera*> allActive();
+  // The world's first active, enabled camera tagged "MainCamera", else its first active one;
+  // nullptr.
+  static Camera* main(const World& world);
+  // The world's active, enabled cameras in drawing order (depth, then creation).
+  static std::vector<Camera*> allActive(const World& world);
 
   // x, y in pixels; z is the distance in front of the camera along its forward axis.
   Vec3 worldToScreenPoint(Vec3 world) const;

@@ -80,8 +80,14 @@ struct DrawList {
   int drawCalls() const;
 };
 
-// Fills the list for the world's current state and screen size. Text needs the font cache.
+// Fills the list for the world's current state and screen size: the cameras' passes, then the
+// canvases through the painter the UI set. Text needs the font cache.
 void buildDrawList(World& world, FontCache& fonts, DrawList& out);
+
+// Adds the world's canvases to the list's UI part. The UI layer sets it, so the renderer draws
+// canvases without knowing what a canvas is; without one, no UI is drawn.
+using CanvasPainter = void (*)(World& world, FontCache& fonts, DrawList& out);
+void setCanvasPainter(CanvasPainter painter);
 
 }  // namespace render
 }  // namespace hh

@@ -4,23 +4,22 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/pointer.h"
 #include "engine/core/world.h"
 
 namespace hh {
 
 class World;
 
-// The pointer as the window saw it during one frame.
+// What the window saw during one frame.
 struct InputFrame {
-  Vec2 position{};
-  bool held = false;
-  bool pressed = false;   // a press happened during the frame
-  bool released = false;  // a release happened during the frame
-  bool back = false;      // Escape on desktop, the back button on a phone
-  bool focusLost = false; // the window lost focus or the app went to the background
-  bool quit = false;      // the window was closed
+  std::vector<PointerEvent> pointer;  // in order, each timed within the frame
+  bool back = false;       // Escape on desktop, the back button on a phone
+  bool focusLost = false;  // the window lost focus or the app went to the background
+  bool quit = false;       // the window was closed
 };
 
 // How edges are smoothed. Auto: the context's multisampling where offered, else a multisampled
@@ -38,8 +37,9 @@ struct WindowOptions {
 class Presenter {
  public:
   virtual ~Presenter() = default;
-  // Drains window events into the frame's input; keeps position and held from earlier frames.
-  virtual void pollInput(World& world, InputFrame& input) = 0;
+  // Drains window events into the frame's input. An event's time within the frame is read
+  // back from its age, for a frame of `frameSeconds` that ends now.
+  virtual void pollInput(World& world, InputFrame& input, float frameSeconds) = 0;
   // Draws cameras then canvases, and reads the pixels back when a screenshot is armed.
   virtual void draw(World& world) = 0;
   virtual void present() = 0;

@@ -58,6 +58,23 @@ std::shared_ptr<Texture> builtin(const std::string& name) {
   return nullptr;
 }
 
+// Sides as a texture takes them, and an area whose decoded pixels (16 MiB) a phone can hold
+// beside the rest of the game.
+constexpr int kMaxSide = 8192;
+constexpr long long kMaxPixels = 2048LL * 2048;
+
+// From the header alone, before any pixel is decoded: a small file may claim a huge image.
+void checkImageSize(const std::string& png, const std::string& file) {
+  int w = 0, h = 0, n = 0;
+  if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()), &w,
+                             &h, &n))
+    throw AssetError(file + ": not an image (" + stbi_failure_reason() + ")");
+  if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide || static_cast<long long>(w) * h > kMaxPixels)
+    throw AssetError(file + ": image of " + std::to_string(w) + "x" + std::to_string(h) +
+                     " pixels; a texture is at most " + std::to_string(kMaxSide) + " a side and " +
+                     std::to_string(kMaxPixels) + " pixels in all");
+}
+
 std::unordered_map<std::string, std::shared_ptr<Texture>>& cache() {
   static std::unordered_map<std::string, std::shared_ptr<Texture>> c;
   return c;
@@ -74,6 +91,7 @@ std::shared_ptr<Texture> Texture::load(const std::string& name) {
       throw AssetError("bad texture name '" + name + "'");
     std::string file = assets::root() + "/textures/" + name + ".png";
     const std::string png = assets::readAssetText(file);
+    checkImageSize(png, file);
     int w = 0, h = 0, n = 0;
     stbi_set_flip_vertically_on_load(1);  // our rows run bottom first; the flag is global
     unsigned char* data =

@@ -75,10 +75,18 @@ class WindowPresenter final : public Presenter {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
 
-  void pollInput(World& world, InputFrame& in) override {
-    bool multi = world.pointer().multiTouchEnabled;
+  void pollInput(World& world, InputFrame& in, float frameSeconds) override {
+    using Kind = PointerEvent::Kind;
+    const bool multi = world.pointer().multiTouchEnabled;
+    const Uint32 now = SDL_GetTicks();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      // SDL stamps events in whole milliseconds as they arrive.
+      const float age = static_cast<float>(now - e.common.timestamp) / 1000.0f;
+      auto pointer = [&](Kind kind, Vec2 at) {
+        position_ = at;
+        in.pointer.push_back({kind, at, std::clamp(frameSeconds - age, 0.0f, frameSeconds)});
+      };
       switch (e.type) {
         case SDL_QUIT:
           in.quit = true;
@@ -87,6 +95,11 @@ class WindowPresenter final : public Presenter {
           if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
               e.window.event == SDL_WINDOWEVENT_RESIZED)
             updateSize();
+          // A touch the system took away (a call, the app switcher) never lifts: cancel it.
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !fingers_.empty()) {
+            fingers_.clear();
+            pointer(Kind::Cancel, position_);
+          }
           if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
               e.window.event == SDL_WINDOWEVENT_HIDDEN)
             in.focusLost = true;
@@ -101,29 +114,23 @@ class WindowPresenter final : public Presenter {
         case SDL_FINGERDOWN: {
           Finger f{e.tfinger.touchId, e.tfinger.fingerId};
           if (!multi && !fingers_.empty()) break;  // only the first active touch counts
-          if (fingers_.empty()) in.pressed = true;
+          const bool first = fingers_.empty();
           fingers_.insert(f);
-          in.held = true;
-          in.position = fingerPixels(e.tfinger.x, e.tfinger.y);
+          pointer(first ? Kind::Down : Kind::Move, fingerPixels(e.tfinger.x, e.tfinger.y));
           break;
         }
         case SDL_FINGERMOTION:
           if (fingers_.count({e.tfinger.touchId, e.tfinger.fingerId}))
-            in.position = fingerPixels(e.tfinger.x, e.tfinger.y);
+            pointer(Kind::Move, fingerPixels(e.tfinger.x, e.tfinger.y));
           break;
         case SDL_FINGERUP:
-          if (fingers_.erase({e.tfinger.touchId, e.tfinger.fingerId})) {
-            in.position = fingerPixels(e.tfinger.x, e.tfinger.y);
-            if (fingers_.empty()) {
-              in.held = false;
-              in.released = true;
-            }
-          }
+          if (fingers_.erase({e.tfinger.touchId, e.tfinger.fingerId}))
+            pointer(fingers_.empty() ? Kind::Up : Kind::Move, fingerPixels(e.tfinger.x, e.tfinger.y));
           break;
         case SDL_MOUSEMOTION:
           // Hover only; presses come as touches. Touch-made mouse events are dropped.
           if (e.motion.which != SDL_TOUCH_MOUSEID && fingers_.empty())
-            in.position = mousePixels(e.motion.x, e.motion.y);
+            pointer(Kind::Move, mousePixels(e.motion.x, e.motion.y));
           break;
         default:
           break;
@@ -259,6 +266,7 @@ class WindowPresenter final : public Presenter {
   float density_ = 1;
   Insets safeArea_;
   std::set<Finger> fingers_;
+  Vec2 position_{};
   std::vector<unsigned char> frame_;
   int frameW_ = 0, frameH_ = 0;
 };

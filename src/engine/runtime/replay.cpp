@@ -7,7 +7,7 @@
 
 #include "engine/assets/json_text.h"
 #include "engine/platform/files.h"
-#include "engine/render/presenter.h"
+#include "engine/core/pointer.h"
 
 namespace hh {
 
@@ -121,14 +121,12 @@ void Replay::save(const std::string& file) const {
   }
 }
 
-void ReplayPlayer::advance(double t, InputFrame& input) {
+void ReplayPlayer::advance(double frameStart, float frameSeconds, Pointer& pointer) {
   // A tiny tolerance: sample times are written rounded, frame times are summed floats.
-  while (next_ < replay_.samples.size() && replay_.samples[next_].t <= t + 1e-6) {
+  const double frameEnd = frameStart + frameSeconds;
+  while (next_ < replay_.samples.size() && replay_.samples[next_].t <= frameEnd + 1e-6) {
     const PointerSample& s = replay_.samples[next_++];
-    if (s.down && !input.held) input.pressed = true;
-    if (!s.down && input.held) input.released = true;
-    input.held = s.down;
-    input.position = s.position;
+    pointer.addSample(s.position, s.down, static_cast<float>(std::max(0.0, s.t - frameStart)));
   }
 }
 

@@ -2,8 +2,11 @@
 // are the same file.
 //   {"screen": [540, 1080], "samples": [{"t": 0.50, "x": 270, "y": 400, "down": true}, ...],
 //    "focusLost": [2.0]}
-// t is seconds since the first frame; a sample holds from its time until the next one.
-// "focusLost" (optional) lists the times the window lost focus or went to the background.
+// t is seconds since the first frame began; a sample holds from its time until the next one.
+// Played back, each sample is a pointer event at its own time: the frame whose span holds t
+// receives it (t = 0 goes to the first frame, a t on a frame's end to that frame), and each
+// physics step sees the samples up to its own time. "focusLost" (optional) lists the times the
+// window lost focus or went to the background.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +19,7 @@
 
 namespace hh {
 
-struct InputFrame;
+class Pointer;
 
 struct PointerSample {
   double t = 0;
@@ -44,12 +47,13 @@ struct Replay {
   double duration() const;
 };
 
-// Feeds a replay into per-frame input.
+// Feeds a replay to the pointer, frame by frame.
 class ReplayPlayer {
  public:
   explicit ReplayPlayer(Replay r) : replay_(std::move(r)) {}
-  // Applies every sample up to time t to the frame's input.
-  void advance(double t, InputFrame& input);
+  // Adds to the pointer, timed within the frame, every sample up to the end of a frame that
+  // began at `frameStart` seconds and lasts `frameSeconds`.
+  void advance(double frameStart, float frameSeconds, Pointer& pointer);
   bool finished() const { return next_ >= replay_.samples.size(); }
   // True when the replay lost focus at a time up to t since the last call.
   bool takeFocusLost(double t);

@@ -1,5 +1,6 @@
 #include "engine/runtime/runtime.h"
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <chrono>
@@ -39,6 +40,7 @@ struct Options {
   std::optional<std::pair<int, int>> screen;
   std::optional<Insets> insets;
   bool help = false;
+  bool version = false;
   std::vector<std::pair<const GameSetup::Option*, std::string>> gameOptions;
 };
 
@@ -77,6 +79,46 @@ Insets parseInsets(const std::string& opt, const std::string& v) {
   return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]), static_cast<float>(n[3])};
 }
 
+// A text from the command line as it may be shown on a terminal: no control characters.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// An output given as the replay, or as another output, would be destroyed before it is read.
+void checkOutputsApart(const Options& o) {
+  const std::pair<const char*, const std::string*> named[] = {
+      {"--replay", &o.replay}, {"--record", &o.record}, {"--screenshot", &o.screenshot}, {"--trace", &o.trace}};
+  for (size_t out = 1; out < std::size(named); ++out)
+    for (size_t other = 0; other < out; ++other)
+      if (!named[out].second->empty() && !named[other].second->empty() &&
+          files::sameFile(*named[out].second, *named[other].second))
+        throw UsageError(std::string(named[out].first) + " " + printable(*named[out].second) +
+                         " is the file of " + named[other].first + "; give it a file of its own");
+}
+
+// Refused before the first frame: a run must not play to its end and then find it cannot write.
+void checkOutputTargets(const Options& o) {
+  for (const std::string* out : {&o.record, &o.screenshot}) {
+    if (out->empty()) continue;
+    try {
+      files::outputTarget(*out);
+    } catch (const files::FileError& e) {
+      throw std::runtime_error(std::string("cannot write ") +
+                               (out == &o.record ? "replay file: " : "screenshot: ") + e.what());
+    }
+  }
+}
+
 Options parseArgs(int argc, char** argv, const GameSetup& setup) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -85,17 +127,24 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
       if (i + 1 >= argc) throw UsageError(a + " needs a value");
       return argv[++i];
     };
+    // A script's unset variable must not fall back to the player's own saves or files.
+    auto nonEmpty = [&]() -> std::string {
+      std::string v = value();
+      if (v.empty()) throw UsageError(a + " needs a value, got an empty text");
+      return v;
+    };
     if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--version") o.version = true;
     else if (a == "--headless") o.headless = true;
     else if (a == "--fixed-delta") o.fixedDelta = true;
-    else if (a == "--scene") o.scene = value();
+    else if (a == "--scene") o.scene = nonEmpty();
     else if (a == "--frames") o.frames = parseCount(a, value());
-    else if (a == "--replay") o.replay = value();
-    else if (a == "--record") o.record = value();
-    else if (a == "--screenshot") o.screenshot = value();
-    else if (a == "--trace") o.trace = value();
-    else if (a == "--data-dir") o.dataDir = value();
-    else if (a == "--assets") o.assets = value();
+    else if (a == "--replay") o.replay = nonEmpty();
+    else if (a == "--record") o.record = nonEmpty();
+    else if (a == "--screenshot") o.screenshot = nonEmpty();
+    else if (a == "--trace") o.trace = nonEmpty();
+    else if (a == "--data-dir") o.dataDir = nonEmpty();
+    else if (a == "--assets") o.assets = nonEmpty();
     else if (a == "--seed") o.seed = static_cast<uint64_t>(parseCount(a, value()));
     else if (a == "--screen") o.screen = parseSize(a, value());
     else if (a == "--insets") o.insets = parseInsets(a, value());
@@ -103,7 +152,7 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
       const GameSetup::Option* match = nullptr;
       for (const auto& g : setup.options)
         if (g.name == a) match = &g;
-      if (!match) throw UsageError("unknown option '" + a + "' (see --help)");
+      if (!match) throw UsageError("unknown option '" + printable(a) + "' (see --help)");
       o.gameOptions.emplace_back(match, value());
     }
   }
@@ -113,11 +162,12 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
     if (!known) {
       std::string all;
       for (const auto& s : setup.buildList) all += (all.empty() ? "" : ", ") + s;
-      throw UsageError("no scene named '" + o.scene + "' (scenes: " + all + ")");
+      throw UsageError("no scene named '" + printable(o.scene) + "' (scenes: " + all + ")");
     }
   }
   if (o.headless && !o.screenshot.empty())
     throw UsageError("--screenshot needs a window: drop --headless (use SDL_VIDEODRIVER=offscreen)");
+  checkOutputsApart(o);
   return o;
 }
 
@@ -144,27 +194,31 @@ void printHelp(const GameSetup& setup) {
   for (const auto& g : setup.options)
     std::printf("  %s %-*s%s\n", g.name.c_str(), static_cast<int>(18 - g.name.size()),
                 g.valueName.c_str(), g.help.c_str());
+  std::printf("  --version          the version of the game\n");
   std::printf("  --help             this text\n");
 }
 
 void printReport(World& world, const GameSetup& setup) { std::cout << closingLine(world, setup) << std::endl; }
 
+// Writes the pointer events the world received as timed samples.
 class Recorder {
  public:
-  void sample(double t, const InputFrame& in) {
-    if (in.focusLost) replay_.focusLost.push_back(t);
-    if (!replay_.samples.empty()) {
-      const PointerSample& last = replay_.samples.back();
-      if (last.down == in.held && last.position == in.position && !in.pressed && !in.released) return;
+  void record(double frameStart, const std::vector<PointerEvent>& events) {
+    for (const PointerEvent& e : events) {
+      if (e.kind != PointerEvent::Kind::Move) held_ = e.kind == PointerEvent::Kind::Down;
+      if (!replay_.samples.empty()) {
+        const PointerSample& last = replay_.samples.back();
+        if (last.down == held_ && last.position == e.position) continue;
+      }
+      const double t = std::max(frameStart + e.time, replay_.samples.empty() ? 0.0 : replay_.samples.back().t);
+      replay_.samples.push_back({t, e.position, held_});
     }
-    // A tap inside one frame still shows as a press and a release.
-    if (in.pressed && !in.held) replay_.samples.push_back({t, in.position, true});
-    replay_.samples.push_back({t, in.position, in.held});
   }
   Replay& replay() { return replay_; }
 
  private:
   Replay replay_;
+  bool held_ = false;
 };
 
 }  // namespace
@@ -218,6 +272,7 @@ void GameRun::Impl::setUp() {
   if (o.seed) random::seed(*o.seed);
 
   // Opened first, so a bad path ends the run before any frame.
+  checkOutputTargets(o);
   if (!o.trace.empty()) trace.emplace(o.trace);
 
   std::pair<int, int> screen = o.screen.value_or(std::make_pair(540, 1080));
@@ -256,7 +311,7 @@ void GameRun::Impl::setUp() {
   if (setup.startupHook) World::guarded("start-up hook", nullptr, [&] { setup.startupHook(*world); });
   for (const auto& [opt, value] : o.gameOptions) {
     try {
-      opt->apply(value);
+      opt->apply(*world, value);
     } catch (const std::invalid_argument& e) {
       throw UsageError(opt->name + ": " + e.what());
     }
@@ -271,12 +326,13 @@ void GameRun::Impl::setUp() {
   }
 }
 
-// The frame's input phase: the replay's or the window's pointer, recorded when asked.
+// The frame's input phase: the replay's pointer, or else the window's.
 void GameRun::Impl::readInput(World& w) {
-  double replayClock = w.time().unscaledTime - w.time().unscaledDeltaTime;
-  if (player) player->advance(replayClock, input);
-  if (!o.record.empty()) recorder.sample(replayClock, input);
-  w.pointer().setFrameState(input.position, input.held, input.pressed, input.released);
+  if (player) {
+    player->advance(w.time().unscaledTime - w.time().unscaledDeltaTime, w.time().unscaledDeltaTime, w.pointer());
+    return;
+  }
+  for (const PointerEvent& e : input.pointer) w.pointer().add(e);
 }
 
 bool GameRun::Impl::frame() {
@@ -289,14 +345,15 @@ bool GameRun::Impl::frame() {
     if (world->time().frameCount == 0 || o.fixedDelta) dt = kHeadlessDelta;
     last = now;
   }
-  input.pressed = input.released = input.back = input.focusLost = false;
+  input = {};
   if (window) {
-    window->pollInput(*world, input);
+    window->pollInput(*world, input, dt);
     takeWindowScreen();
   }
   if (input.quit) return false;
   // Before the frame's clocks advance, so a pause takes the whole frame.
   if (player && player->takeFocusLost(world->time().unscaledTime)) input.focusLost = true;
+  if (input.focusLost && !o.record.empty()) recorder.replay().focusLost.push_back(world->time().unscaledTime);
   if (input.focusLost && setup.onFocusLost) setup.onFocusLost(*world);
   if (input.back && !(setup.onBack && setup.onBack(*world))) return false;
   FrameHooks hooks;
@@ -310,6 +367,8 @@ bool GameRun::Impl::frame() {
       }
     };
   world->frame(dt, hooks);
+  if (!o.record.empty())
+    recorder.record(world->time().unscaledTime - world->time().unscaledDeltaTime, world->pointer().events());
   return true;
 }
 
@@ -339,8 +398,10 @@ int GameRun::Impl::finish() {
     }
   }
   printReport(*world, setup);
-  // A test or a script must not take a run over empty or broken scenes for a good one.
+  // A test or a script must not take a run over empty or broken scenes, or one that lost its
+  // progress, for a good one.
   if (o.headless && assets::errorCount() > assetErrorsBefore) code = 1;
+  if (o.headless && setup.failures && setup.failures(*world) > 0) code = 1;
   return code;
 }
 
@@ -376,6 +437,10 @@ std::unique_ptr<GameRun> startGame(int argc, char** argv, const GameSetup& setup
     Options o = parseArgs(argc, argv, setup);
     if (o.help) {
       printHelp(setup);
+      return nullptr;
+    }
+    if (o.version) {
+      std::printf("handhold %s\n", setup.version.c_str());
       return nullptr;
     }
     auto impl = std::make_unique<GameRun::Impl>(std::move(o), setup);

@@ -14,6 +14,7 @@ class ReportFields;
 
 struct GameSetup {
   std::vector<std::string> buildList;  // scene names by build index; the first opens the game
+  std::string version;                 // what --version prints after the program's name
   std::function<void()> registerComponents;
   std::function<void(World&)> startupHook;  // once, before the first scene loads
   // Back (Escape / the back button): true when the game handled it, otherwise the game quits.
@@ -29,9 +30,12 @@ struct GameSetup {
     std::string name;  // "--level"
     std::string valueName;
     std::string help;
-    std::function<void(const std::string&)> apply;
+    std::function<void(World&, const std::string&)> apply;
   };
   std::vector<Option> options;
+  // Failures the game played on through (a save that could not be written): a headless run
+  // with any exits 1, after its closing line.
+  std::function<int(World&)> failures;
 };
 
 // A game set up from its command line, run one frame at a time.
@@ -46,7 +50,7 @@ class GameRun {
   void waitForNextFrame() const;
   // Writes the screenshot, the recording and the trace, prints the closing line; returns the
   // process exit code: 1 when one of the files cannot be written (each a one-line message, the
-  // old file left as it was), or for a headless run that met asset errors.
+  // old file left as it was), or for a headless run that met asset errors or game failures.
   int finish();
   World& world();
 

@@ -1,7 +1,5 @@
 #include "engine/runtime/trace.h"
 
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 #include "engine/core/world.h"
@@ -29,32 +27,48 @@ std::string traceLine(World& world) {
   return line.json();
 }
 
-TraceWriter::TraceWriter(const std::string& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) throw std::runtime_error("cannot write trace file " + path + ": " + std::strerror(errno));
-  // Frames go out in large blocks rather than a write per line.
-  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+namespace {
+constexpr size_t kBlockBytes = 1 << 16;
+}  // namespace
+
+TraceWriter::TraceWriter(const std::string& path) {
+  try {
+    file_.emplace(path);
+  } catch (const files::FileError& e) {
+    throw std::runtime_error(std::string("cannot write trace file: ") + e.what());
+  }
+  pending_.reserve(kBlockBytes * 2);
 }
 
-TraceWriter::~TraceWriter() {
-  if (file_) std::fclose(file_);
+void TraceWriter::flush() {
+  try {
+    file_->write(pending_.data(), pending_.size());
+  } catch (const files::FileError& e) {
+    error_ = std::string("cannot write trace file: ") + e.what();
+    file_.reset();
+  }
+  pending_.clear();
 }
 
 void TraceWriter::writeFrame(World& world) {
-  if (!file_ || writeErrno_) return;
-  line_ = traceLine(world);
-  line_ += '\n';
-  if (std::fwrite(line_.data(), 1, line_.size(), file_) != line_.size()) writeErrno_ = errno ? errno : EIO;
+  if (!file_) return;
+  pending_ += traceLine(world);
+  pending_ += '\n';
+  if (pending_.size() >= kBlockBytes) flush();
 }
 
 bool TraceWriter::close(std::string& error) {
-  if (!file_) return true;
-  if (std::fflush(file_) != 0 && !writeErrno_) writeErrno_ = errno ? errno : EIO;
-  if (std::fclose(file_) != 0 && !writeErrno_) writeErrno_ = errno ? errno : EIO;
-  file_ = nullptr;
-  if (!writeErrno_) return true;
-  error = "cannot write trace file " + path_ + ": " + std::strerror(writeErrno_);
-  return false;
+  if (file_) flush();
+  if (file_) {
+    try {
+      file_->commit();
+    } catch (const files::FileError& e) {
+      error_ = std::string("cannot write trace file: ") + e.what();
+    }
+    file_.reset();
+  }
+  error = error_;
+  return error_.empty();
 }
 
 }  // namespace hh

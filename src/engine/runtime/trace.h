@@ -5,8 +5,10 @@
 // scene's components add their own fields (Component::addTraceFields).
 #pragma once
 
-#include <cstdio>
+#include <optional>
 #include <string>
+
+#include "engine/platform/files.h"
 
 namespace hh {
 
@@ -14,22 +16,24 @@ class World;
 
 class TraceWriter {
  public:
-  // Opens (and truncates) the file; throws std::runtime_error naming it when it cannot.
+  // Starts the file's replacement (the old one stays until close); throws std::runtime_error
+  // naming it when it cannot be written, or is not a regular file.
   explicit TraceWriter(const std::string& path);
-  ~TraceWriter();
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
 
   // Appends the world's line for the frame it is in. After a failed write it writes no more.
   void writeFrame(World& world);
-  // Flushes and closes; false with a one-line message when any write failed.
+  // Writes the rest and puts the file in place; false with a one-line message when any write
+  // failed (the old file then stays).
   bool close(std::string& error);
 
  private:
-  std::string path_;
-  std::FILE* file_ = nullptr;
-  std::string line_;  // reused, so a frame allocates little
-  int writeErrno_ = 0;
+  void flush();
+
+  std::optional<files::ReplacingFile> file_;
+  std::string pending_;  // frames go out in large blocks rather than a write per line
+  std::string error_;
 };
 
 // One frame's trace line, without the newline.

@@ -12,6 +12,8 @@ class Canvas : public Component {
  public:
   int sortingOrder = 0;
 
+  void onCreate() override;
+
   // Canvas units to pixels: the scaler's factor on this object, else 1 (a nested canvas uses
   // its root's).
   float scaleFactor() const;

@@ -59,6 +59,7 @@ void graphicFields(ComponentRegistry::Builder<T>& b) {
 }  // namespace
 
 void registerUiComponents() {
+  ui::registerCanvasPainter();
   auto& reg = ComponentRegistry::instance();
   auto canvas = reg.add<Canvas>("Canvas");
   canvas.field("sortingOrder", &Canvas::sortingOrder);

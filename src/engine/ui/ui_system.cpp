@@ -25,7 +25,8 @@ class PointerStep : public System {
 
  private:
   void deliverPress(Vec2 pos);
-  void deliverRelease(Vec2 pos);
+  // A cancelled touch lets go of what it pressed without clicking it.
+  void deliverRelease(Vec2 pos, bool click);
 
   World& world_;
   bool pressed_ = false;
@@ -113,9 +114,19 @@ void addPointerStep(World& world) {
 }
 
 void PointerStep::beforeUpdate() {
-  Pointer& pointer = world_.pointer();
-  if (pointer.wentDown()) deliverPress(pointer.position());
-  if (pointer.wentUp() && pressed_) deliverRelease(pointer.position());
+  // In order, each at its own position: a tap inside one frame presses, then clicks.
+  for (const PointerEvent& e : world_.pointer().events()) {
+    switch (e.kind) {
+      case PointerEvent::Kind::Down: deliverPress(e.position); break;
+      case PointerEvent::Kind::Up:
+        if (pressed_) deliverRelease(e.position, true);
+        break;
+      case PointerEvent::Kind::Cancel:
+        if (pressed_) deliverRelease(e.position, false);
+        break;
+      case PointerEvent::Kind::Move: break;
+    }
+  }
 }
 
 void PointerStep::deliverPress(Vec2 pos) {
@@ -132,7 +143,7 @@ void PointerStep::deliverPress(Vec2 pos) {
   t->dispatch(EventType::PointerDown, data);
 }
 
-void PointerStep::deliverRelease(Vec2 pos) {
+void PointerStep::deliverRelease(Vec2 pos, bool click) {
   pressed_ = false;
   EventTrigger* pressed = press_.get();
   press_.reset();
@@ -145,7 +156,7 @@ void PointerStep::deliverRelease(Vec2 pos) {
   data.pointerPress = &pressed->object();
   data.raycastObject = g ? &g->object() : nullptr;
   pressed->dispatch(EventType::PointerUp, data);
-  if (t == pressed) pressed->dispatch(EventType::PointerClick, data);
+  if (click && t == pressed) pressed->dispatch(EventType::PointerClick, data);
 }
 
 }  // namespace hh::ui

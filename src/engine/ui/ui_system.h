@@ -39,6 +39,10 @@ std::vector<ButtonView> visibleButtons(World& world);
 // GraphicRaycaster adds it when created.
 void addPointerStep(World& world);
 
+// Lets the renderer draw canvases (render::setCanvasPainter). A canvas sets it when made, and
+// registerUiComponents does too.
+void registerCanvasPainter();
+
 }  // namespace ui
 
 // Registers Canvas, CanvasScaler, GraphicRaycaster, RectTransform, Image, Text, EventTrigger and

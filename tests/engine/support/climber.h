@@ -32,6 +32,9 @@ enum Part {
 
 constexpr int kSolverIterations = 15;
 
+// The layer of the grip points' colliders; any layer the engine leaves free.
+constexpr int kGripLayer = 8;
+
 // The grip points, in limb order: left hand, right hand, left foot, right foot.
 constexpr std::array<Part, 4> kGripParts{kHandL, kHandR, kFootL, kFootR};
 
@@ -44,7 +47,7 @@ struct Climber {
 // Builds the climber with its pelvis at `pelvis` (its root object there too). Parts go on
 // `layer`, the grip parts on `gripLayer`.
 Climber build(World& world, Vec3 pelvis, int layer = layers::kDefault,
-              int gripLayer = layers::kPlayer, const std::string& name = "Climber");
+              int gripLayer = kGripLayer, const std::string& name = "Climber");
 
 // Where each grip part's centre is, relative to the pelvis, in the built pose.
 Vec3 gripOffset(int limb);

@@ -10,6 +10,7 @@
 
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
+#include "support/pointer_feed.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
@@ -19,6 +20,7 @@
 #include "engine/ui/ui.h"
 #include "game_registry.h"
 #include "grip_play/game_controller1.h"
+#include "grip_play/grip_physics.h"
 #include "store/data_serializer.h"
 
 namespace handhold::test {
@@ -46,7 +48,7 @@ class GripFixture : public ::testing::Test {
     camera = &cam.addComponent<hh::Camera>();
 
     hh::SceneObject& wall = world.createObject("Wall");
-    wall.setLayer(hh::layers::kTouch);
+    wall.setLayer(GripPhysics::kWallLayer);
     wall.transform().setPosition({0, 0, 0.5f});
     wall.addComponent<hh::BoxCollider>().setSize({40, 40, 0.2f});
   }
@@ -77,7 +79,7 @@ class GripFixture : public ::testing::Test {
 
   Grip& grip(Grip::Position p, hh::Vec3 at, float mass = 1) {
     hh::SceneObject& o = world.createObject("Grip" + std::to_string(static_cast<int>(p)));
-    o.setLayer(hh::layers::kPlayer);
+    o.setLayer(GripPhysics::kPickLayer);
     o.transform().setPosition(at);
     hh::SceneObject& toe = world.createObject("Toe");
     toe.transform().setParent(&o.transform(), false);
@@ -145,7 +147,7 @@ class GripFixture : public ::testing::Test {
   void step(hh::Vec2 at, bool down) {
     bool pressed = down && !held_, released = !down && held_;
     held_ = down;
-    world.pointer().setFrameState(at, down, pressed, released);
+    hh::test::feedFinger(world.pointer(), at, down, pressed, released);
     world.frame(0.02f);
   }
   void steps(int n, hh::Vec2 at, bool down) {

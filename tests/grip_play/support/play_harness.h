@@ -9,6 +9,7 @@
 #include "app/scene_loader.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
+#include "support/pointer_feed.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "engine/render/camera.h"
@@ -53,7 +54,7 @@ class PlayHarness {
     hh::FrameHooks hooks;
     hooks.input = [&](hh::World& w) {
       clock_ = w.time().unscaledTime - w.time().unscaledDeltaTime;
-      w.pointer().setFrameState(at, down, pressed, released);
+      hh::test::feedFinger(w.pointer(), at, down, pressed, released);
     };
     world_.frame(kFrame, hooks);
   }
@@ -66,7 +67,7 @@ class PlayHarness {
   }
 
   hh::Vec2 screenOf(hh::Vec3 worldPoint) const {
-    hh::Vec3 s = hh::Camera::main()->worldToScreenPoint(worldPoint);
+    hh::Vec3 s = hh::Camera::main(world_)->worldToScreenPoint(worldPoint);
     return {s.x, s.y};
   }
   Grip* grip(Grip::Position p) {
