@@ -8,6 +8,7 @@
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
+#include "app/app_info.h"
 #include "game_registry.h"
 
 namespace {
@@ -83,6 +84,7 @@ void BM_HeadlessStartUpToFirstFrame(benchmark::State& state) {
   handhold::registerGameComponents();
   for (auto _ : state) {
     World world;
+    world.screen() = {handhold::kDesignWidth, handhold::kDesignHeight};
     world.scenes().setBuildList(handhold::buildList());
     world.scenes().builder = assets::buildScene;
     world.loadSceneNow(handhold::buildList().front());

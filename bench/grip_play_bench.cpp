@@ -20,8 +20,11 @@
 
 namespace {
 
+// Level N's clear replay, frames back to back, or (second argument 1) each on the next 1/60 s
+// tick, as the browser's page runs them.
 void BM_ReplayFrames(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
+  const bool paced = state.range(1) != 0;
   handhold::bench::registerEverything();
   char name[64];
   std::snprintf(name, sizeof name, "lv%03d-clear.json", level);
@@ -39,7 +42,7 @@ void BM_ReplayFrames(benchmark::State& state) {
     auto run = std::make_unique<handhold::bench::ReplayRun>("GripPlay", replay);
     state.ResumeTiming();
 
-    double runWall = run->play(frameMicros);
+    double runWall = run->play(frameMicros, paced);
     wall += runWall;
     simulated += run->simulatedSeconds();
     best = std::max(best, run->simulatedSeconds() / runWall);
@@ -61,6 +64,10 @@ void BM_ReplayFrames(benchmark::State& state) {
   // The quickest run: the figure least disturbed by other work on a shared machine.
   state.counters["realtime_x_best"] = best;
 }
-BENCHMARK(BM_ReplayFrames)->DenseRange(1, 5)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReplayFrames)
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 5, 1), {0}})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/assets/loader.h"
@@ -49,10 +50,13 @@ class ReplayRun {
     world_->loadSceneNow(scene);
   }
 
-  // Plays every frame, noting each one's wall time; returns the whole run's wall time.
-  double play(std::vector<double>& frameMicros) {
+  // Plays every frame, noting each one's wall time; returns the whole run's wall time. Paced,
+  // each frame starts on the next 1/60 s tick, as a phone's display asks for them (a frame
+  // after a rest costs more than one straight after another: caches, clock speed).
+  double play(std::vector<double>& frameMicros, bool paced = false) {
     const auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames_; ++f) {
+      if (paced) std::this_thread::sleep_until(start + std::chrono::microseconds(f * 1000000 / 60));
       const auto t0 = std::chrono::steady_clock::now();
       frame();
       frameMicros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());

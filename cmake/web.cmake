@@ -6,9 +6,16 @@ if(NOT HANDHOLD_WEB_PREFIX OR NOT EXISTS "${HANDHOLD_WEB_PREFIX}/lib/libSDL2.a")
   message(FATAL_ERROR "HANDHOLD_WEB_PREFIX must name the library cache: run scripts/build-web.sh")
 endif()
 
-# JavaScript exceptions: the game catches errors (a bad save, a bad asset) and goes on.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# The game catches errors (a bad save, a bad asset) and goes on. WebAssembly's own exceptions
+# cost nothing until one is thrown; JavaScript's wrap every call that may throw.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
+# Code that runs once per load or save, not per frame, is built for size: the asset and replay
+# readers (JSON), materials, the store.
+file(GLOB_RECURSE web_cold_sources CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/src/engine/assets/*.cpp" "${CMAKE_SOURCE_DIR}/src/store/*.cpp"
+  "${CMAKE_SOURCE_DIR}/src/engine/runtime/replay.cpp" "${CMAKE_SOURCE_DIR}/src/engine/render/material.cpp")
+set_source_files_properties(${web_cold_sources} PROPERTIES COMPILE_OPTIONS -Os)
 # The coroutine header of this libc++ warns that it is deprecated; there is no other.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 # The C++20 pieces this libc++ lacks, for every C++ file.
@@ -32,7 +39,7 @@ set_property(TARGET PkgConfig::BULLET PROPERTY INTERFACE_LINK_LIBRARIES
   "${web_lib}/libBulletDynamics.a" "${web_lib}/libBulletCollision.a" "${web_lib}/libLinearMath.a")
 handhold_web_library(OpenSSL::Crypto
   INTERFACE_INCLUDE_DIRECTORIES "${web_include}"
-  INTERFACE_LINK_LIBRARIES "${web_lib}/libcrypto.a")
+  INTERFACE_LINK_LIBRARIES "${web_lib}/libhandhold-crypto.a")
 handhold_web_library(ZLIB::ZLIB
   INTERFACE_INCLUDE_DIRECTORIES "${web_include}"
   INTERFACE_LINK_LIBRARIES "${web_lib}/libz.a")
@@ -50,19 +57,47 @@ handhold_web_library(nlohmann_json::nlohmann_json
   INTERFACE_INCLUDE_DIRECTORIES "${web_json}")
 
 set(HANDHOLD_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+# The game draws code points 32 to 255 only: the font is cut to those (a twentieth of its size),
+# outlines unchanged, and packed at the path the game reads.
+find_program(HANDHOLD_PYFTSUBSET pyftsubset REQUIRED)
+set(web_font "${CMAKE_BINARY_DIR}/web-font/DejaVuSans.ttf")
+add_custom_command(OUTPUT "${web_font}"
+  COMMAND "${HANDHOLD_PYFTSUBSET}" "${HANDHOLD_WEB_FONT}" --unicodes=U+0020-00FF
+    "--layout-features=*" --legacy-kern --no-hinting "--output-file=${web_font}"
+  DEPENDS "${HANDHOLD_WEB_FONT}" VERBATIM)
 
-# The page (web/) loads handhold.js, which fetches handhold.wasm and handhold.data (the assets
-# and the font, at the paths the game reads on the desktop).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The sounds come in a package of their own, which the page fetches after the first frame;
+# the title plays none.
+set(web_sounds_data "${CMAKE_BINARY_DIR}/handhold-sounds.data")
+set(web_sounds_js "${CMAKE_BINARY_DIR}/handhold-sounds.js")
+file(GLOB web_sound_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/sounds/*")
+add_custom_command(OUTPUT "${web_sounds_data}" "${web_sounds_js}"
+  COMMAND "${Python3_EXECUTABLE}" "${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py"
+    handhold-sounds.data "--preload" "${CMAKE_SOURCE_DIR}/assets/sounds@/assets/sounds"
+    "--js-output=${web_sounds_js}"
+  WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
+  DEPENDS ${web_sound_files} VERBATIM)
+add_custom_target(web_packages DEPENDS "${web_font}" "${web_sounds_data}" "${web_sounds_js}")
+
+# The page (web/) fetches handhold.js, handhold.wasm and handhold.data (what the title needs:
+# scenes, levels, textures, the font), and handhold-sounds.data once the title shows. The
+# replays are for tests and stay out.
 function(handhold_web_executable target)
+  add_dependencies(${target} web_packages)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${web_font}")
   target_link_options(${target} PRIVATE
-    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFULL_ES3
+    # Not FULL_ES3: its emulation of client-side arrays asks the context for its element buffer
+    # on every vertex-array bind, and the renderer keeps every array in buffers.
+    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sMINIFY_HTML=0
-    -sEXPORTED_RUNTIME_METHODS=[FS,ENV,addRunDependency,removeRunDependency,ccall]
+    -sEXPORTED_RUNTIME_METHODS=[FS,ENV,addRunDependency,removeRunDependency,ccall,FS_createPath,FS_createDataFile]
     -lidbfs.js
     # SDL's audio calls these from its own JavaScript, which the linker cannot see. From a
     # file: their names start with a dollar sign, which a shell would take.
     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/web-library-funcs.json"
+    "--exclude-file=*/replays" "--exclude-file=*/sounds"
     "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
-    "--preload-file=${HANDHOLD_WEB_FONT}@${HANDHOLD_WEB_FONT}")
+    "--preload-file=${web_font}@${HANDHOLD_WEB_FONT}")
 endfunction()

@@ -2,7 +2,7 @@
 # Builds the browser game into build-web/dist/: installs what is missing (emscripten, chromium,
 # node, Debian's source packages of SDL2, Bullet, OpenSSL and zlib), builds the four libraries
 # once into a cache that later runs reuse, builds the game with emcmake, and lays out a folder
-# any static file server can host:  python3 -m http.server -d build-web/dist
+# any static server can host; ./scripts/serve-web.sh serves it with its precompressed copies.
 #
 # HANDHOLD_WEB_CACHE  library cache (default ~/.cache/handhold-web)
 # HANDHOLD_WEB_JOBS   parallel jobs (default: the number of cores)
@@ -13,7 +13,9 @@ cache="${HANDHOLD_WEB_CACHE:-$HOME/.cache/handhold-web}"
 jobs="${HANDHOLD_WEB_JOBS:-$(nproc)}"
 build="${HANDHOLD_WEB_BUILD:-$root/build-web}"
 prefix="$cache/prefix"
-# Bump when a library's recipe below changes, so cached builds are redone.
+apt_etc="${HANDHOLD_APT_ETC:-/etc/apt}"  # tests point it at a folder of their own
+# Bump when a library's recipe below changes, so cached builds are redone (the crypto and SDL2
+# recipes carry their own numbers).
 recipe=1
 
 log() { echo "build-web: $*" >&2; }
@@ -24,7 +26,10 @@ as_root() {
 
 install_packages() {
   "$root/scripts/install-deps.sh"
-  local wanted=(emscripten chromium dpkg-dev) missing=() p status
+  # brotli and fonttools make the served files small: precompressed copies, the font's subset.
+  local wanted=(emscripten chromium dpkg-dev brotli fonttools) missing=() p status
+  # As any user but root, chromium runs only with its sandbox helper.
+  [[ $(id -u) -eq 0 ]] || wanted+=(chromium-sandbox)
   # Any node 18 or later serves; only install Debian's when there is none.
   command -v node >/dev/null || wanted+=(nodejs)
   command -v npm >/dev/null || wanted+=(npm)
@@ -41,24 +46,103 @@ install_packages() {
 
 # apt-get source needs a deb-src entry; it must copy the URIs, suites and Signed-By of the
 # machine's own Debian entry, or apt refuses every list. Only the main archive's: the security
-# archive serves no sources here.
+# archive serves no sources here. Reads both forms apt takes: one-line entries
+# (`deb [opts] URI suite components`, URI with or without its trailing slash) in *.list files,
+# and deb822 stanzas in *.sources files.
+debian_source_entry() {
+  python3 - "$apt_etc/sources.list" "$apt_etc"/sources.list.d/* <<'EOF'
+import os, re, sys
+
+def one_line(path):
+    for line in open(path, encoding="utf-8", errors="replace"):
+        line = line.split("#", 1)[0].strip()
+        m = re.match(r"^(deb|deb-src)\s+(\[[^\]]*\]\s+)?(\S+)\s+(\S+)\s*(.*)$", line)
+        if m:
+            yield {"types": [m[1]], "opts": (m[2] or "").strip(), "uris": [m[3]],
+                   "suites": [m[4]], "components": m[5].split(), "raw": None}
+
+def deb822(path):
+    text = open(path, encoding="utf-8", errors="replace").read()
+    for stanza in re.split(r"\n\s*\n", text):
+        fields, key = {}, None
+        for line in stanza.splitlines():
+            if line.startswith("#"):
+                continue
+            if line[:1] in (" ", "\t") and key:
+                fields[key] += "\n" + line
+            elif ":" in line:
+                key, value = line.split(":", 1)
+                key = key.strip().lower()
+                fields[key] = value.strip()
+        if "types" not in fields or fields.get("enabled", "yes").lower() == "no":
+            continue
+        yield {"types": fields["types"].split(), "uris": fields.get("uris", "").split(),
+               "suites": fields.get("suites", "").split(),
+               "components": fields.get("components", "").split(),
+               "signed": fields.get("signed-by"), "opts": "", "raw": fields}
+
+entries = []
+for path in sys.argv[1:]:
+    if not os.path.isfile(path):
+        continue
+    if path.endswith(".sources"):
+        entries += list(deb822(path))
+    elif path.endswith(".list"):
+        entries += list(one_line(path))
+
+def debian_main(e):
+    return any("debian" in u and "security" not in u for u in e["uris"]) and \
+        not any(s.endswith("-security") for s in e["suites"])
+
+if any("deb-src" in e["types"] and debian_main(e) for e in entries):
+    print("present")
+    sys.exit(0)
+for e in entries:
+    if "deb" in e["types"] and debian_main(e) and e["suites"]:
+        if e["raw"] is not None:
+            out = ["Types: deb-src", "URIs: " + " ".join(e["uris"]),
+                   "Suites: " + " ".join(e["suites"])]
+            if e["components"]:
+                out.append("Components: " + " ".join(e["components"]))
+            if e["signed"]:
+                out.append("Signed-By: " + e["signed"])
+            print("sources")
+            print("\n".join(out))
+        else:
+            opts = (e["opts"] + " ") if e["opts"] else ""
+            print("list")
+            print(f"deb-src {opts}{e['uris'][0]} {e['suites'][0]} {' '.join(e['components'])}".rstrip())
+        sys.exit(0)
+print("none")
+EOF
+}
+
 ensure_source_entries() {
-  local list=/etc/apt/sources.list.d/debian.sources out=/etc/apt/sources.list.d/handhold-src.sources
-  [[ -f $out ]] && return 0
-  if [[ -f $list ]]; then
-    # The first stanza, as deb-src.
-    awk '/^$/ { exit } /^Types:/ { $0 = "Types: deb-src" } { print }' "$list" |
-      as_root tee "$out" >/dev/null
-  elif [[ -f /etc/apt/sources.list ]]; then
-    out=/etc/apt/sources.list.d/handhold-src.list
-    [[ -f $out ]] && return 0
-    grep -m 1 '^deb .*debian ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
-      as_root tee "$out" >/dev/null
-  else
-    log "no Debian package entries to copy for deb-src"; exit 1
+  local found kind body out tmp
+  found=$(debian_source_entry) || { log "cannot read the apt entries in /etc/apt"; exit 1; }
+  kind=${found%%$'\n'*}
+  case $kind in
+    present) return 0 ;;
+    none)
+      log "no Debian entry in $apt_etc/sources.list or $apt_etc/sources.list.d/ to copy as" \
+        "deb-src; add a deb-src line for your Debian mirror and run again"
+      exit 1 ;;
+  esac
+  body=${found#*$'\n'}
+  out=$apt_etc/sources.list.d/handhold-src.$kind
+  tmp=$(mktemp)
+  printf '%s\n' "$body" >"$tmp"
+  if [[ ! -s $tmp ]]; then
+    rm -f "$tmp"; log "could not make a deb-src entry from the apt entries"; exit 1
   fi
-  log "added deb-src entries; updating package lists"
-  as_root apt-get update -qq
+  as_root install -m 644 "$tmp" "$out"
+  rm -f "$tmp"
+  log "added $out; updating package lists"
+  if ! as_root apt-get update -qq; then
+    as_root rm -f "$out"
+    log "apt-get update failed with the added deb-src entry; removed it again"
+    exit 1
+  fi
 }
 
 # Unpacks a Debian source package under $cache/src once; prints its folder.
@@ -76,7 +160,7 @@ source_dir() {
 }
 
 # A library is rebuilt only when its source, emscripten or the recipe changed.
-stamp_of() { echo "recipe=$recipe emcc=$(emcc -dumpversion) src=$(basename "$1")"; }
+stamp_of() { echo "recipe=${2:-$recipe} emcc=$(emcc -dumpversion) src=$(basename "$1")"; }
 up_to_date() { [[ -f $prefix/.stamp-$1 && $(cat "$prefix/.stamp-$1") == "$2" ]]; }
 
 build_zlib() {
@@ -107,12 +191,12 @@ sdl2_sources() {
 
 build_sdl2() {
   local src stamp work
-  src=$(source_dir libsdl2); stamp=$(stamp_of "$src")
+  src=$(source_dir libsdl2); stamp=$(stamp_of "$src" sdl-2)
   up_to_date sdl2 "$stamp" && return 0
   log "building SDL2"
   work="$cache/work/sdl2"; rm -rf "$work"; mkdir -p "$work"
   (cd "$src/src" && sdl2_sources | sed 's|^\./||' |
-    xargs -P "$jobs" -I{} sh -c 'emcc -c -O2 -w -I../include "$1" -o "$2/$(echo "$1" | tr / _).o"' \
+    xargs -P "$jobs" -I{} sh -c 'emcc -c -Os -w -DSDL_RENDER_DISABLED=1 -I../include "$1" -o "$2/$(echo "$1" | tr / _).o"' \
       sh {} "$work")
   mkdir -p "$prefix/lib" "$prefix/include/SDL2"
   rm -f "$prefix/lib/libSDL2.a"
@@ -138,52 +222,88 @@ build_bullet() {
   echo "$stamp" >"$prefix/.stamp-bullet"
 }
 
-build_openssl() {
-  local src stamp work
-  src=$(source_dir openssl); stamp=$(stamp_of "$src")
-  up_to_date openssl "$stamp" && return 0
-  log "building OpenSSL's libcrypto"
-  work="$cache/work/openssl"; rm -rf "$work"; mkdir -p "$work"; cp -a "$src/." "$work"
+# Of OpenSSL only the AES, SHA and MD5 cores, under the few EVP calls the store makes
+# (cmake/web-crypto.c), as libhandhold-crypto.a: the whole library is most of a megabyte of
+# WebAssembly. Configure runs only to generate the headers. Cold code (a save is a few hundred
+# bytes), so built for size.
+build_crypto() {
+  local src stamp work f
+  src=$(source_dir openssl)
+  stamp="$(stamp_of "$src" crypto-1) evp=$(sha256sum "$root/cmake/web-crypto.c" | cut -c1-16)"
+  up_to_date crypto "$stamp" && return 0
+  log "building the AES, SHA and MD5 parts of OpenSSL's libcrypto"
+  work="$cache/work/crypto"; rm -rf "$work"; mkdir -p "$work"; cp -a "$src/." "$work"
   (cd "$work" &&
     emconfigure ./Configure linux-generic32 no-asm no-threads no-shared no-dso no-engine no-sock \
       no-tests no-afalgeng no-ui-console -static >/dev/null &&
-    # emconfigure sets the compilers itself; a cross prefix would be put in front of them.
-    sed -i 's/^CROSS_COMPILE=.*/CROSS_COMPILE=/' Makefile &&
     emmake make -j "$jobs" build_generated >/dev/null &&
-    emmake make -j "$jobs" libcrypto.a >/dev/null &&
+    mkdir -p objects &&
+    for f in crypto/aes/aes_core.c crypto/aes/aes_cbc.c crypto/modes/cbc128.c crypto/sha/sha256.c \
+      crypto/sha/sha1dgst.c crypto/md5/md5_dgst.c crypto/mem_clr.c "$root/cmake/web-crypto.c"; do
+      emcc -c -Oz -w -Iinclude -I. -DOPENSSL_NO_ASM "$f" -o "objects/$(basename "$f" .c).o" || exit 1
+    done &&
     mkdir -p "$prefix/lib" "$prefix/include" &&
-    cp libcrypto.a "$prefix/lib/" && cp -r include/openssl "$prefix/include/")
-  echo "$stamp" >"$prefix/.stamp-openssl"
+    rm -f "$prefix/lib/libhandhold-crypto.a" &&
+    emar rcs "$prefix/lib/libhandhold-crypto.a" objects/*.o &&
+    rm -rf "$prefix/include/openssl" && cp -r include/openssl "$prefix/include/")
+  # A name of its own: a cache an older recipe filled (the whole libcrypto.a) is never taken
+  # for it.
+  echo "$stamp" >"$prefix/.stamp-crypto"
 }
 
 build_game() {
   log "building the game"
   NODE_PATH=/usr/share/nodejs emcmake cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DHANDHOLD_WERROR=OFF -DHANDHOLD_WEB_PREFIX="$prefix" >/dev/null
-  NODE_PATH=/usr/share/nodejs ninja -C "$build" -j "$jobs" handhold
+  NODE_PATH=/usr/share/nodejs ninja -C "$build" -j "$jobs" handhold web_packages
 }
 
+# Beside each file its gzip (and brotli) copy, which scripts/serve-web.sh serves to a browser
+# that takes it: the page's bytes over the wire are what a phone on mobile data waits for.
 lay_out_dist() {
-  local dist="$build/dist"
+  local dist="$build/dist" f
   rm -rf "$dist"; mkdir -p "$dist"
-  cp "$build"/handhold.js "$build"/handhold.wasm "$build"/handhold.data "$dist/"
+  cp "$build"/handhold.js "$build"/handhold.wasm "$build"/handhold.data \
+    "$build"/handhold-sounds.js "$build"/handhold-sounds.data "$dist/"
   cp -r "$root"/web/. "$dist/"
+  # What the page ships of others' work (SDL2, Bullet, zlib, parts of OpenSSL, the font) comes
+  # with its licenses.
+  cp "$root"/LICENSE "$root"/THIRD_PARTY_NOTICES.txt "$dist/"
   # The offline cache is named after the build, so a new build replaces the old copy.
   local stamp
-  stamp=$(cat "$dist"/handhold.js "$dist"/handhold.wasm "$dist"/handhold.data "$dist"/page.js \
+  stamp=$(cat "$dist"/handhold*.js "$dist"/handhold*.data "$dist"/handhold.wasm "$dist"/page.js \
     "$dist"/index.html | sha256sum | cut -c1-12)
   sed -i "s/@BUILD@/$stamp/" "$dist/sw.js"
-  local f zipped=0
-  for f in "$dist"/*; do zipped=$((zipped + $(gzip -9c "$f" | wc -c))); done
-  log "ready: $dist ($(du -sb "$dist" | cut -f1) bytes, $zipped bytes with each file gzipped)"
+  # The page's loading bar counts every byte of what it waits for; it learns the sizes here.
+  sed -i "s/@SIZES@/$(sizes_json "$dist" handhold.js handhold.wasm handhold.data)/" "$dist/page.js"
+  local plain=0 zipped=0
+  for f in "$dist"/*; do
+    plain=$((plain + $(stat -c %s "$f")))
+    gzip -9 -n -k "$f"
+    brotli -q 11 -k "$f"
+    zipped=$((zipped + $(stat -c %s "$f.gz")))
+  done
+  log "ready: $dist ($plain bytes, $zipped bytes gzipped)"
 }
 
-install_packages
-ensure_source_entries
-mkdir -p "$cache/src" "$prefix"
-build_zlib
-build_openssl
-build_bullet
-build_sdl2
-build_game
-lay_out_dist
+sizes_json() {
+  local dist=$1 f sep=""; shift
+  printf '{'
+  for f in "$@"; do printf '%s"%s":%d' "$sep" "$f" "$(stat -c %s "$dist/$f")"; sep=","; done
+  printf '}'
+}
+
+main() {
+  install_packages
+  ensure_source_entries
+  mkdir -p "$cache/src" "$prefix"
+  build_zlib
+  build_crypto
+  build_bullet
+  build_sdl2
+  build_game
+  lay_out_dist
+}
+
+# Sourced (by the tests), it only defines its functions.
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then main; fi

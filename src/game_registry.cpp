@@ -1,39 +1,16 @@
 #include "game_registry.h"
 
-#include <charconv>
 #include <stdexcept>
 
 #include "app/register.h"
-#include "app/save_notice.h"
 #include "app/scene_loader.h"
+#include "app/title_menu.h"
 #include "engine/core/layers.h"
 #include "grip_play/grip_physics.h"
 #include "grip_play/register.h"
 #include "jump_play/register.h"
-#include "store/data_serializer.h"
 
 namespace handhold {
-namespace {
-
-constexpr const char* kTitleScene = "Title";
-
-// --level N: the level template to play, stored before the first scene starts. A store that
-// cannot keep it still plays it: the value stays in the store's cache for this run.
-void storePlayLevel(hh::World& world, const std::string& value) {
-  int level = 0;
-  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), level);
-  if (ec != std::errc() || end != value.data() + value.size() || level < 1 ||
-      level > SceneLoader::maxLevel)
-    throw std::invalid_argument("expects a level from 1 to " + std::to_string(SceneLoader::maxLevel) +
-                                ", got '" + value + "'");
-  try {
-    DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{level}, true);
-  } catch (const StoreError& e) {
-    SaveNotice::saveFailed(world, SceneLoader::DataKey::PlayLevel, e);
-  }
-}
-
-}  // namespace
 
 const std::vector<Mode>& modes() {
   static const std::vector<Mode> table{
@@ -45,7 +22,7 @@ const std::vector<Mode>& modes() {
         {GripPhysics::kWallLayer, "Touch"},
         {GripPhysics::kHoldLayer, "Hold"},
         {GripPhysics::kClimberLayer, "Climber"}},
-       {{"--level", "N", "store the level to play (1 to 5) before the game starts", storePlayLevel}}},
+       {SceneLoader::levelOption()}},
       // The climber's limbs pass in front of the holds; only its hands touch them.
       {"JumpPlay",
        "Jump",
@@ -85,7 +62,7 @@ void registerGameComponents() {
 
 const std::vector<std::string>& buildList() {
   static const std::vector<std::string> scenes = [] {
-    std::vector<std::string> s{kTitleScene};
+    std::vector<std::string> s{TitleMenu::sceneName};
     for (const Mode& mode : modes()) s.push_back(mode.scene);
     return s;
   }();

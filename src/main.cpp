@@ -1,6 +1,7 @@
 #include <memory>
 #include <string>
 
+#include "app/app_info.h"
 #include "app/app_initializer.h"
 #include "app/pause_menu.h"
 #include "app/save_notice.h"
@@ -31,6 +32,9 @@ int runInPage(int argc, char** argv, const hh::GameSetup& setup) {
 
 int main(int argc, char** argv) {
   static hh::GameSetup setup;
+  setup.appName = handhold::kAppName;
+  setup.screenWidth = handhold::kDesignWidth;
+  setup.screenHeight = handhold::kDesignHeight;
   setup.buildList = handhold::buildList();
   setup.version = HANDHOLD_VERSION;
   setup.registerComponents = handhold::registerGameComponents;

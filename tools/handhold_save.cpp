@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_info.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "store/data_serializer.h"
@@ -197,6 +198,8 @@ int run(const std::vector<std::string>& args) {
   }
   if (cmd != "get" && cmd != "set" && cmd != "rm" && cmd != "path")
     throw UsageError("unknown command " + cmd);
+  // The game's own files folder when no other is given.
+  hh::files::setAppName(handhold::kAppName);
   if (dataDir) hh::files::setFilesDirectoryOverride(*dataDir);
   if (cmd == "path") {
     want(1);

@@ -4,7 +4,8 @@
 'use strict';
 const cacheName = 'handhold-@BUILD@';
 const files = ['./', 'index.html', 'page.js', 'handhold.js', 'handhold.wasm', 'handhold.data',
-               'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png'];
+               'handhold-sounds.js', 'handhold-sounds.data',
+               'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(files)).then(() => self.skipWaiting()));

@@ -1,6 +1,7 @@
 #include "app/pause_menu.h"
 
 #include "app/safe_area.h"
+#include "app/title_menu.h"
 #include "app/ui_build.h"
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
@@ -47,7 +48,7 @@ void PauseMenu::onCreate() {
     if (restart)
       Fade::LoadScene(world(), world().scenes().activeIndex());
     else
-      Fade::LoadScene(world(), kTitleScene);
+      Fade::LoadScene(world(), TitleMenu::sceneName);
   };
   ui_build::button(card, "ResumeButton", {{0.5f, 1}, {0.5f, 1}, {0, -265}, {600, 140}}, "Resume", kResume,
                    [this] { resume(); });
@@ -99,7 +100,7 @@ void PauseMenu::back() {
   }
   if (leaving_) return;
   leaving_ = true;
-  Fade::LoadScene(world(), kTitleScene);
+  Fade::LoadScene(world(), TitleMenu::sceneName);
 }
 
 void PauseMenu::addTraceFields(hh::ReportFields& fields) const { fields.setBool("paused", paused_); }

@@ -1,6 +1,8 @@
 #include "app/scene_loader.h"
 
+#include <charconv>
 #include <cstdio>
+#include <stdexcept>
 
 #include "app/save_notice.h"
 #include "engine/assets/loader.h"
@@ -13,6 +15,10 @@ namespace handhold {
 
 namespace {
 
+std::string levelRange() {
+  return "a level from " + std::to_string(SceneLoader::defaultLevel) + " to " + std::to_string(SceneLoader::maxLevel);
+}
+
 // The counter wraps past the largest int32 as the original's unchecked addition does, and
 // that wrapped value is what gets stored.
 int32_t wrappingIncrement(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) + 1u); }
@@ -24,22 +30,23 @@ int32_t wrappingIncrement(int32_t v) { return static_cast<int32_t>(static_cast<u
 // the player's progress, so it is not replaced.
 std::optional<int32_t> SceneLoader::readLevelKey(const char* key) {
   try {
-    return DataSerializer::GetData<int32_t>(key, 1);
+    return DataSerializer::GetData<int32_t>(key, defaultLevel);
   } catch (const FileSystemError& e) {
     hh::log::error(std::string("cannot read \"") + key + "\", leaving it as it is: " + e.what());
     return std::nullopt;
   } catch (const std::exception& e) {
-    hh::log::error(std::string("cannot read \"") + key + "\", using 1: " + e.what());
-    return 1;
+    hh::log::error(std::string("cannot read \"") + key + "\", using " + std::to_string(defaultLevel) + ": " +
+                   e.what());
+    return defaultLevel;
   }
 }
 
 // One flipped bit can turn a stored level into a number no template has.
 int32_t SceneLoader::levelTemplateNumber(int32_t stored) {
-  if (stored >= 1 && stored <= maxLevel) return stored;
-  hh::log::error(std::string("stored \"") + DataKey::PlayLevel + "\" " + std::to_string(stored) +
-                 " is not a level from 1 to " + std::to_string(maxLevel) + ", using 1");
-  return 1;
+  if (stored >= defaultLevel && stored <= maxLevel) return stored;
+  hh::log::error(std::string("stored \"") + DataKey::PlayLevel + "\" " + std::to_string(stored) + " is not " +
+                 levelRange() + ", using " + std::to_string(defaultLevel));
+  return defaultLevel;
 }
 
 // The store has already logged the file; the cache keeps the value, so this run plays on with it.
@@ -70,11 +77,13 @@ std::string SceneLoader::levelResourcePath(int level) {
   return buf;
 }
 
-int SceneLoader::playLevel() { return levelTemplateNumber(readLevelKey(DataKey::PlayLevel).value_or(1)); }
+int SceneLoader::playLevel() {
+  return levelTemplateNumber(readLevelKey(DataKey::PlayLevel).value_or(defaultLevel));
+}
 
 std::optional<int32_t> SceneLoader::storedLevelKey(const char* key) {
   try {
-    return DataSerializer::CreateInstance()->GetData<int32_t>(key, 1);
+    return DataSerializer::CreateInstance()->GetData<int32_t>(key, defaultLevel);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -82,6 +91,33 @@ std::optional<int32_t> SceneLoader::storedLevelKey(const char* key) {
 
 std::shared_ptr<const hh::Template> SceneLoader::getLevelResData() {
   return hh::assets::loadTemplate(levelResourcePath(playLevel()));
+}
+
+SceneLoader::LevelCopy SceneLoader::instantiatePlayLevel(hh::World& world) {
+  // The key is read once: a damaged one is logged once, and the name matches the copy.
+  const std::string name = levelResourcePath(playLevel());
+  std::shared_ptr<const hh::Template> tmpl = hh::assets::loadTemplate(name);
+  if (!tmpl) return {};
+  return {&hh::assets::instantiate(world, *tmpl), name};
+}
+
+hh::GameSetup::Option SceneLoader::levelOption() {
+  // A store that cannot keep the level still plays it: the value stays in the store's cache
+  // for this run.
+  auto store = [](hh::World& world, const std::string& value) {
+    int level = 0;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), level);
+    if (ec != std::errc() || end != value.data() + value.size() || level < defaultLevel || level > maxLevel)
+      throw std::invalid_argument("expects " + levelRange() + ", got '" + value + "'");
+    try {
+      DataSerializer::SetData(DataKey::PlayLevel, int32_t{level}, true);
+    } catch (const StoreError& e) {
+      SaveNotice::saveFailed(world, DataKey::PlayLevel, e);
+    }
+  };
+  return {"--level", "N", "store the level to play (" + std::to_string(defaultLevel) + " to " +
+                              std::to_string(maxLevel) + ") before the game starts",
+          store};
 }
 
 }  // namespace handhold

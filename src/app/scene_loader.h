@@ -1,5 +1,6 @@
-// Level progression of the grip-climbing mode: two persisted counters, the level template they
-// choose, and the reload of the play scene behind a fade.
+// The grip-climbing mode's levels, all in one place: the --level option, the two persisted
+// counters and their progression, the level template they choose and its live copy, and the
+// reload of the play scene behind a fade.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "engine/runtime/runtime.h"
+
 namespace hh {
+class SceneObject;
 class Template;
 class World;
 }  // namespace hh
@@ -29,6 +33,15 @@ class SceneLoader {
   static void loadNext(hh::World& world);
   // The template of the stored "PlayLevel", or nullptr when there is none.
   static std::shared_ptr<const hh::Template> getLevelResData();
+  // A live copy of the stored "PlayLevel"'s template in the world, and its resource path; no
+  // root when there is no template.
+  struct LevelCopy {
+    hh::SceneObject* root = nullptr;
+    std::string templateName;  // "LevelData/Lv003"
+  };
+  static LevelCopy instantiatePlayLevel(hh::World& world);
+  // --level N: stores N as "PlayLevel" before the first scene starts.
+  static hh::GameSetup::Option levelOption();
   // "LevelData/Lv003" for 3.
   static std::string levelResourcePath(int level);
   // The stored "PlayLevel"; a key file that cannot be read, or a number that names no level
@@ -37,6 +50,8 @@ class SceneLoader {
   // What a fresh read of the key's file gives now, past the cache; nothing when it cannot be
   // read. For reports after a write that may have failed.
   static std::optional<int32_t> storedLevelKey(const char* key);
+  // The first level, and what an absent or unreadable key counts as; the last level template.
+  static constexpr int defaultLevel = 1;
   static constexpr int maxLevel = 5;
 
  private:

@@ -18,8 +18,6 @@
 namespace handhold {
 namespace {
 
-constexpr const char* kTitleScene = "Title";
-
 void openOnClick(hh::EventTrigger& button, std::string scene) {
   auto entry = std::make_shared<hh::EventTrigger::Entry>();
   entry->eventID = hh::EventType::PointerClick;
@@ -61,11 +59,11 @@ void backDuringFade(hh::World& world) {
   Fade* newest = fades.empty() ? nullptr : fades.back();
   const bool covered = !newest || newest->mode() == Fade::Mode::FadeIn || newest->mode() == Fade::Mode::End;
   if (!covered) {
-    newest->AddOnFadeOutComplete([&world](Fade*) { world.scenes().load(kTitleScene); });
+    newest->AddOnFadeOutComplete([&world](Fade*) { world.scenes().load(TitleMenu::sceneName); });
     return;
   }
   // The new scene is already under the clearing cover.
-  if (world.scenes().activeName() != kTitleScene && fades.size() == 1) Fade::LoadScene(world, kTitleScene);
+  if (world.scenes().activeName() != TitleMenu::sceneName && fades.size() == 1) Fade::LoadScene(world, TitleMenu::sceneName);
 }
 
 }  // namespace
@@ -75,7 +73,7 @@ bool TitleMenu::handleBack(hh::World& world) {
     backDuringFade(world);
     return true;
   }
-  if (world.scenes().activeName() == kTitleScene) {
+  if (world.scenes().activeName() == TitleMenu::sceneName) {
     LevelChoice* choice = world.findFirst<LevelChoice>();
     if (!choice || !choice->isOpen()) return false;
     choice->close();
@@ -85,7 +83,7 @@ bool TitleMenu::handleBack(hh::World& world) {
     menu->back();
     return true;
   }
-  Fade::LoadScene(world, kTitleScene);
+  Fade::LoadScene(world, TitleMenu::sceneName);
   return true;
 }
 

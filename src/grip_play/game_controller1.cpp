@@ -1,12 +1,16 @@
+// The grip level, in the order a pass of the main loop runs:
+//   set-up (onStart); the main loop and its steps: gauge, cursor, pick on press, drag and
+//   let go, the look of holds, strain line and goal marker, the break rule; the held limb's
+//   motion (dragSpeedAt, stepHeldTowardTarget, letGo); the tutorial's step end; the load
+//   (getCurrentForce); fall, win and the buttons; the camera glide; the report and trace.
 #include "grip_play/game_controller1.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
 #include "app/heart_look.h"
-#include "app/pause_menu.h"
 #include "app/progress.h"
 #include "app/scene_loader.h"
 #include "app/sounds.h"
@@ -26,11 +30,10 @@ void GameController1::onStart() {
     levelData = inScene;
     templateName_ = inScene->object().name();
   } else {
-    std::shared_ptr<const hh::Template> tmpl = SceneLoader::getLevelResData();
-    if (!tmpl) return;
-    hh::SceneObject& root = hh::assets::instantiate(w, *tmpl);
-    levelData = root.getComponent<LevelData>();
-    templateName_ = SceneLoader::levelResourcePath(SceneLoader::playLevel());
+    SceneLoader::LevelCopy level = SceneLoader::instantiatePlayLevel(w);
+    if (!level.root) return;
+    levelData = level.root->getComponent<LevelData>();
+    templateName_ = level.templateName;
   }
 
   gripList = w.findAll<Grip>();
@@ -74,104 +77,176 @@ void GameController1::onStart() {
 }
 
 hh::Routine GameController1::mainLoop() {
-  const uint32_t playerMask = hh::layers::bit(hh::layers::nameToLayer("Player"));
-  const uint32_t wallMask = hh::layers::bit(hh::layers::nameToLayer("Touch"));
+  playerMask_ = hh::layers::bit(hh::layers::nameToLayer("Player"));
+  wallMask_ = hh::layers::bit(hh::layers::nameToLayer("Touch"));
   held_ = nullptr;
-  hh::PhysicsWorld& physics = hh::PhysicsWorld::of(world());
-  hh::Pointer& pointer = world().pointer();
-
   for (;;) {
     if (isDead) co_return;
-
-    float load = getCurrentForce();
-    hh::Color band = Constants::heartColor1;
-    float speed = 1;
-    band_ = 0;
-    if (load > 0.35f) {
-      band = Constants::heartColor3;
-      speed = 3;
-      band_ = 2;
-    } else if (load > 0.2f) {
-      band = Constants::heartColor2;
-      speed = 2;
-      band_ = 1;
-    }
-    gauge_ = load;
-    redCount_ += (band_ == 2) - redSteps_[redAt_];
-    redSteps_[redAt_] = band_ == 2;
-    redAt_ = (redAt_ + 1) % redSteps_.size();
-    heartAnimator->setSpeed(speed);
-    heartImage->setColor(band);
-    heartOutlineImage->setColor(band);
-    look_->show(band_, world().time().time);
-    Sounds::heart(world(), band_, load);
-
-    hh::Vec2 at = pointer.position();
-    finger->setPosition(hh::Vec3{at.x, at.y, 0});
-    hh::Color cursor = fingerImg->color();
-    cursor.a = pointer.held() ? pressedAlpha : releasedAlpha;
-    fingerImg->setColor(cursor);
-
-    if (pointer.wentDown()) {
-      const hh::Vec2 pressAt = pointer.downPosition();
-      Grip* candidate = nullptr;
-      // A press on a button (the pause button) is the button's, whatever limb lies behind it.
-      const bool onButton = ui_build::pressOnButton(world(), pressAt);
-      if (auto hit = onButton ? std::nullopt : physics.raycast(mainCamera->screenPointToRay(pressAt), rayLength, playerMask))
-        candidate = hit->object->getComponent<Grip>();
-      if (candidate && tutorial && tutorial->grip && tutorial->grip->position != candidate->position)
-        candidate = nullptr;
-      if (candidate) {
-        if (held_ && letGo()) co_return;  // a limb still on its way lets go where it is
-        held_ = candidate;
-        releasing_ = false;
-        grabOffset_ = grabOffsetAt(physics, pressAt, wallMask);
-        candidate->disconnectJoint();
-        candidate->rb->setKinematic(true);
-        candidate->isCatch = true;
-        Sounds::play(world(), Sounds::Effect::PickUp);
-        if (tutorial) {
-          tutorial->stopTutorial();
-          if (tutorial->isEnd) {
-            world().destroy(*tutorial);
-            tutorial.reset();
-          }
-        }
-      }
-      hh::Vec3 e = finger->eulerAngles();
-      finger->setEulerAngles(hh::Vec3{e.x, finger->position().x < 0 ? -75.0f : 1.0f, e.z});
-    }
-
-    if (held_) {
-      held_->updateCatch();
-      if (!releasing_ && !pointer.held()) {
-        releasing_ = true;
-        releaseTime_ = static_cast<float>(world().time().time);
-      }
-      if (!releasing_) {
-        if (auto hit = physics.raycast(mainCamera->screenPointToRay(at), rayLength, wallMask))
-          target_ = hh::Vec2{hit->point.x, hit->point.y} + grabOffset_;
-      }
-      // A strained limb lets go where it is, or the climber would be pulled on with no finger
-      // on the screen to stop it.
-      const bool strained = forceValueLogs.back() > easeFrom;
-      bool arrived = false;
-      if (!(releasing_ && strained)) arrived = stepHeldTowardTarget();
-      const bool overdue = static_cast<float>(world().time().time) - releaseTime_ >= releaseTravelSeconds;
-      if (releasing_ && (arrived || strained || overdue)) {
-        held_->updateCatch();
-        if (letGo()) co_return;
-      }
-    }
-
+    showGauge();
+    showCursor();
+    if (pickOnPress() || dragHeld()) co_return;  // the level is won
+    showHeldHolds();
+    showStrainLine();
+    showGoalMarker();
+    allowBreaks(redCount_ >= std::lround(breakWarnSeconds / world().time().fixedDeltaTime));
     co_await hh::AfterPhysicsStep{};
   }
 }
 
-hh::Vec2 GameController1::grabOffsetAt(const hh::PhysicsWorld& physics, hh::Vec2 at, uint32_t wallMask) {
+void GameController1::showCursor() {
+  const hh::Pointer& pointer = world().pointer();
+  const hh::Vec2 at = pointer.position();
+  finger->setPosition(hh::Vec3{at.x, at.y, 0});
+  hh::Color cursor = fingerImg->color();
+  cursor.a = pointer.held() ? pressedAlpha : releasedAlpha;
+  fingerImg->setColor(cursor);
+}
+
+Grip* GameController1::limbUnder(hh::Vec2 at) const {
+  const hh::PhysicsWorld& physics = hh::PhysicsWorld::of(world());
+  Grip* candidate = nullptr;
+  // A press on a button (the pause button) is the button's, whatever limb lies behind it.
+  if (ui_build::pressOnButton(world(), at)) return nullptr;
+  if (auto hit = physics.raycast(mainCamera->screenPointToRay(at), rayLength, playerMask_))
+    candidate = hit->object->getComponent<Grip>();
+  if (candidate && tutorial && tutorial->grip && tutorial->grip->position != candidate->position) return nullptr;
+  return candidate;
+}
+
+bool GameController1::pickOnPress() {
+  const hh::Pointer& pointer = world().pointer();
+  if (!pointer.wentDown()) return false;
+  const hh::Vec2 pressAt = pointer.downPosition();
+  if (Grip* candidate = limbUnder(pressAt)) {
+    if (held_ && letGo()) return true;  // a limb still on its way lets go where it is
+    held_ = candidate;
+    heldSpeed_ = 0;
+    releasing_ = false;
+    grabOffset_ = grabOffsetAt(pressAt);
+    candidate->disconnectJoint();
+    candidate->rb->setKinematic(true);
+    candidate->isCatch = true;
+    Sounds::play(world(), Sounds::Effect::PickUp);
+    if (tutorial) tutorial->stopTutorial();
+  }
+  hh::Vec3 e = finger->eulerAngles();
+  finger->setEulerAngles(hh::Vec3{e.x, finger->position().x < 0 ? -75.0f : 1.0f, e.z});
+  return false;
+}
+
+bool GameController1::dragHeld() {
+  if (!held_) return false;
+  const hh::Pointer& pointer = world().pointer();
+  held_->updateCatch();
+  if (!releasing_ && !pointer.held()) {
+    releasing_ = true;
+    releaseTime_ = static_cast<float>(world().time().time);
+  }
+  if (!releasing_) {
+    const hh::PhysicsWorld& physics = hh::PhysicsWorld::of(world());
+    if (auto hit = physics.raycast(mainCamera->screenPointToRay(pointer.position()), rayLength, wallMask_))
+      target_ = hh::Vec2{hit->point.x, hit->point.y} + grabOffset_;
+  }
+  // A limb the strain has stopped lets go where it is once the finger is off, or the
+  // climber would be pulled on with no finger on the screen to stop it.
+  const bool arrived = stepHeldTowardTarget();
+  const bool overdue = static_cast<float>(world().time().time) - releaseTime_ >= releaseTravelSeconds;
+  if (!releasing_ || !(arrived || heldSpeed_ == 0 || overdue)) return false;
+  held_->updateCatch();
+  return letGo();
+}
+
+void GameController1::showGauge() {
+  const float load = getCurrentForce();
+  hh::Color band = Constants::heartColor1;
+  float speed = 1;
+  band_ = 0;
+  if (load > 0.35f) {
+    band = Constants::heartColor3;
+    speed = 3;
+    band_ = 2;
+  } else if (load > 0.2f) {
+    band = Constants::heartColor2;
+    speed = 2;
+    band_ = 1;
+  }
+  gauge_ = load;
+  redCount_ += (band_ == 2) - redSteps_[redAt_];
+  redSteps_[redAt_] = band_ == 2;
+  redAt_ = (redAt_ + 1) % redSteps_.size();
+  bandColor_ = band;
+  heartAnimator->setSpeed(speed);
+  heartImage->setColor(band);
+  heartOutlineImage->setColor(band);
+  look_->show(band_, world().time().time);
+  Sounds::heart(world(), band_, load);
+}
+
+void GameController1::showStrainLine() {
+  if (!strainLine) return;
+  hh::Vec2 from{}, gap{};
+  if (held_ && !releasing_) {
+    const hh::Vec3 p = held_->rb->position();
+    from = {p.x, p.y};
+    gap = target_ - from;
+  }
+  const float length = gap.length();
+  strainLine->setActive(length > strainLineFrom);
+  if (length <= strainLineFrom) return;
+  hh::Transform& t = strainLine->transform();
+  const hh::Vec3 limb = held_->rb->position();
+  t.setPosition(hh::Vec3{from.x + gap.x / 2, from.y + gap.y / 2, limb.z - 0.08f});
+  t.setEulerAngles(hh::Vec3{0, 0, std::atan2(gap.y, gap.x) * 57.29578f});
+  t.setLocalScale(hh::Vec3{length, 0.025f, 0.01f});
+  if (auto* mr = strainLine->getComponent<hh::MeshRenderer>()) {
+    if (!strainMat_) strainMat_ = hh::Material::create(hh::Material::Shader::Unlit, bandColor_);
+    strainMat_->color = bandColor_;
+    mr->setMaterial(strainMat_);
+  }
+}
+
+void GameController1::showGoalMarker() {
+  if (!goalMarker) return;
+  const Block* goal = nullptr;
+  for (const Block* b : holds_)
+    if (b->isGoal) goal = b;
+  bool above = false;
+  hh::Vec3 at{};
+  if (goal) {
+    at = goal->transform().position();
+    const hh::Vec3 top = mainCamera->worldToScreenPoint(at + hh::Vec3{0, goalFlagHeight, 0});
+    const float height = static_cast<float>(world().screen().height);
+    above = top.y > height;
+    // Beside the hold, toward the middle, so it never covers the hold itself.
+    const float width = static_cast<float>(world().screen().width);
+    const float x = top.x + (top.x > width / 2 ? -goalMarkerAside : goalMarkerAside);
+    at = hh::Vec3{std::clamp(x, 60.0f, width - 60.0f), height - goalMarkerBelowTop, 0};
+  }
+  goalMarker->object().setActive(above);
+  if (above) goalMarker->setPosition(at);
+}
+
+bool GameController1::looksHeld(const Block& b) const {
+  if (held_ && held_->block.get() == &b) return true;
+  for (const Grip* g : gripList)
+    if (g->joint && g->joint->connectedBody() == b.rb.get()) return true;
+  return false;
+}
+
+void GameController1::showHeldHolds() {
+  holds_ = world().findAll<Block>();  // a hold may come and go in play
+  for (Block* b : holds_) b->changeMaterial(looksHeld(*b));
+}
+
+void GameController1::allowBreaks(bool allowed) {
+  for (Grip* g : gripList)
+    if (g->joint) g->joint->setBreakHeldBack(!allowed);
+}
+
+hh::Vec2 GameController1::grabOffsetAt(hh::Vec2 at) {
   hh::Vec3 p = held_->rb->position();
   target_ = hh::Vec2{p.x, p.y};
-  auto hit = physics.raycast(mainCamera->screenPointToRay(at), rayLength, wallMask);
+  auto hit = hh::PhysicsWorld::of(world()).raycast(mainCamera->screenPointToRay(at), rayLength, wallMask_);
   return hit ? target_ - hh::Vec2{hit->point.x, hit->point.y} : hh::Vec2{};
 }
 
@@ -192,9 +267,15 @@ bool GameController1::stepHeldTowardTarget() {
   const auto recent = std::min<std::ptrdiff_t>(throttleSamples, std::ssize(forceValueLogs));
   const float load = sparse ? *std::max_element(forceValueLogs.end() - recent, forceValueLogs.end())
                             : forceValueLogs.back();
-  const float speed = dragSpeedAt(load, static_cast<float>(redCount_) * dt) * (sparse ? sparseSpeedShare : 1.0f);
-  const float maxStep = speed * dt;
+  // No creep once the finger is off: nothing on the screen would stop it.
+  const float redSeconds = releasing_ ? 0.0f : static_cast<float>(redCount_) * dt;
+  const float speed = dragSpeedAt(load, redSeconds) * (sparse ? sparseSpeedShare : 1.0f);
   const float distance = toTarget.length();
+  // It gathers speed and brakes at the same bounded rate, so a limb arrives the same way
+  // after a quick swipe as after a slow one, and never stops dead at full speed.
+  const float braking = std::sqrt(2 * dragAccel * distance);
+  heldSpeed_ = std::min({speed, heldSpeed_ + dragAccel * dt, braking});
+  const float maxStep = heldSpeed_ * dt;
   if (distance > maxStep) toTarget = toTarget * (maxStep / distance);
   held_->rb->setPosition(hh::Vec3{p.x + toTarget.x, p.y + toTarget.y, p.z});
   held_->transform().setLocalRotation(held_->defaultRot);
@@ -204,11 +285,15 @@ bool GameController1::stepHeldTowardTarget() {
 bool GameController1::letGo() {
   startRoutine(moveCamera());
   Grip* g = held_;
+  endTutorialStep(g->block != nullptr);
   if (g->block) {
     Block& b = *g->block;
     g->connectJoint(b);
     Sounds::play(world(), Sounds::Effect::ReleaseOnHold);
     if (b.isGoal) {
+      // The heart stops with the loop; a break after the win costs nothing.
+      allowBreaks(true);
+      showHeldHolds();
       levelClear();
       return true;
     }
@@ -223,6 +308,16 @@ bool GameController1::letGo() {
   return false;
 }
 
+void GameController1::endTutorialStep(bool onAHold) {
+  if (!tutorial) return;
+  if (!onAHold) {
+    tutorial->repeatStep();  // shown again once the camera rests, its limb free to pick
+  } else if (tutorial->isEnd) {
+    world().destroy(*tutorial);
+    tutorial.reset();
+  }
+}
+
 float GameController1::getCurrentForce() {
   float maxForce = 0, maxTorque = 0;
   for (Grip* g : gripList) {
@@ -235,8 +330,9 @@ float GameController1::getCurrentForce() {
   float sample = std::max(maxForce / Constants::jointForceLimit, maxTorque / Constants::jointTorqueLimit);
   forceValueLogs.push_back(sample);
   if (forceValueLogs.size() > forceWindow) forceValueLogs.erase(forceValueLogs.begin());
-  return std::accumulate(forceValueLogs.begin(), forceValueLogs.end(), 0.0f) /
-         static_cast<float>(forceValueLogs.size());
+  // The window's peak, not its mean: the heart shows the load a grip really takes, which a
+  // mean of the window hid behind the quiet steps around a spike.
+  return *std::max_element(forceValueLogs.begin(), forceValueLogs.end());
 }
 
 void GameController1::gripOnJointBreak() {
@@ -247,6 +343,9 @@ void GameController1::gripOnJointBreak() {
     g->isCatch = false;
   }
   isDead = true;
+  held_ = nullptr;
+  showHeldHolds();
+  showStrainLine();
   heart->setActive(false);
   Sounds::play(world(), Sounds::Effect::GripBreak);
   Sounds::play(world(), Sounds::Effect::Fall);
@@ -320,6 +419,13 @@ void GameController1::addTraceFields(hh::ReportFields& fields) const {
     fields.setString("held", limbName(held_->position));
   else
     fields.setJson("held", "null");
+  fields.setBool("strain", strainLine && strainLine->activeSelf());
+  fields.setBool("goalMarker", goalMarker && goalMarker->object().activeSelf());
+  // The limb the tutorial's step shows, while one shows.
+  if (tutorial && tutorial->tutorialCanvas && tutorial->tutorialCanvas->enabled() && tutorial->grip)
+    fields.setString("tutorial", limbName(tutorial->grip->position));
+  else
+    fields.setJson("tutorial", "null");
   if (!mainCamera) return;
   auto screenOf = [&](hh::Vec3 p) {
     hh::Vec3 s = mainCamera->worldToScreenPoint(p);
@@ -335,10 +441,8 @@ void GameController1::addTraceFields(hh::ReportFields& fields) const {
     h.setString("name", b->object().name());
     h.setVec2("screen", screenOf(b->transform().position()));
     h.setBool("goal", b->isGoal);
-    bool fixed = false;
-    for (const Grip* g : gripList)
-      if (g->joint && g->joint->connectedBody() == b->rb.get()) fixed = true;
-    h.setBool("held", fixed);
+    // What the screen shows, so a trace catches a hold left looking held.
+    h.setBool("held", b->meshRenderer && b->meshRenderer->material() == b->gripMat);
   }
   fields.setObjects("holds", holds);
 }

@@ -12,6 +12,7 @@
 #include "engine/render/camera.h"
 #include "engine/routine/routine.h"
 #include "engine/ui/ui.h"
+#include "grip_play/constants.h"
 #include "grip_play/grip.h"
 #include "grip_play/level_data.h"
 #include "grip_play/tutorial.h"
@@ -36,6 +37,11 @@ class GameController1 : public hh::Component {
   hh::Ref<hh::SceneObject> uiFail;
   hh::Ref<hh::EventTrigger> evTriggerNext;
   hh::Ref<hh::EventTrigger> evTriggerRetry;
+  // A thin bar drawn from a dragged limb to where the finger wants it, in the heart's colour,
+  // while the limb lags well behind: what stops it shows on the screen. Optional.
+  hh::Ref<hh::SceneObject> strainLine;
+  // Shown at the top edge, under the goal, while the goal's flag is above the screen. Optional.
+  hh::Ref<hh::RectTransform> goalMarker;
 
   // Filled by the set-up and the play.
   hh::Ref<Tutorial> tutorial;
@@ -67,9 +73,16 @@ class GameController1 : public hh::Component {
   // The held limb's top speed at a load sample, after `redSeconds` of red in the last second.
   static float dragSpeedAt(float load, float redSeconds);
   // After the finger lifts, a limb still on its way finishes it, for at most this long.
-  static constexpr float releaseTravelSeconds = 0.5f;
+  static constexpr float releaseTravelSeconds = 1.0f;
   // The success panel's line on the clear that completes all five levels.
   static constexpr const char* allClearedText = "All five climbed!";
+  // How fast a dragged limb may gain or lose speed, world units per second squared: a
+  // kinematic limb that goes from rest to full speed in one step, or stops dead from it, slams
+  // the climber's chain into its grips.
+  static constexpr float dragAccel = 10.0f;
+  // A grip breaks only once the heart has shown red this long within the last second: a
+  // shorter spike, however far past the limit, never breaks one.
+  static constexpr float breakWarnSeconds = 0.3f;
 
   void onStart() override;
   hh::Routine mainLoop();
@@ -94,15 +107,51 @@ class GameController1 : public hh::Component {
  private:
   // The held limb's offset from the wall point under the finger at the press, so the limb
   // does not jump to the finger on the first drag step; also sets the target to the limb.
-  hh::Vec2 grabOffsetAt(const hh::PhysicsWorld& physics, hh::Vec2 at, uint32_t wallMask);
+  hh::Vec2 grabOffsetAt(hh::Vec2 at);
+  // The steps of one pass of the main loop, in order.
+  // Sets the heart's band, beat and colour from this step's load.
+  void showGauge();
+  // The touch cursor follows the pointer, more opaque while pressed.
+  void showCursor();
+  // A press picks up the limb under it (a tutorial refuses all but its step's); true when a
+  // limb still on its way, let go by the new press, lands on the goal.
+  bool pickOnPress();
+  Grip* limbUnder(hh::Vec2 at) const;
+  // The held limb follows the finger, finishes its way after the finger lifts and is let go;
+  // true when it lands on the goal.
+  bool dragHeld();
+  // Each hold looks held exactly while a limb is fixed to it or the dragged limb would catch
+  // it: the bookkeeping of the hold rules leaves a hold a limb has left looking held.
+  void showHeldHolds();
+  bool looksHeld(const Block& b) const;
+  // The strain line from the dragged limb to its target, shown while the limb lags more than
+  // strainLineFrom behind.
+  void showStrainLine();
+  static constexpr float strainLineFrom = 0.12f;
+  void showGoalMarker();
+  // The flag's top above the goal hold, world units; the marker's place below the top edge and
+  // beside the goal, pixels.
+  static constexpr float goalFlagHeight = 0.9f;
+  static constexpr float goalMarkerBelowTop = 60.0f;
+  static constexpr float goalMarkerAside = 90.0f;
+  // Lets the engine break a grip past its limits only once the heart has warned.
+  void allowBreaks(bool allowed);
   // Moves the held limb toward its target at no more than dragSpeed; true once it is there.
   bool stepHeldTowardTarget();
+  // After a tutorial step's limb is let go: on bare wall the step shows again; on a hold the
+  // tutorial moves on, and ends after its last step.
+  void endTutorialStep(bool onAHold);
   // The release: fixes the held limb to the hold under it or lets it hang. True on the goal.
   bool letGo();
 
   Grip* held_ = nullptr;
+  uint32_t playerMask_ = 0;
+  uint32_t wallMask_ = 0;
   hh::Vec2 grabOffset_{};
   hh::Vec2 target_{};
+  float heldSpeed_ = 0;
+  hh::Color bandColor_ = Constants::heartColor1;
+  std::shared_ptr<hh::Material> strainMat_;
   // The finger has lifted and the held limb finishes its way alone.
   bool releasing_ = false;
   float releaseTime_ = 0;

@@ -61,7 +61,9 @@ void registerGripPlayComponents() {
       .field("evTriggerNext", &GameController1::evTriggerNext)
       .required()
       .field("evTriggerRetry", &GameController1::evTriggerRetry)
-      .required();
+      .required()
+      .field("strainLine", &GameController1::strainLine)
+      .field("goalMarker", &GameController1::goalMarker);
   r.add<ClearEffect>("ClearEffect")
       .field("count", &ClearEffect::count)
       .range(0, 1000)

@@ -43,6 +43,12 @@ void Tutorial::stopTutorial() {
   if (idx == static_cast<int>(positions.size())) isEnd = true;
 }
 
+void Tutorial::repeatStep() {
+  if (idx == 0) return;
+  idx -= 1;
+  isEnd = false;
+}
+
 hh::Routine Tutorial::showTutorial(int stepIdx, std::vector<Grip*> gripList) {
   const TutorialData step = positions.at(static_cast<size_t>(stepIdx));
   Grip* target = nullptr;
@@ -56,23 +62,26 @@ hh::Routine Tutorial::showTutorial(int stepIdx, std::vector<Grip*> gripList) {
   bool foot = step.position == Grip::Position::LeftFoot || step.position == Grip::Position::RightFoot;
   hh::Vec3 point = foot ? target->transform().child(0)->position() : target->transform().position();
 
-  hh::Camera* cam = hh::Camera::main(world());
-  hh::Vec3 c = cam->worldToScreenPoint(point);
-  hh::Vec3 t = cam->worldToScreenPoint(step.block->transform().position());
-  const hh::Vec3 centre{c.x, c.y, 0};
-  const hh::Vec3 targetPos{t.x, t.y, 0};
-  float screenHeight = static_cast<float>(world().screen().height);
-  maskImage->material()->setVector("_CircleCenter", hh::Vec4{c.x, screenHeight - c.y, 0, 0});
+  const hh::Vec3 goal = step.block->transform().position();
   hh::RectTransform& fingerRT = finger->rectTransform();
-  fingerRT.setPosition(centre);
+  // Projected anew every frame, so a rotation or resize mid-step moves the marker and the mask
+  // with the screen.
+  auto place = [&](float v) {
+    hh::Camera* cam = hh::Camera::main(world());
+    hh::Vec3 c = cam->worldToScreenPoint(point);
+    hh::Vec3 t = cam->worldToScreenPoint(goal);
+    float screenHeight = static_cast<float>(world().screen().height);
+    maskImage->material()->setVector("_CircleCenter", hh::Vec4{c.x, screenHeight - c.y, 0, 0});
+    fingerRT.setPosition(hh::lerpClamped(hh::Vec3{c.x, c.y, 0}, hh::Vec3{t.x, t.y, 0}, v));
+  };
+  place(0);
 
   for (;;) {
     finger->setColor(hh::Color{1, 1, 1, 1});
-    co_await SimpleEasing::WaitForEasing(
-        [&](float v) { fingerRT.setPosition(hh::lerpClamped(centre, targetPos, v)); }, glideSeconds,
-        SimpleEasing::QuadOut, false);
+    co_await SimpleEasing::WaitForEasing(place, glideSeconds, SimpleEasing::QuadOut, false);
     co_await SimpleEasing::WaitForEasing(
         [&](float v) {
+          place(1);
           hh::Color col = finger->color();
           col.a = 1 - v;
           finger->setColor(col);

@@ -43,6 +43,8 @@ class Tutorial : public hh::Component {
 
   void startTutorial(const std::vector<Grip*>& gripList);
   void stopTutorial();
+  // The step last stopped is to be shown again (its limb landed on bare wall): back one.
+  void repeatStep();
   hh::Routine showTutorial(int idx, std::vector<Grip*> gripList);
 };
 

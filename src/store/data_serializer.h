@@ -136,6 +136,7 @@ class DataSerializer {
   static std::string dataDirectory();
   static std::string savePath();
 
+  // The process's, not a world's, by design: it lives for the whole process and owns its cache.
   static std::unique_ptr<DataSerializerImpl> _instance;
 };
 

@@ -3,13 +3,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
+#include <string>
 
 #include "app/scene_loader.h"
 #include "fade/fade.h"
 #include "engine/core/world.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/ui/ui.h"
+#include "game_registry.h"
 #include "store/data_serializer.h"
+#include "support/temp_dir.h"
 
 namespace handhold {
 namespace {
@@ -20,10 +26,6 @@ namespace fs = std::filesystem;
 class SceneLoaderTest : public ::testing::Test {
  protected:
   SceneLoaderTest() {
-    dir_ = fs::temp_directory_path() /
-           ("handhold-app-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     hh::files::setFilesDirectoryOverride(dir_.string());
     DataSerializer::TestHooks::resetInstance();
     hh::log::setEcho(false);
@@ -34,7 +36,6 @@ class SceneLoaderTest : public ::testing::Test {
     DataSerializer::TestHooks::resetInstance();
     hh::files::setFilesDirectoryOverride("");
     hh::log::setEcho(true);
-    fs::remove_all(dir_);
   }
   // What a new launch would read from disk.
   static int stored(const char* key) {
@@ -42,7 +43,7 @@ class SceneLoaderTest : public ::testing::Test {
     return DataSerializer::GetData<int32_t>(key, 1);
   }
 
-  fs::path dir_;
+  test::TempDir dir_{"app"};
   hh::World world;
 };
 
@@ -81,6 +82,46 @@ TEST_F(SceneLoaderTest, EveryLevelTemplateExistsAndAStoredLevelOutsideThemReadsA
     DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, stored, true);
     EXPECT_EQ(SceneLoader::playLevel(), 1) << stored;
     EXPECT_NE(SceneLoader::getLevelResData(), nullptr) << stored;
+  }
+}
+
+TEST_F(SceneLoaderTest, TheLevelOptionTakesALevelFromOneToFiveAndStoresIt) {
+  const hh::GameSetup::Option option = SceneLoader::levelOption();
+  EXPECT_EQ(option.name, "--level");
+  struct Case {
+    const char* value;
+    int stored;  // 0: refused, the key left as it was
+  } cases[] = {{"0", 0}, {"1", 1}, {"5", 5}, {"6", 0}, {"3", 3}, {"-1", 0}, {"2x", 0}, {"", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("--level '") + c.value + "'");
+    DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{4}, true);
+    if (c.stored) {
+      option.apply(world, c.value);
+      EXPECT_EQ(stored(SceneLoader::DataKey::PlayLevel), c.stored);
+    } else {
+      EXPECT_THROW(option.apply(world, c.value), std::invalid_argument);
+      EXPECT_EQ(stored(SceneLoader::DataKey::PlayLevel), 4);
+    }
+  }
+}
+
+TEST_F(SceneLoaderTest, TheLiveLevelCopyIsNamedAfterItsTemplateAndABadKeyIsLoggedOnce) {
+  hh::registerRenderComponents();
+  hh::registerUiComponents();
+  registerGameComponents();
+  struct Case {
+    int32_t stored;
+    const char* templateName;
+    int errors;
+  } cases[] = {{3, "LevelData/Lv003", 0}, {5, "LevelData/Lv005", 0}, {6, "LevelData/Lv001", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    hh::log::clear();
+    DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, c.stored, true);
+    SceneLoader::LevelCopy copy = SceneLoader::instantiatePlayLevel(world);
+    ASSERT_NE(copy.root, nullptr);
+    EXPECT_EQ(copy.templateName, c.templateName);
+    EXPECT_EQ(hh::log::errorCount(), c.errors);
   }
 }
 

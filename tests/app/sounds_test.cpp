@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/app_info.h"
 #include "app/setting_toggle.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
@@ -17,6 +18,7 @@
 #include "game_registry.h"
 #include "store/data_serializer.h"
 #include "support/game_world.h"
+#include "support/temp_dir.h"
 
 namespace handhold {
 namespace {
@@ -188,7 +190,7 @@ TEST(SoundAssetsTest, EveryEffectIsAShortMonoSixteenBitFileWithHeadroom) {
 TEST(SoundDeviceTest, AHeadlessRunOpensNoSoundAndAWindowOpensTheDevice) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  const fs::path data = fs::temp_directory_path() / ("handhold-sound-device-" + std::to_string(::getpid()));
+  const handhold::test::TempDir data("sound-device");
   struct Case {
     const char* what;
     bool headless, sound;
@@ -204,6 +206,9 @@ TEST(SoundDeviceTest, AHeadlessRunOpensNoSoundAndAWindowOpensTheDevice) {
     }
     bool sound = !k.sound, vibrator = true;
     hh::GameSetup setup;
+    setup.appName = kAppName;
+    setup.screenWidth = kDesignWidth;
+    setup.screenHeight = kDesignHeight;
     setup.buildList = buildList();
     setup.registerComponents = registerGameComponents;
     setup.startupHook = [&](hh::World&) {
@@ -225,7 +230,6 @@ TEST(SoundDeviceTest, AHeadlessRunOpensNoSoundAndAWindowOpensTheDevice) {
   }
   DataSerializer::TestHooks::resetInstance();
   hh::files::setFilesDirectoryOverride("");
-  fs::remove_all(data);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace {
 // The real title scene, driven by pointer frames as the runtime feeds them.
 class TitleTest : public ::testing::Test {
  protected:
-  TitleTest() {
+  TitleTest() : files_("title") {
     hh::log::setEcho(false);
     hh::log::clear();
     test::useGameScenes(world);
@@ -48,6 +48,7 @@ class TitleTest : public ::testing::Test {
     return {p.x, p.y};
   }
 
+  test::TestFilesDirectory files_;  // the title reads the progress and the settings
   hh::World world;
 };
 

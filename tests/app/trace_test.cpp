@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/run_binary.h"
+#include "support/temp_dir.h"
 
 namespace handhold::test {
 namespace {
@@ -18,12 +19,6 @@ using ::testing::HasSubstr;
 
 class TraceRun : public ::testing::Test {
  protected:
-  TraceRun() : dir_(fs::temp_directory_path() / ("handhold-trace-" + std::to_string(::getpid()))) {
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~TraceRun() override { fs::remove_all(dir_); }
-
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   CommandResult run(std::vector<std::string> args) {
     args.insert(args.end(), {"--headless", "--data-dir", path("data")});
@@ -46,7 +41,7 @@ class TraceRun : public ::testing::Test {
   }
 
  private:
-  fs::path dir_;
+  TempDir dir_{"trace"};
 };
 
 TEST_F(TraceRun, OneLinePerFrameWithTimeSceneAndButtons) {

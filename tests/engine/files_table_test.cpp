@@ -379,6 +379,9 @@ TEST_F(FilesTable, NamesAndFoldersInMessagesAreShownSafely) {
        [](const fs::path&) { return headless("\x1b[2J\x07", {}); }, 2, false, {},
        {"no scene named '\\x1b[2J\\x07'"},
        nullptr},
+      {"a bad level number with terminal controls is echoed escaped", nothing,
+       [](const fs::path&) { return headless("GripPlay", {"--level", "\x1b]0;x\x07"}); }, 2, false, {},
+       {"got '\\x1b]0;x\\x07'"}, nullptr},
       {"a data folder that is a symlink to nothing is named with its target",
        [](const fs::path& d) {
          fs::create_symlink(d / "gone", d / "dangling");
@@ -423,6 +426,13 @@ TEST_F(FilesTable, ScreenshotsReplaceTheirFileWholeOrNotAtAll) {
              EXPECT_EQ(readText(d / "shot.png").substr(0, 4), "\x89PNG");
              EXPECT_THAT(temporariesOf(d / "shot.png"), ::testing::IsEmpty());
            }},
+          {"a screenshot onto a named pipe is refused before the first frame",
+           [](const fs::path& d) {
+             EXPECT_EQ(mkfifo((d / "shot.png").c_str(), 0644), 0);
+             return std::string();
+           },
+           shot, 1, false, {}, {"handhold: cannot write screenshot: ", "shot.png is a pipe, not a regular file"},
+           [](const fs::path& d) { EXPECT_TRUE(isFifo(d / "shot.png")); }},
           {"a screenshot past a file-size limit, as on a full disk, leaves the old picture",
            [&](const fs::path& d) { return oldShot(d) + "ulimit -f 4;"; }, shot, 1, true, {},
            {"handhold: cannot write screenshot: cannot write ", "File too large"},

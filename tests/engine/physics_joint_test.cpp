@@ -110,6 +110,21 @@ TEST_P(JointLimit, HoldsUnderItsLimitAndBreaksAbove) {
   EXPECT_LT(box->position().y, 4.9f);
 }
 
+// Held back, a joint far past its limit stays in for as long as it is held; let go, it
+// breaks at the next step.
+TEST_F(Cantilever, AHeldBackJointBreaksOnlyOnceLetGo) {
+  build(0.5f * kWeight, kInf);
+  joint->setBreakHeldBack(true);
+  steps(30);
+  EXPECT_TRUE(joint->inSimulation());
+  EXPECT_TRUE(journal.empty());
+  EXPECT_GT(joint->currentForce().length(), 0.9f * kWeight) << "the load is well over the limit";
+  joint->setBreakHeldBack(false);
+  steps(1);
+  EXPECT_FALSE(joint->inSimulation());
+  EXPECT_EQ(journal, (std::vector<std::string>{"first:jointBreak", "second:jointBreak"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Limits, JointLimit,
                          // The reading overshoots the steady load by up to 40% as the box is
                          // caught, so "holds" leaves room above that.

@@ -13,6 +13,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/texture.h"
+#include "support/temp_dir.h"
 
 namespace hh {
 namespace {
@@ -143,6 +144,32 @@ TEST(TextureTest, PixelsAndReadableCopy) {
   EXPECT_THROW(Texture::create(0, 1), std::invalid_argument);
 }
 
+// Pixels made on first use: not at creation, once on the first read or upload, never after a
+// setPixels that replaced them.
+TEST(TextureTest, LazyPixelsAreMadeOnceOnFirstUse) {
+  int fills = 0;
+  auto fill = [&](std::vector<uint8_t>& px) {
+    ++fills;
+    px[3] = 0;  // the first pixel transparent, the rest white
+  };
+  auto read = Texture::createLazy(2, 1, fill);
+  EXPECT_EQ(fills, 0);
+  EXPECT_EQ(read->version(), 1u) << "applied: the renderer uploads it";
+  EXPECT_EQ(read->getPixel(0, 0).a, 0);
+  EXPECT_EQ(read->getPixel(1, 0).a, 1);
+  ASSERT_EQ(read->uploadPixels().size(), 8u);
+  EXPECT_EQ(fills, 1);
+
+  auto uploaded = Texture::createLazy(2, 1, fill);
+  EXPECT_EQ(uploaded->uploadPixels()[3], 0);
+  EXPECT_EQ(fills, 2);
+
+  auto replaced = Texture::createLazy(2, 1, fill);
+  replaced->setPixels(std::vector<uint8_t>(8, 7));
+  EXPECT_EQ(replaced->getPixel(0, 0).a, 7 / 255.0f);
+  EXPECT_EQ(fills, 2);
+}
+
 TEST(TextureTest, BuiltInShapesAreCachedAndShaped) {
   auto circle = Texture::load("circle");
   EXPECT_EQ(circle, Texture::load("circle"));
@@ -159,8 +186,7 @@ TEST(TextureTest, BuiltInShapesAreCachedAndShaped) {
 class MaterialFileTest : public ::testing::Test {
  protected:
   MaterialFileTest() {
-    dir =
-        std::filesystem::temp_directory_path() / ("hh_material_test_" + std::to_string(::getpid()));
+    dir = temp_.path();
     std::filesystem::create_directories(dir / "materials");
     saved = assets::root();
     assets::setRoot(dir.string());
@@ -170,11 +196,11 @@ class MaterialFileTest : public ::testing::Test {
   ~MaterialFileTest() override {
     assets::setRoot(saved);
     Material::clearCache();
-    std::filesystem::remove_all(dir);
   }
   void write(const std::string& name, const std::string& text) {
     std::ofstream(dir / "materials" / (name + ".json")) << text;
   }
+  handhold::test::TempDir temp_{"material"};
   std::filesystem::path dir;
   std::string saved;
 };

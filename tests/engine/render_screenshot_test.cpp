@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <memory>
 
 #include "engine/assets/loader.h"
@@ -16,6 +17,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui.h"
+#include "support/temp_dir.h"
 
 namespace hh {
 namespace {
@@ -79,15 +81,14 @@ class ScreenshotTest : public ::testing::Test {
     world->screen() = {window->width(), window->height()};
     // HANDHOLD_KEEP_SCREENSHOTS=DIR keeps the pictures for a look.
     const char* keep = std::getenv("HANDHOLD_KEEP_SCREENSHOTS");
-    keepFiles = keep != nullptr;
-    dir = keep ? std::filesystem::path(keep)
-               : std::filesystem::temp_directory_path() / ("hh_shot_" + std::to_string(::getpid()));
+    if (!keep) temp_.emplace("shot");
+    dir = keep ? std::filesystem::path(keep) : temp_->path();
     std::filesystem::create_directories(dir);
   }
   void TearDown() override {
     world.reset();
     window.reset();
-    if (!keepFiles && !dir.empty()) std::filesystem::remove_all(dir);
+    temp_.reset();
     log::setEcho(true);
   }
 
@@ -111,8 +112,8 @@ class ScreenshotTest : public ::testing::Test {
 
   std::unique_ptr<Presenter> window;
   std::unique_ptr<World> world;
+  std::optional<handhold::test::TempDir> temp_;
   std::filesystem::path dir;
-  bool keepFiles = false;
 };
 
 TEST_F(ScreenshotTest, ExampleSceneDrawsMeshesImagesTextAndTheMaskWhereExpected) {

@@ -58,6 +58,9 @@ Outcome run(std::vector<std::string> args, const GameSetup& setup) {
 
 GameSetup emptyGame() {
   GameSetup s;
+  s.appName = "handhold";
+  s.screenWidth = 540;
+  s.screenHeight = 1080;
   s.buildList = {"Title", "Play"};
   return s;
 }
@@ -266,6 +269,29 @@ TEST(ReplayTest, EachStepOfALongFrameSeesTheFingerAtItsOwnTime) {
   EXPECT_EQ(world.pointer().events().size(), 8u);
   EXPECT_EQ(world.pointer().downPosition(), (Vec2{10, 10}));
   EXPECT_FALSE(world.pointer().held());
+}
+
+// A paused game (time scale 0) runs no steps while the finger keeps moving: the events wait in a
+// bounded queue, and the first step after the pause sees where the finger is now.
+TEST(ReplayTest, EventsWaitingThroughAPauseAreBoundedAndEndWhereTheFingerIs) {
+  World world;
+  auto& log = world.createObject().addComponent<PositionLog>();
+  world.time().timeScale = 0;
+  for (int f = 0; f < 30; ++f) {
+    FrameHooks hooks;
+    hooks.input = [&](World& w) {
+      for (int i = 0; i < 100; ++i) w.pointer().addSample({static_cast<float>(f), static_cast<float>(i)}, i % 2 == 0);
+    };
+    world.frame(1.0f / 60, hooks);
+  }
+  EXPECT_TRUE(log.seen.empty());
+  world.time().timeScale = 1;
+  for (int i = 0; i < 600; ++i) world.frame(0.02f);
+  // 3000 taps' events, the newest 1024 kept: 512 taps, one a step, from frame 19's 38th on.
+  ASSERT_EQ(log.seen.size(), 600u);
+  EXPECT_EQ(log.seen[0], "DU(19,77)");
+  EXPECT_EQ(log.seen[511], "DU(29,99)") << "the last tap, where the finger was last";
+  EXPECT_EQ(log.seen[512], "(29,99)");
 }
 
 TEST(ReplayTest, RecordingAReplayedRunWritesTheSameTimedSamples) {

@@ -161,6 +161,37 @@ TEST_F(UiEventsTest, AClickIsAPressAndAReleaseOnTheSameTrigger) {
   EXPECT_EQ(journal, (std::vector<std::string>{"B:down", "B:up", "B:click"}));
 }
 
+// Each event at its own position and in order: two taps inside one frame click each button once,
+// and a touch the system cancels lets go of its button without a click.
+TEST_F(UiEventsTest, TheFramesEventsAreDeliveredInOrderAndACancelDoesNotClick) {
+  Canvas& c = canvas(0);
+  button(image(c, "A", {0, 0, 200, 200}));
+  button(image(c, "B", {300, 0, 200, 200}));
+  using K = PointerEvent::Kind;
+  struct Case {
+    const char* what;
+    std::vector<PointerEvent> events;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a tap on A then one on B", {{K::Down, {50, 50}, 0.001f}, {K::Up, {50, 50}, 0.004f},
+                                    {K::Down, {350, 50}, 0.008f}, {K::Up, {350, 50}, 0.012f}},
+       {"A:down", "A:up", "A:click", "B:down", "B:up", "B:click"}},
+      {"a press on A, cancelled", {{K::Down, {50, 50}, 0.001f}, {K::Cancel, {50, 50}, 0.01f}}, {"A:down", "A:up"}},
+      {"a press on A, moved onto B and lifted", {{K::Down, {50, 50}, 0}, {K::Move, {350, 50}, 0.005f},
+                                                 {K::Up, {350, 50}, 0.01f}},
+       {"A:down", "A:up"}},
+  };
+  for (const Case& k : cases) {
+    journal.clear();
+    FrameHooks hooks;
+    hooks.input = [&](World& w) {
+      for (const PointerEvent& e : k.events) w.pointer().add(e);
+    };
+    world.frame(1.0f / 60, hooks);
+    EXPECT_EQ(journal, k.expected) << k.what;
+  }
+}
+
 TEST_F(UiEventsTest, AnOverlayAboveBlocksClicksBelowEvenWhenTransparent) {
   Canvas& game = canvas(0);
   button(image(game, "Retry", {0, 0, 200, 200}));

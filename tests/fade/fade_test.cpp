@@ -19,6 +19,7 @@ class FadeTest : public ::testing::Test {
     hh::log::setEcho(false);
     hh::log::clear();
     world.time().realtimeSource = [this] { return clock; };
+    world.screen() = {540, 1080};
     world.scenes().setBuildList({"A", "B"});
     world.scenes().builder = [this](hh::World&, const std::string& name) { loads.push_back(name); };
     world.loadSceneNow("A");

@@ -50,25 +50,25 @@ TEST_F(ControllerTest, SetUpFixesEachGripToItsNearestStartingHoldTiesToTheFirst)
   EXPECT_TRUE(notStart.gripSet.empty());
 }
 
-// The gauge's bands: both thresholds are strict, so exactly 0.35 is amber and 0.2 is green.
+// The gauge's bands by the highest sample of the window: both lines are strict, so exactly
+// 0.35 is amber and exactly 0.2 green.
 TEST_F(ControllerTest, GaugeBandsAtTheThresholds) {
   hold("Start", {0, 0, 0}, true);
   GameController1& gc = controller();  // no grips: every new sample is 0
   steps(1, {0, 0}, false);
   struct Case {
-    int halves;  // entries of 0.5 that stay in the window after the next sample
+    float peak;  // the one sample above 0 left in the window after the next one
     hh::Color color;
     float speed;
   } cases[] = {
-      {0, Constants::heartColor1, 1},   {8, Constants::heartColor1, 1},  // 4.0 / 20 = 0.2
-      {9, Constants::heartColor2, 2},   {14, Constants::heartColor2, 2}, // 7.0 / 20 = 0.35
-      {15, Constants::heartColor3, 3},  {19, Constants::heartColor3, 3},
+      {0.0f, Constants::heartColor1, 1},    {0.2f, Constants::heartColor1, 1},
+      {0.2001f, Constants::heartColor2, 2}, {0.35f, Constants::heartColor2, 2},
+      {0.3501f, Constants::heartColor3, 3}, {1.5f, Constants::heartColor3, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.halves);
-    // The oldest entry drops out when the next sample (0) comes in.
+    SCOPED_TRACE(c.peak);
     gc.forceValueLogs.assign(20, 0.0f);
-    for (int i = 1; i <= c.halves; ++i) gc.forceValueLogs[static_cast<size_t>(i)] = 0.5f;
+    gc.forceValueLogs[10] = c.peak;
     steps(1, {0, 0}, false);
     EXPECT_EQ(gc.heartImage->color(), c.color);
     EXPECT_EQ(gc.heartOutlineImage->color(), c.color);
@@ -76,8 +76,9 @@ TEST_F(ControllerTest, GaugeBandsAtTheThresholds) {
   }
 }
 
-// A hanging body gives one steady sample; the mean climbs by a twentieth per step, then holds.
-TEST_F(ControllerTest, GaugeAveragesTheLastTwentySamples) {
+// The gauge shows the highest of the last twenty samples: a spike shows at once, whole, and
+// for exactly as long as it stays in the window.
+TEST_F(ControllerTest, GaugeShowsThePeakOfTheLastTwentySamples) {
   hold("Start", {0, 0, 0}, true);
   grip(P::LeftHand, {0, 0, 0}, 40);
   GameController1& gc = controller();
@@ -87,14 +88,49 @@ TEST_F(ControllerTest, GaugeAveragesTheLastTwentySamples) {
   EXPECT_NEAR(sample, 40 * 9.81f / 2000, 0.01f);
 
   gc.forceValueLogs.assign(20, 0.0f);
-  float first = gc.getCurrentForce();
-  EXPECT_NEAR(first, sample / 20, 0.001f) << "one sample among 19 zeros";
-  for (int i = 2; i <= 25; ++i) {
-    float mean = gc.getCurrentForce();
+  EXPECT_NEAR(gc.getCurrentForce(), sample, 0.002f) << "one sample among 19 zeros shows whole";
+  gc.forceValueLogs.assign(20, 0.0f);
+  gc.forceValueLogs[0] = 0.9f;
+  EXPECT_NEAR(gc.getCurrentForce(), sample, 0.002f) << "the oldest entry has just dropped out";
+  gc.forceValueLogs.assign(20, 0.0f);
+  gc.forceValueLogs[1] = 0.9f;
+  for (int i = 1; i <= 2; ++i) {
+    float shown = gc.getCurrentForce();
     EXPECT_EQ(gc.forceValueLogs.size(), 20u);
-    EXPECT_NEAR(mean, sample * static_cast<float>(std::min(i, 20)) / 20, 0.002f) << "after " << i;
+    EXPECT_NEAR(shown, i == 1 ? 0.9f : sample, 0.002f) << "after " << i;
   }
 }
+
+// A grip past its limit breaks only once the heart has shown red for 0.3 s (15 steps) within
+// the last second: 14 red steps and it holds for good, 15 and it goes at the next step.
+struct BreakCase {
+  int redSteps;
+  int brokeAt;  // the step of the break after the heart turned red, or -1 for none in 60
+};
+
+class BreakWarning : public GripFixture, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(BreakWarning, AGripPastItsLimitBreaksOnlyAfterTheHeartWasRedLongEnough) {
+  hold("Start", {0, 0, 0}, true);
+  Grip& g = grip(P::LeftHand, {0, 0, 0}, 40);
+  GameController1& gc = controller();
+  steps(30, {0, 0}, false);
+  ASSERT_TRUE(g.joint);
+  g.joint->setBreakForce(1);  // far past it: the body's weight alone
+  showRedFor(gc, GetParam().redSteps);
+  int brokeAt = -1;
+  for (int i = 1; i <= 60 && brokeAt < 0; ++i) {
+    step({0, 0}, false);
+    if (gc.isDead) brokeAt = i;
+  }
+  EXPECT_EQ(brokeAt, GetParam().brokeAt);
+  EXPECT_EQ(gc.uiFail->activeSelf(), GetParam().brokeAt > 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RedSteps, BreakWarning,
+                         ::testing::Values(BreakCase{0, -1}, BreakCase{14, -1}, BreakCase{15, 16},
+                                           BreakCase{19, 16}),
+                         [](const auto& info) { return "red" + std::to_string(info.param.redSteps); });
 
 class PressTest : public GripFixture {
  protected:
@@ -190,6 +226,9 @@ TEST_F(PressTest, BreakDuringADragDropsEverythingAndShowsTheFailurePanel) {
   dragTo(h3->transform().position(), 4);
   ASSERT_EQ(left->block.get(), h3);
   right->joint->setBreakForce(1);  // its own weight is enough now
+  showRedFor(*gc, 19);
+  steps(15, screenOf(h3->transform().position()), true);
+  EXPECT_FALSE(gc->isDead) << "not before the heart has warned for 0.3 s";
   steps(1, screenOf(h3->transform().position()), true);
   hh::log::clear();
   EXPECT_TRUE(gc->isDead);

@@ -3,6 +3,8 @@
 // trace fields the controller adds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "grip_play/constants.h"
 #include "grip_play/support/grip_fixture.h"
 
@@ -99,8 +101,11 @@ TEST_F(DragTest, AQuickSwipeMovesTheLimbAtTheBoundedSpeed) {
       before = at(left);
       if (moved < 1e-5f) break;
       EXPECT_LE(moved, maxStep + 1e-4f) << "step " << stepsTaken;
-      if (stepsTaken < 5) {
-        EXPECT_GT(moved, maxStep - 1e-3f) << "a light load: full speed";
+      if (stepsTaken < 20) {
+        // From rest it gathers 0.2 units a second each step (10 a second squared), so a
+        // light load reaches full speed on the 13th step (the 4th on two holds).
+        const float gathered = 0.004f * static_cast<float>(stepsTaken + 1);
+        EXPECT_NEAR(moved, std::min(gathered, maxStep), 1e-3f) << "step " << stepsTaken;
       }
     }
     EXPECT_NEAR(at(left).y, from.y + 2.5f * 1.04f, 0.05f) << "and gets there";
@@ -111,6 +116,26 @@ TEST_F(DragTest, AQuickSwipeMovesTheLimbAtTheBoundedSpeed) {
     steps(30, screenOf(from), false);
     ASSERT_TRUE(left->joint);
   }
+}
+
+// Swiped far, the limb brakes at the rate it gathered speed: it does not stop dead at full
+// speed, whose jolt would land on the climber's other grips.
+TEST_F(DragTest, ASwipedLimbBrakesBeforeItsTarget) {
+  press(at(left));
+  const hh::Vec3 far = at(left) + hh::Vec3{0, 1.5f, 0};
+  std::vector<float> moves;
+  hh::Vec3 before = at(left);
+  for (int i = 0; i < 200; ++i) {
+    step(screenOf(far), true);
+    const float moved = (at(left) - before).length();
+    before = at(left);
+    if (moved < 1e-6f) break;
+    moves.push_back(moved);
+  }
+  ASSERT_GE(moves.size(), 10u);
+  EXPECT_NEAR(*std::max_element(moves.begin(), moves.end()), 0.05f, 1e-3f) << "full speed on the way";
+  for (size_t i = moves.size() - 6; i + 1 < moves.size(); ++i) EXPECT_LT(moves[i + 1], moves[i]) << i;
+  EXPECT_LT(moves.back(), 0.01f) << "the last step, against 0.05 at full speed";
 }
 
 // Let go before the limb has caught up with a swipe, it finishes its way and takes the hold

@@ -15,91 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/replay.h"
+#include "grip_play/support/trace_run.h"
 
 namespace handhold::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// At 60 frames a second: 15 frames is a quarter second, 60 one second.
-constexpr int kWarnFrames = 15;
-constexpr int kWarnWindow = 60;
-
-// A string field of a trace line ("outcome", "band", "held"), or "" when absent or null.
-std::string stringField(const std::string& line, const std::string& key) {
-  const std::string k = "\"" + key + "\":\"";
-  size_t at = line.find(k);
-  if (at == std::string::npos) return "";
-  at += k.size();
-  return line.substr(at, line.find('"', at) - at);
-}
-
-// A limb's [x, y] in a trace line's "grips".
-bool limbOnScreen(const std::string& line, const std::string& limb, hh::Vec2& out) {
-  size_t grips = line.find("\"grips\":{");
-  if (grips == std::string::npos) return false;
-  size_t at = line.find("\"" + limb + "\":[", grips);
-  if (at == std::string::npos) return false;
-  return std::sscanf(line.c_str() + at + limb.size() + 4, "%f,%f", &out.x, &out.y) == 2;
-}
-
-struct TraceRun {
-  std::vector<std::string> frames;  // one trace line per frame
-  std::string last;                 // the closing line
-  int status = -1;
-};
-
-fs::path scratch(const std::string& name) {
-  return fs::temp_directory_path() / ("handhold-fair-" + std::to_string(::getpid()) + "-" + name);
-}
-
-TraceRun play(int level, const std::string& replay, int frames = 0) {
-  const std::string tag = fs::path(replay.empty() ? "idle" : replay).stem().string() + "-" + std::to_string(level);
-  const fs::path data = scratch("data-" + tag), trace = scratch("trace-" + tag + ".jsonl");
-  fs::remove_all(data);
-  std::string cmd = std::string(HANDHOLD_BINARY_DIR "/handhold --headless --scene GripPlay --level ") +
-                    std::to_string(level) + " --data-dir " + data.string() + " --trace " + trace.string();
-  if (!replay.empty()) cmd += " --replay " + replay;
-  if (frames > 0) cmd += " --frames " + std::to_string(frames);
-  cmd += " 2>/dev/null";
-  TraceRun r;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, p)) r.last = buf;
-    r.status = pclose(p);
-  }
-  std::ifstream in(trace);
-  for (std::string line; std::getline(in, line);) r.frames.push_back(line);
-  fs::remove_all(data);
-  fs::remove(trace);
-  return r;
-}
-
-// Every change to "fallen" comes after at least kWarnFrames of red in the kWarnWindow frames
-// before it. Returns the frames of red before the first fall, or -1 without one.
-int expectWarnedBeforeEveryFall(const TraceRun& r) {
-  int firstMargin = -1;
-  for (size_t i = 1; i < r.frames.size(); ++i) {
-    if (stringField(r.frames[i], "outcome") != "fallen" || stringField(r.frames[i - 1], "outcome") == "fallen")
-      continue;
-    int red = 0;
-    for (size_t j = i > kWarnWindow ? i - kWarnWindow : 0; j < i; ++j) red += stringField(r.frames[j], "band") == "red";
-    EXPECT_GE(red, kWarnFrames) << "a fall at frame " << i << " with too little warning";
-    if (firstMargin < 0) firstMargin = red;
-  }
-  return firstMargin;
-}
-
-std::vector<int> levelsOnDisk() {
-  std::vector<int> out;
-  for (const auto& e : fs::directory_iterator(HANDHOLD_ASSET_DIR "/LevelData")) {
-    int n = 0;
-    if (std::sscanf(e.path().filename().string().c_str(), "Lv%d.json", &n) == 1) out.push_back(n);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 std::vector<std::string> clearReplaysOnDisk() {
   std::vector<std::string> out;
@@ -110,11 +31,6 @@ std::vector<std::string> clearReplaysOnDisk() {
   return out;
 }
 
-std::string writeReplay(const hh::Replay& r, const std::string& name) {
-  const fs::path p = scratch(name);
-  r.save(p.string());
-  return p.string();
-}
 
 TEST(FairTouchCases, LevelsAndReplaysAreOnDisk) {
   EXPECT_GE(levelsOnDisk().size(), 5u);
@@ -241,11 +157,120 @@ TEST_P(HandYankedFirst, AnyFallComesAfterTheRedHeart) {
     for (const std::string& f : r.frames) picked = picked || stringField(f, "held") == limb;
     EXPECT_TRUE(picked || tutorial) << "the press lands inside the hand's pick circle";
     expectWarnedBeforeEveryFall(r);
+    // Held back by the strain, the hand shows the line to the finger while the heart is red.
+    bool strainedRed = false;
+    for (const std::string& f : r.frames)
+      strainedRed = strainedRed || (f.find("\"strain\":true") != std::string::npos && stringField(f, "band") == "red");
+    EXPECT_TRUE(strainedRed || !picked);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, HandYankedFirst, ::testing::ValuesIn(levelsOnDisk()),
                          [](const auto& info) { return "Lv" + std::to_string(info.param); });
+
+// Level 1's first tutorial step, its foot dropped on bare wall beside and below where it hung:
+// the step shows again for the same foot, which a second press picks up.
+TEST(TutorialRetry, AStepWhoseFootLandsOnBareWallShowsAgainAndItsFootIsPickedAgain) {
+  const TraceRun start = play(1, "", 60);
+  ASSERT_EQ(start.frames.size(), 60u);
+  const std::string limb = stringField(start.frames.back(), "tutorial");
+  ASSERT_TRUE(limb == "LF" || limb == "RF") << "feet first";
+  hh::Vec2 foot;
+  ASSERT_TRUE(limbOnScreen(start.frames.back(), limb, foot));
+  const hh::Vec2 from{std::round(foot.x), std::round(foot.y)};
+  const hh::Vec2 bare = from + hh::Vec2{limb == "RF" ? 100.0f : -100.0f, -40};
+  hh::Replay replay;
+  replay.screen = std::make_pair(540, 1080);
+  replay.samples = {{0.0, {270, 100}, false}, {1.0, from, true}};
+  for (int i = 1; i <= 18; ++i) replay.samples.push_back({1.0 + i / 60.0, from + (bare - from) * (i / 18.0f), true});
+  replay.samples.push_back({1.6, bare, false});
+  replay.samples.push_back({3.5, bare, false});
+  const TraceRun r = play(1, writeReplay(replay, "retry.json"));
+  fs::remove(scratch("retry.json"));
+  ASSERT_GE(r.frames.size(), 200u);
+  // Frame 60 is the press at 1.0 s, 96 the release; the camera rests half a second later.
+  EXPECT_EQ(stringField(r.frames[90], "held"), limb);
+  EXPECT_EQ(stringField(r.frames[90], "tutorial"), "");
+  EXPECT_EQ(stringField(r.frames[200], "tutorial"), limb) << "shown again";
+  EXPECT_EQ(stringField(r.frames[200], "outcome"), "playing");
+
+  // Then the same foot pressed again where it hangs now.
+  hh::Vec2 hanging;
+  ASSERT_TRUE(limbOnScreen(r.frames[200], limb, hanging));
+  replay.samples.pop_back();
+  const hh::Vec2 again{std::round(hanging.x), std::round(hanging.y)};
+  replay.samples.push_back({3.4, again, false});
+  replay.samples.push_back({3.5, again, true});
+  replay.samples.push_back({3.8, again, true});
+  replay.samples.push_back({4.5, again, true});
+  const TraceRun r2 = play(1, writeReplay(replay, "retry2.json"));
+  fs::remove(scratch("retry2.json"));
+  ASSERT_GE(r2.frames.size(), 260u);
+  EXPECT_EQ(stringField(r2.frames[250], "held"), limb) << "picked up again";
+}
+
+// The goal hold's screen [x, y] in a trace line.
+bool goalOnScreen(const std::string& line, hh::Vec2& out) {
+  const std::regex goal("\\{\"name\":\"[^\"]+\",\"screen\":\\[([-0-9.e]+),([-0-9.e]+)\\],\"goal\":true");
+  std::smatch m;
+  if (!std::regex_search(line, m, goal)) return false;
+  out = {std::stof(m[1]), std::stof(m[2])};
+  return true;
+}
+
+// At the start of every level the player sees where the goal is: its flag (about 170 px above
+// the hold at the start's zoom) is on the 1080 px screen, or an arrow at the top edge points up
+// at it.
+class GoalInSight : public ::testing::TestWithParam<int> {};
+
+TEST_P(GoalInSight, TheGoalsFlagIsOnScreenOrAnArrowPointsAtIt) {
+  const TraceRun r = play(GetParam(), "", 10);
+  ASSERT_EQ(r.frames.size(), 10u);
+  hh::Vec2 goal;
+  ASSERT_TRUE(goalOnScreen(r.frames.back(), goal));
+  const bool marker = r.frames.back().find("\"goalMarker\":true") != std::string::npos;
+  SCOPED_TRACE("goal hold at " + std::to_string(goal.y));
+  if (goal.y + 170 < 1080) {
+    EXPECT_FALSE(marker) << "the flag is in sight";
+  }
+  if (goal.y + 175 > 1080) {
+    EXPECT_TRUE(marker) << "the flag is off the top";
+  }
+  EXPECT_LT(goal.y, 1080.0f) << "the goal hold itself is in sight";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, GoalInSight, ::testing::ValuesIn(levelsOnDisk()),
+                         [](const auto& info) { return "Lv" + std::to_string(info.param); });
+
+// The holds of a trace line that show held, by name.
+std::vector<std::string> heldHolds(const std::string& line) {
+  std::vector<std::string> out;
+  const std::regex hold("\\{\"name\":\"([^\"]+)\"[^}]*\"held\":true\\}");
+  for (std::sregex_iterator it(line.begin(), line.end(), hold), end; it != end; ++it) out.push_back((*it)[1]);
+  return out;
+}
+
+// A hold looks held exactly while a limb is fixed to it or the dragged limb would catch it:
+// never more than the four limbs' worth at once, and by the win every starting hold a limb
+// has left looks bare again.
+class HoldLook : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(HoldLook, OnlyHoldsALimbIsOnLookHeld) {
+  const std::string& file = GetParam();
+  int level = 0;
+  ASSERT_EQ(std::sscanf(file.c_str(), "lv%d-clear.json", &level), 1);
+  const TraceRun r = play(level, std::string(HANDHOLD_ASSET_DIR "/replays/") + file);
+  ASSERT_FALSE(r.frames.empty());
+  ASSERT_EQ(heldHolds(r.frames.front()).size(), 4u) << "the four starting holds";
+  for (size_t i = 0; i < r.frames.size(); ++i) EXPECT_LE(heldHolds(r.frames[i]).size(), 4u) << "frame " << i;
+  const std::vector<std::string> last = heldHolds(r.frames.back());
+  EXPECT_EQ(stringField(r.frames.back(), "outcome"), "cleared");
+  EXPECT_NE(std::find(last.begin(), last.end(), "goal"), last.end()) << "the hand on the goal";
+  for (const std::string& h : last) EXPECT_NE(h.rfind("start_", 0), 0u) << h << ": every limb has moved on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Replays, HoldLook, ::testing::ValuesIn(clearReplaysOnDisk()),
+                         [](const auto& info) { return info.param.substr(0, 5); });
 
 INSTANTIATE_TEST_SUITE_P(Replays, QuickSwipes, ::testing::ValuesIn(clearReplaysOnDisk()), [](const auto& info) {
   return info.param.substr(0, 5);

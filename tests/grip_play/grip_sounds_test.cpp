@@ -71,7 +71,10 @@ TEST_F(GripSoundsTest, PickUpReleaseOnAHoldOverNothingThenABreakAndTheFall) {
   EXPECT_TRUE(sounds.vibrations.empty());
 
   right->joint->setBreakForce(1);
-  steps(2, {0, 0}, false);
+  showRedFor(*gc, 19);
+  steps(15, {0, 0}, false);
+  heard();  // the heart's creak as it turned red
+  steps(1, {0, 0}, false);
   ASSERT_TRUE(gc->isDead);
   EXPECT_EQ(effects(), Heard({"grip_break", "fall"}));
   EXPECT_EQ(sounds.vibrations.size(), 1u) << "the break vibrates";
@@ -83,8 +86,8 @@ TEST_F(GripSoundsTest, WithVibrationOffTheBreakSoundsButDoesNotBuzz) {
   TestFilesDirectory files("grip-vibration");  // the setting is stored
   Sounds::setVibrationOn(world, false);
   right->joint->setBreakForce(1);
-  steps(2, {0, 0}, false);
-  Sounds::setVibrationOn(world, true);
+  showRedFor(*gc, 19);
+  steps(16, {0, 0}, false);
   ASSERT_TRUE(gc->isDead);
   EXPECT_EQ(effects(), Heard({"grip_break", "fall"}));
   EXPECT_TRUE(sounds.vibrations.empty());

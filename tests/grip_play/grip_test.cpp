@@ -39,20 +39,24 @@ TEST_F(HoldTest, MaterialTableOfAPickDragReleaseAndSecondPick) {
     EXPECT_EQ(h1->gripSet.count(g), r.h1HasG ? 1u : 0u);
     EXPECT_EQ(g->block.get(), r.gBlock);
   };
+  // The sets and `block` follow the hold rules; the look follows the truth: a hold looks held
+  // while a limb is fixed to it or the dragged limb would catch it, and at no other time.
   check({"level start", gripMat.get(), true, nullptr});
   press(g->transform().position());
-  check({"picked up", gripMat.get(), true, nullptr});
+  check({"picked up: it would hang free here", defaultMat.get(), true, nullptr});
   dragTo({-1, 2, 0}, 4);
-  check({"dragged out of H1", gripMat.get(), true, nullptr});
+  check({"dragged out of H1", defaultMat.get(), true, nullptr});
+  EXPECT_EQ(mat(h2), defaultMat.get());
   dragTo(h2->transform().position(), 8);
-  check({"dragged into H2", gripMat.get(), true, h2});
+  check({"dragged into H2", defaultMat.get(), true, h2});
   EXPECT_EQ(mat(h2), gripMat.get());
   release(h2->transform().position());
-  check({"released over H2", gripMat.get(), true, h2});
+  check({"released over H2", defaultMat.get(), true, h2});
+  EXPECT_EQ(mat(h2), gripMat.get());
   EXPECT_EQ(h2->gripSet.count(g), 1u);
   steps(3, screenOf(h2->transform().position()), false);
   press(g->transform().position());
-  check({"picked again", gripMat.get(), true, nullptr});
+  check({"picked again", defaultMat.get(), true, nullptr});
   EXPECT_EQ(mat(h2), defaultMat.get());
   EXPECT_EQ(h2->gripSet.count(g), 1u) << "the set keeps a grip that has left";
 }
@@ -78,7 +82,8 @@ TEST_F(HoldTest, OverlappingHoldsKeepTheLastEntered) {
   EXPECT_EQ(g->block.get(), &b);
   dragTo({-0.45f, 3, 0}, 4);  // out of A's reach, which is not `block`: nothing happens
   EXPECT_EQ(g->block.get(), &b);
-  EXPECT_EQ(mat(&a), gripMat.get()) << "A keeps the look it was given on entry";
+  EXPECT_EQ(mat(&a), defaultMat.get()) << "only the hold the limb would catch looks held";
+  EXPECT_EQ(mat(&b), gripMat.get());
 }
 
 TEST_F(HoldTest, LeavingAHoldWhileNotHeldChangesNothing) {
@@ -96,7 +101,8 @@ TEST_F(HoldTest, AJointBreakLogsOnceRaisesOnceAndClearsTheGrip) {
   press(other->transform().position() + hh::Vec3{0, 0, 0});  // picks the right hand: no joint left there
   hh::log::clear();
   g->joint->setBreakForce(1);
-  steps(1, screenOf(other->transform().position()), true);
+  showRedFor(*gc, 19);
+  steps(16, screenOf(other->transform().position()), true);
   EXPECT_EQ(raised, 1);
   EXPECT_FALSE(g->joint);
   EXPECT_FALSE(g->block);

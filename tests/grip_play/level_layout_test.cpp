@@ -94,8 +94,13 @@ TEST(LevelFiles, SharedHoldsCountWithinTheTolerance) {
   }
 }
 
-TEST(LevelFiles, EachGoalIsHigherThanTheLevelBefore) {
-  for (int n = 2; n <= kLevels; ++n) EXPECT_GT(goalOf(n).y, goalOf(n - 1).y + 0.2f) << "level " << n;
+// The progression plays the files in this order, then 2 and 4 for ever.
+constexpr int kPlayOrder[] = {1, 3, 5, 2, 4};
+
+TEST(LevelFiles, EachGoalIsHigherThanTheLevelPlayedBefore) {
+  for (size_t i = 1; i < std::size(kPlayOrder); ++i)
+    EXPECT_GT(goalOf(kPlayOrder[i]).y, goalOf(kPlayOrder[i - 1]).y + 0.2f)
+        << "level " << kPlayOrder[i] << " after " << kPlayOrder[i - 1];
 }
 
 TEST(LevelFiles, HoldsStandApartAndTheFlagStandsUprightWithNothingOnIt) {
@@ -164,13 +169,14 @@ std::vector<Route> routes(const std::string& file, bool named) {
   return out;
 }
 
-TEST(LevelRoutes, TheShippedRoutesGrowLongerLevelByLevel) {
+TEST(LevelRoutes, TheShippedRoutesGrowLongerInThePlayOrder) {
   std::vector<Route> shipped = routes("routes.txt", false);
   ASSERT_EQ(shipped.size(), static_cast<size_t>(kLevels));
-  for (int n = 1; n < kLevels; ++n) {
-    EXPECT_EQ(shipped[n].level, n + 1);
-    EXPECT_GT(shipped[n].moves.size(), shipped[n - 1].moves.size()) << "level " << n + 1;
-  }
+  for (int n = 1; n <= kLevels; ++n) EXPECT_EQ(shipped[static_cast<size_t>(n - 1)].level, n);
+  for (size_t i = 1; i < std::size(kPlayOrder); ++i)
+    EXPECT_GT(shipped[static_cast<size_t>(kPlayOrder[i] - 1)].moves.size(),
+              shipped[static_cast<size_t>(kPlayOrder[i - 1] - 1)].moves.size())
+        << "level " << kPlayOrder[i] << " after " << kPlayOrder[i - 1];
 }
 
 void PrintTo(const Route& r, std::ostream* os) { *os << "level " << r.level << " " << r.name; }
@@ -178,7 +184,7 @@ void PrintTo(const Route& r, std::ostream* os) { *os << "level " << r.level << "
 class OtherRoutes : public ::testing::TestWithParam<Route> {};
 
 // More than one order wins where a player would expect it to (the left foot before the right,
-// the hands the other way round). The trap on level 5 leaves the climber stuck: its last grab
+// the hands the other way round). The trap on level 4 leaves the climber stuck: its last grab
 // at the goal stops well short of it, and the level goes on.
 TEST_P(OtherRoutes, EndAsTheirDesignSays) {
   const Route& r = GetParam();
@@ -223,18 +229,46 @@ TEST_P(HurriedRoutes, StillClear) {
   EXPECT_FALSE(res.dead);
 }
 
+// Each route, the shipped one and the others, swiped in 0.3 s and in 0.6 s (let go a tenth of
+// a second after the finger stops): both end alike, cleared, fallen or stuck.
+class SwipeSpeed : public ::testing::TestWithParam<Route> {};
+
+TEST_P(SwipeSpeed, ARouteEndsAlikeAtThreeAndSixTenthsOfASecond) {
+  auto outcome = [&](int dragFrames) {
+    Plan plan{GetParam().level, GetParam().moves};
+    for (Move& m : plan.moves) {
+      m.dragFrames = dragFrames;
+      m.holdFrames = 6;
+    }
+    PlanResult r = PlanRunner(plan).run();
+    return std::string(r.cleared ? "cleared" : (r.dead ? "fallen" : "stuck"));
+  };
+  const std::string quick = outcome(18), slow = outcome(36);
+  EXPECT_EQ(quick, slow);
+  EXPECT_EQ(slow, GetParam().outcome);
+}
+
+std::vector<Route> allRoutes() {
+  std::vector<Route> out = routes("routes.txt", false);
+  for (const Route& r : routes("other_routes.txt", true)) out.push_back(r);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SwipeSpeed, ::testing::ValuesIn(allRoutes()),
+                         [](const auto& info) { return "Lv" + std::to_string(info.param.level) + "_" + info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(Levels, HurriedRoutes, ::testing::Values(1, 2, 3, 4, 5),
                          [](const auto& info) { return "Lv" + std::to_string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Levels, OtherRoutes, ::testing::ValuesIn(routes("other_routes.txt", true)),
                          [](const auto& info) { return "Lv" + std::to_string(info.param.level) + "_" + info.param.name; });
 
-TEST(LevelRoutes, EveryLevelHasAnotherWinningOrderAndLevelFiveATrap) {
+TEST(LevelRoutes, EveryLevelHasAnotherWinningOrderAndLevelFourATrap) {
   std::map<int, int> wins;
   bool trap = false;
   for (const Route& r : routes("other_routes.txt", true)) {
     wins[r.level] += r.outcome == "cleared";
-    trap = trap || (r.level == 5 && r.outcome == "stuck");
+    trap = trap || (r.level == 4 && r.outcome == "stuck");
   }
   // Level 1's tutorial leads through one order, step by step; the others leave it open.
   for (int n = 2; n <= kLevels; ++n) EXPECT_GE(wins[n], 1) << "level " << n;
@@ -310,11 +344,19 @@ TEST(Tutorial, LevelOneSaysFeetFirstThenMovesOnStepByStep) {
   ASSERT_FALSE(t->positions.empty());
   EXPECT_TRUE(t->positions[0].position == P::LeftFoot || t->positions[0].position == P::RightFoot);
   EXPECT_NE(t->hintText->text().find("feet first"), std::string::npos) << t->hintText->text();
-  // The first step's foot picked and set down where it was: the next step shows its words.
+  // The first step's foot picked and set down where it was: it hangs free of the hold it
+  // left, so the step shows again; set on its step's hold, the next step shows its words.
   hh::Vec2 foot = h.screenOf(h.grip(t->positions[0].position)->transform().position());
   h.frameAt(foot, true);
   h.frameAt(foot, true);
   h.frameAt(foot, false);
+  h.idle(45);
+  EXPECT_EQ(t->hintText->text(), t->hints[0]);
+  foot = h.screenOf(h.grip(t->positions[0].position)->transform().position());
+  const hh::Vec2 hold = h.screenOf(t->positions[0].block->transform().position());
+  for (int i = 0; i <= 20; ++i) h.frameAt(foot + (hold - foot) * (i / 20.0f), true);
+  for (int i = 0; i < 30; ++i) h.frameAt(hold, true);
+  h.frameAt(hold, false);
   h.idle(45);
   EXPECT_EQ(t->hintText->text(), t->hints[1]);
 }

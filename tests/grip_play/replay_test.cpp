@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "grip_play/support/replay_plan.h"
+#include "support/temp_dir.h"
 
 namespace handhold::test {
 namespace {
@@ -104,7 +105,8 @@ TEST_P(ReplayFiles, PlanGivesTheStoredReplayAndItsOutcome) {
     EXPECT_FALSE(r.cleared) << "Next has reloaded the scene";
     EXPECT_EQ(runner.harness().controller().templateName(), c.templateName);
   }
-  fs::path tmp = fs::temp_directory_path() / ("handhold-replay-" + std::to_string(::getpid()) + ".json");
+  const handhold::test::TempDir dir("replay");
+  fs::path tmp = dir / "replay.json";
   r.replay.save(tmp.string());
   std::string built = readText(tmp.string());
   fs::remove(tmp);
@@ -144,13 +146,11 @@ CommandResult runCommand(const std::string& cmd) {
 
 TEST_P(ReplayFiles, HeadlessBinaryPlaysTheStoredReplay) {
   const ReplayCase& c = GetParam();
-  fs::path data = fs::temp_directory_path() / ("handhold-e2e-" + std::to_string(::getpid()) + "-" + c.file);
-  fs::remove_all(data);
+  const handhold::test::TempDir data("e2e");
   std::string cmd = std::string(HANDHOLD_BINARY_DIR "/handhold --headless --scene GripPlay --level ") +
                     std::to_string(c.level) + " --data-dir " + data.string() + " --replay " + replayPath(c.file) +
                     " 2>/dev/null";
   auto [status, last] = runCommand(cmd);
-  fs::remove_all(data);
   EXPECT_EQ(status, 0);
   SCOPED_TRACE(last);
   EXPECT_EQ(field(last, "scene"), "GripPlay");
@@ -164,8 +164,7 @@ TEST_P(ReplayFiles, HeadlessBinaryPlaysTheStoredReplay) {
 // A damaged "PlayLevel" key file at start: the game logs it, plays the first template, and
 // the closing line still comes, naming the key it could not read.
 TEST(DamagedSave, HeadlessRunPlaysTheFirstLevelAndSaysTheKeyIsUnreadable) {
-  fs::path data = fs::temp_directory_path() / ("handhold-damaged-" + std::to_string(::getpid()));
-  fs::remove_all(data);
+  const handhold::test::TempDir data("damaged");
   const std::string tool = std::string(HANDHOLD_BINARY_DIR "/handhold-save --data-dir ") + data.string();
   ASSERT_EQ(std::system((tool + " set PlayLevel int32 4").c_str()), 0);
   const std::string keyFile = runCommand(tool + " path PlayLevel").last;
@@ -175,7 +174,6 @@ TEST(DamagedSave, HeadlessRunPlaysTheFirstLevelAndSaysTheKeyIsUnreadable) {
   std::string cmd = std::string(HANDHOLD_BINARY_DIR "/handhold --headless --scene GripPlay --frames 30 --data-dir ") +
                     data.string() + " 2>/dev/null";
   auto [status, last] = runCommand(cmd);
-  fs::remove_all(data);
   EXPECT_EQ(status, 0);
   SCOPED_TRACE(last);
   EXPECT_EQ(field(last, "template"), "LevelData/Lv001");

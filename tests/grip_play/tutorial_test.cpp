@@ -121,6 +121,29 @@ TEST_F(TutorialTest, EachCycleLastsTwoSecondsAndStartsOpaqueOnTheCentre) {
   EXPECT_NEAR(restarts[2] - restarts[1], 20, 1);
 }
 
+// A rotation mid-step: from the next frame on, the mask sits on the limb and the finger glides
+// to the hold as both project on the new screen, not where they were in portrait.
+TEST_F(TutorialTest, AResizeMidStepMovesTheMarkerWithTheScreen) {
+  world.screen() = {540, 1080};
+  build({{P::RightHand, "C"}});
+  std::vector<Grip*> list(std::begin(grips), std::end(grips));
+  tutorial->startTutorial(list);
+  const hh::Vec3 hand = grips[1]->transform().position();  // where the step found it
+  world.frame(0.1f);
+  const hh::Vec3 portrait = projected(hand);
+  world.screen() = {1080, 540};
+  world.frame(0.1f);
+  const hh::Vec3 landscape = projected(hand);
+  ASSERT_GT(std::abs(landscape.x - portrait.x) + std::abs(landscape.y - portrait.y), 10.0f);
+  hh::Vec4 cc = mask->material()->getVector("_CircleCenter");
+  EXPECT_NEAR(cc.x, landscape.x, 1e-3f);
+  EXPECT_NEAR(cc.y, 540 - landscape.y, 1e-3f);
+  for (int i = 0; i < 14; ++i) world.frame(0.1f);  // to the end of the 1.5 s glide
+  hh::Vec3 target = projected(targets["C"]->transform().position());
+  EXPECT_NEAR(fingerAt().x, target.x, 1e-2f);
+  EXPECT_NEAR(fingerAt().y, target.y, 1e-2f);
+}
+
 TEST_F(TutorialTest, ASecondStartLeavesTheOlderRoutineRunningUnderTheHiddenCanvas) {
   build({{P::LeftHand, "A"}, {P::RightHand, "C"}});
   std::vector<Grip*> list(std::begin(grips), std::end(grips));
@@ -165,12 +188,13 @@ TEST_F(TutorialPlayTest, OnlyTheStepsLimbCanBePickedAndEachPickAdvances) {
   EXPECT_EQ(gc.heldGrip(), grips[0]);
   EXPECT_FALSE(canvas->enabled());
   EXPECT_EQ(tutorial->idx, 1);
-  dragTo({0, 4, 0}, 3);
-  letGo({0, 4, 0});  // anywhere: the tutorial does not look
+  const hh::Vec3 c = targets["C"]->transform().position();
+  dragTo(c, 3);
+  letGo(c);  // on a hold, if not the step's: the tutorial moves on
   EXPECT_FALSE(canvas->enabled());
-  steps(24, screenOf({0, 4, 0}), false);  // 0.48 s of the 0.5 s glide
+  steps(24, screenOf(c), false);  // 0.48 s of the 0.5 s glide
   EXPECT_FALSE(canvas->enabled());
-  steps(2, screenOf({0, 4, 0}), false);
+  steps(2, screenOf(c), false);
   EXPECT_TRUE(canvas->enabled());
   EXPECT_EQ(tutorial->grip.get(), grips[3]);
 
@@ -183,8 +207,10 @@ TEST_F(TutorialPlayTest, OnlyTheStepsLimbCanBePickedAndEachPickAdvances) {
 TEST_F(TutorialPlayTest, APickDuringTheCameraGlideSkipsAStep) {
   GameController1& gc = start({{P::LeftHand, "A"}, {P::RightFoot, "B"}, {P::RightHand, "C"}});
   pick(P::LeftHand);
-  letGo({-2.5f, 1, 0});
-  steps(5, screenOf({-2.5f, 1, 0}), false);
+  const hh::Vec3 a = targets["A"]->transform().position();
+  dragTo(a, 5);
+  letGo(a);
+  steps(5, screenOf(a), false);
   pick(P::LeftHand);  // the tutorial still holds the left hand's step
   EXPECT_EQ(gc.heldGrip(), grips[0]);
   EXPECT_EQ(tutorial->idx, 2);
@@ -193,20 +219,51 @@ TEST_F(TutorialPlayTest, APickDuringTheCameraGlideSkipsAStep) {
   EXPECT_TRUE(canvas->enabled());
 }
 
-TEST_F(TutorialPlayTest, AOneStepTutorialEndsAtTheFirstPick) {
+TEST_F(TutorialPlayTest, AOneStepTutorialEndsWhenItsLimbLandsOnAHold) {
   GameController1& gc = start({{P::RightHand, "C"}});
   hh::Ref<Tutorial> alive(tutorial);
   pick(P::RightHand);
-  // The controller lets go of an ended tutorial and destroys it at the end of the pick's frame.
+  EXPECT_TRUE(tutorial->isEnd);
+  EXPECT_FALSE(canvas->enabled());
+  const hh::Vec3 c = targets["C"]->transform().position();
+  dragTo(c, 5);
+  letGo(c);
+  // The controller lets go of an ended tutorial and destroys it at the end of the frame.
   EXPECT_FALSE(gc.tutorial);
   EXPECT_FALSE(alive) << "destroyed";
   EXPECT_EQ(world.findFirst<Tutorial>(), nullptr);
-  steps(1, screenOf(grips[1]->transform().position()), true);
-  letGo({3, 0, 0});
   steps(40, {0, 0}, false);
   EXPECT_FALSE(canvas->enabled()) << "never shown again";
   pick(P::LeftHand);
   EXPECT_EQ(gc.heldGrip(), grips[0]) << "every limb is free now";
+}
+
+// A step whose limb lands on bare wall shows again once the camera rests, for the same limb,
+// which can be picked again; the last step too.
+TEST_F(TutorialPlayTest, AStepWhoseLimbLandsOnBareWallShowsAgain) {
+  GameController1& gc = start({{P::LeftHand, "A"}, {P::RightHand, "C"}});
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const P limb = i == 0 ? P::LeftHand : P::RightHand;
+    const hh::Vec3 bare = i == 0 ? hh::Vec3{-2.5f, -0.5f, 0} : hh::Vec3{2.5f, -0.5f, 0};
+    pick(limb);
+    ASSERT_EQ(gc.heldGrip(), grips[static_cast<int>(limb)]);
+    dragTo(bare, 5);
+    letGo(bare);
+    steps(30, screenOf(bare), false);
+    EXPECT_TRUE(canvas->enabled()) << "shown again";
+    ASSERT_TRUE(gc.tutorial);
+    EXPECT_EQ(tutorial->grip.get(), grips[static_cast<int>(limb)]);
+    EXPECT_EQ(tutorial->idx, i);
+    EXPECT_FALSE(tutorial->isEnd);
+    pick(limb);
+    EXPECT_EQ(gc.heldGrip(), grips[static_cast<int>(limb)]) << "picked again";
+    const hh::Vec3 to = targets[i == 0 ? "A" : "C"]->transform().position();
+    dragTo(to, 5);
+    letGo(to);
+    steps(30, screenOf(to), false);
+  }
+  EXPECT_FALSE(gc.tutorial) << "ended once the last step's limb took a hold";
 }
 
 }  // namespace

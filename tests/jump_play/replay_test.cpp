@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/runtime/replay.h"
+#include "support/temp_dir.h"
 
 namespace handhold::test {
 namespace {
@@ -293,8 +294,7 @@ Center center(const std::string& line) {
 
 // Runs the binary headless in the jump scene and returns its closing line.
 std::string runHeadless(const std::string& args, const std::string& tag) {
-  const fs::path data = fs::temp_directory_path() / ("handhold-jump-e2e-" + std::to_string(::getpid()) + "-" + tag);
-  fs::remove_all(data);
+  const handhold::test::TempDir data("jump-e2e-" + tag);
   const std::string cmd = std::string(HANDHOLD_BINARY_DIR "/handhold --headless --scene JumpPlay --seed 1 --data-dir ") +
                           data.string() + " " + args + " 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
@@ -304,7 +304,6 @@ std::string runHeadless(const std::string& args, const std::string& tag) {
   char buf[4096];
   while (std::fgets(buf, sizeof buf, p)) last = buf;
   EXPECT_EQ(pclose(p), 0) << cmd;
-  fs::remove_all(data);
   return last;
 }
 
@@ -312,7 +311,8 @@ class JumpReplays : public ::testing::TestWithParam<ReplayCase> {};
 
 TEST_P(JumpReplays, PlanGivesTheStoredReplay) {
   const ReplayCase& c = GetParam();
-  const fs::path tmp = fs::temp_directory_path() / ("handhold-jump-replay-" + std::to_string(::getpid()) + ".json");
+  const handhold::test::TempDir dir("jump-replay");
+  const fs::path tmp = dir / "replay.json";
   build(c.plan).save(tmp.string());
   const std::string built = readText(tmp.string());
   fs::remove(tmp);
@@ -330,8 +330,8 @@ TEST_P(JumpReplays, HeadlessBinaryPlaysTheStoredReplay) {
   EXPECT_EQ(field(first, "camera"), "main");
   const Center start = center(first);
 
-  const fs::path tracePath =
-      fs::temp_directory_path() / ("handhold-jump-trace-" + std::to_string(::getpid()) + "-" + c.file);
+  const handhold::test::TempDir traceDir("jump-trace");
+  const fs::path tracePath = traceDir / c.file;
   const std::string last = runHeadless("--replay " + replayPath(c.file) + " --trace " + tracePath.string(), c.file);
   SCOPED_TRACE("end: " + last);
   Trace trace;

@@ -259,6 +259,8 @@ TEST_F(SavesTable, AFailedSaveDuringPlayIsShownOnceAndTheRunEndsWithExitOne) {
        {"--scene", "GripPlay", "--level", "2", "--frames", "3"}, {"\"template\":\"LevelData/Lv002\""}, 0, 0},
       {"--level on a folder that cannot hold saves plays", "", true,
        {"--scene", "GripPlay", "--level", "2", "--frames", "3"}, {"\"outcome\":\"playing\"", "\"frames\":3"}, 1, 3},
+      {"the sound switch tapped on a folder that cannot hold saves", "", true,
+       {"--scene", "Title", "--replay", "@tap", "--frames", "60"}, {"\"scene\":\"Title\"", "\"frames\":60"}, 12, 49},
   };
   for (const LostSaveCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -269,11 +271,15 @@ TEST_F(SavesTable, AFailedSaveDuringPlayIsShownOnceAndTheRunEndsWithExitOne) {
     const bool limited = !c.limits.empty();
     std::vector<std::string> args = {"--headless", "--data-dir", dir.string()};
     if (!limited) args.insert(args.end(), {"--trace", (dir / "out" / "t.jsonl").string()});
-    args.insert(args.end(), c.args.begin(), c.args.end());
+    // A tap on the title's sound switch, at its place on a 540 x 1080 screen.
+    std::ofstream(dir / "out" / "tap.json")
+        << R"({"screen": [540, 1080], "samples": [{"t": 0.1, "x": 152, "y": 100, "down": true},)"
+        << R"( {"t": 0.2, "x": 152, "y": 100, "down": false}]})";
+    for (const std::string& a : c.args) args.push_back(a == "@tap" ? (dir / "out" / "tap.json").string() : a);
     const handhold::test::CommandResult run =
         handhold::test::runBinary("handhold", args, handhold::test::RunOptions().before(c.limits).timeLimit(30));
     EXPECT_EQ(run.code, 1) << run.err;
-    EXPECT_THAT(run.last, ::testing::StartsWith("{\"scene\":\"GripPlay\"")) << "the closing line still comes";
+    EXPECT_THAT(run.last, ::testing::StartsWith("{\"scene\":")) << "the closing line still comes";
     EXPECT_THAT(run.last, ::testing::Not(::testing::HasSubstr("\"errors\":0,")));
     for (const std::string& p : c.printed) EXPECT_THAT(run.last, ::testing::HasSubstr(p));
     if (!limited) {

@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawn } = require('node:child_process');
 const puppeteer = require('puppeteer-core');
 
 const root = path.resolve(__dirname, '..', '..');
@@ -32,6 +32,29 @@ function serve() {
     fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// scripts/serve-web.sh on a free loopback port: dist/ with its precompressed copies, as the
+// README tells a player to host it. Resolves to { url, encodings, close }.
+function serveCompressed() {
+  const child = spawn(path.join(root, 'scripts', 'serve-web.sh'), ['0', dist], {
+    env: { ...process.env, HANDHOLD_SERVE_BIND: '127.0.0.1' }, stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.on('error', reject);
+    child.on('exit', (code) => reject(new Error(`serve-web.sh exited with ${code}: ${out}`)));
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /on (http:\/\/\S+)/.exec(out);
+      if (!m) return;
+      child.removeAllListeners('exit');
+      resolve({
+        url: m[1],
+        close: () => new Promise((done) => { child.once('exit', done); child.kill(); }),
+      });
+    });
+  });
 }
 
 function findChromium() {
@@ -180,4 +203,4 @@ function loadReplay(name) {
   return JSON.parse(fs.readFileSync(path.join(root, 'assets', 'replays', name), 'utf8'));
 }
 
-module.exports = { serve, launch, close, Game, loadReplay, sleep, root, dist };
+module.exports = { serve, serveCompressed, launch, close, Game, loadReplay, sleep, root, dist };

@@ -124,6 +124,21 @@ test('the canvas fills the viewport at the pixel ratio and follows a resize; tou
   await game.page.close();
 });
 
+test('at a ratio that does not multiply out (412x915 at 2.6) the canvas has every device pixel', async () => {
+  const game = await Game.open(browser, url, { width: 412, height: 915, ratio: 2.6 });
+  // 412 * 2.6 = 1071.2 and 915 * 2.6 = 2379: what the browser lays out, not one pixel fewer.
+  await game.page.waitForFunction(() => document.getElementById('canvas').height === 2379);
+  const size = await game.canvasSize();
+  assert.deepEqual([size.width, size.height], [1071, 2379]);
+  assert.ok(Math.abs(size.ratio - 2.6) < 1e-6, String(size.ratio));  // the emulation keeps it as a float
+  // The game draws at that size: its Climb button sits on the canvas's centre line.
+  await game.waitFor('buttons laid out', async () => {
+    const climb = ((await game.trace()).buttons || []).find((b) => b.label === 'Climb');
+    return climb && Math.abs(climb.screen[0] - 1071 / 2) < 1;
+  });
+  await game.page.close();
+});
+
 test('a run with a frame count ends with the closing line on the console, as a headless run', async () => {
   const game = await Game.open(browser, url + '?scene=GripPlay&frames=20');
   await game.page.waitForFunction(() => handhold.ended);
@@ -169,9 +184,11 @@ test('once loaded, the page installs to the home screen and plays with the serve
     const link = document.querySelector('link[rel=manifest]');
     const m = await (await fetch(link.href)).json();
     const icons = await Promise.all(m.icons.map(async (i) => (await fetch(i.src)).ok));
-    return { display: m.display, orientation: m.orientation, icons };
+    const maskable = m.icons.filter((i) => (i.purpose || '').split(' ').includes('maskable')).map((i) => i.sizes);
+    return { display: m.display, orientation: m.orientation, icons, maskable };
   });
-  assert.deepEqual(manifest, { display: 'fullscreen', orientation: 'portrait', icons: [true, true, true] });
+  assert.deepEqual(manifest, { display: 'fullscreen', orientation: 'portrait', icons: [true, true, true, true],
+                               maskable: ['512x512'] });
   await game.page.evaluate(() => navigator.serviceWorker.ready);
   own.closeAllConnections();
   await new Promise((resolve) => own.close(resolve));

@@ -149,9 +149,10 @@ def climber():
             children.append({"name": "Shape", "layer": "Climber", "components": [collider(shape, size)]})
             vis_size = (size[0] * 1.5,)
             children.append(visual(shape, vis_size, mat))
-            # A faint disc that shows where a touch picks the limb.
-            children.append({"name": "Halo", "position": [0, 0, -0.03], "scale": [PICK_RADIUS * 1.6, PICK_RADIUS * 1.6, 0.01],
-                             "components": [{"type": "MeshRenderer", "mesh": "sphere", "material": "climber_halo"}]})
+            # A soft glow that shows which limbs a touch picks and where: dimmer than the
+            # tutorial's ring, seen over the wall and the green of a held hold alike.
+            children.append({"name": "Halo", "position": [0, 0, -0.03], "scale": [PICK_RADIUS * 1.9, PICK_RADIUS * 1.9, 0.01],
+                             "components": [{"type": "MeshRenderer", "mesh": "sphere", "material": "grip_limb_glow"}]})
         else:
             comps.append(collider(shape, size))
             children.append(visual(shape, size, mat))
@@ -278,7 +279,12 @@ def scene():
             "type": "GameController1", "mainCamera": "camera", "playerCenterRB": "part_pelvis",
             "finger": "cursor", "fingerImg": "cursor", "heart": "heart", "heartAnimator": "heart",
             "heartImage": "heart_fill", "heartOutlineImage": "heart_outline", "clearEffect": "clear_effect",
-            "uiSuccess": "ui_success", "uiFail": "ui_fail", "evTriggerNext": "btn_next", "evTriggerRetry": "btn_retry"}]},
+            "uiSuccess": "ui_success", "uiFail": "ui_fail", "evTriggerNext": "btn_next", "evTriggerRetry": "btn_retry",
+            "strainLine": "strain_line", "goalMarker": "goal_marker"}]},
+        # From a dragged limb to where the finger wants it, while the limb lags behind; the
+        # controller places it and colours it as the heart.
+        {"id": "strain_line", "name": "StrainLine", "active": False,
+         "components": [{"type": "MeshRenderer", "mesh": "box", "material": "grip_strain_line"}]},
         canvas("HudCanvas", 1, [
           # The heart and the badge keep inside what a notch or a rounded corner leaves visible.
           {"name": "SafeArea", "layer": "UI", "components": [stretch(), {"type": "SafeArea"}], "children": [
@@ -296,6 +302,10 @@ def scene():
              "children": [{"id": "level_label", "name": "LevelLabel", "layer": "UI",
                            "components": [stretch(), text("Level", 64), {"type": "LevelLabel", "label": "level_label"}]}]},
           ]},
+            # Points up at the goal while it is above the screen's top edge.
+            {"id": "goal_marker", "name": "GoalMarker", "layer": "UI", "active": False,
+             "components": [rect((0, 0), None, (-200, -200), (84, 84)), image((1.0, 0.82, 0.1, 0.95), "arrow")],
+             "children": [{"name": "Shade", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 0), (118, 118)), image((0.05, 0.07, 0.12, 0.35), "circle")]}]},
             {"id": "cursor", "name": "Cursor", "layer": "UI",
              "components": [rect((0, 0), None, (-200, -200), (96, 96)), image((1, 1, 1, 0.39), "circle")],
              "children": [{"name": "Ring", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 0), (130, 130)), image((1, 1, 1, 0.8), "ring")]}]},
@@ -421,17 +431,19 @@ def start_holds(n):
 
 class Level:
     """One level: its holds by name, the route the shipped replay climbs, other orders that
-    also win, and for the tutorial level its steps and their hints."""
+    also win, and for the tutorial level its steps and their hints. `n` is its file's number,
+    `design` the number its start holds and colours are drawn by."""
 
-    def __init__(self, n):
+    def __init__(self, n, design):
         self.n = n
+        self.design = design
         self.holds = []  # (name, x, y, shape, roll, colour, goal)
         self.route = []
         self.alternates = {}
         self.tutorial = None
 
     def add(self, name, x, y, shape="jug", roll=0, colour=None, goal=False):
-        colour = len(self.holds) + self.n if colour is None else colour
+        colour = len(self.holds) + self.design if colour is None else colour
         self.holds.append((name, x, y, shape, roll, colour, goal))
         return self
 
@@ -439,7 +451,7 @@ class Level:
         return [h for h in self.holds if h[6]][0]
 
     def objects(self):
-        children = start_holds(self.n)
+        children = start_holds(self.design)
         children += [hold(name, x, y, shape, roll, colour, goal=goal) for name, x, y, shape, roll, colour, goal in self.holds]
         g = self.goal()
         children.append(goal_flag(g[1], g[2]))
@@ -449,9 +461,13 @@ class Level:
         return {"objects": [{"name": "Lv%03d" % self.n, "components": [{"type": "LevelData"}], "children": children}]}
 
 
-def level1():
+# The progression plays the files in the order 1, 3, 5, 2, 4, then 2 and 4 for ever, so the
+# designs, easiest first, go to the files in that order.
+
+
+def tutorial_level():
     # Feet first, then a hand, then the flag: the whole level is the tutorial.
-    L = Level(1)
+    L = Level(1, 1)
     L.add("rf1", 0.40, -0.60, "ledge", -8, 0)
     L.add("lf1", -0.38, -0.63, "ledge", 6, 1)
     L.add("lh1", -0.50, 1.36, "pebble", 10, 2)
@@ -466,10 +482,10 @@ def level1():
     return L
 
 
-def level2():
+def traverse_level():
     # A traverse: the goal is up and off to the right. The trailing limbs come in first, so
     # the leading ones can reach out.
-    L = Level(2)
+    L = Level(3, 2)
     L.add("r_foot1", 0.62, -0.62, "ledge", -5)
     L.add("l_foot1", -0.05, -0.62, "ledge", 8)
     L.add("l_hand1", -0.10, 1.30, "pebble", -12)
@@ -487,10 +503,10 @@ def level2():
     return L
 
 
-def level3():
+def spacing_level():
     # Uneven spacing: two short steps for each foot, then a long reach for the left hand that
     # only opens once both feet stand high.
-    L = Level(3)
+    L = Level(5, 3)
     L.add("lf_a", -0.30, -0.62, "ledge", 10)
     L.add("rf_a", 0.36, -0.52, "ledge", -10)
     L.add("lf_b", -0.38, -0.20, "crimp", 4)
@@ -510,9 +526,9 @@ def level3():
     return L
 
 
-def level4():
+def zigzag_level():
     # A zigzag: out to the left with a long sideways reach, then back across and up to the right.
-    L = Level(4)
+    L = Level(2, 4)
     L.add("lf1", -0.56, -0.62, "ledge", 6)
     L.add("rf1", 0.06, -0.58, "crimp", 0)
     L.add("rh1", 0.10, 1.30, "pebble", 12)
@@ -534,10 +550,10 @@ def level4():
     return L
 
 
-def level5():
+def fork_level():
     # A fork above the first holds: a friendly line up the left ends in a corner from which the
     # goal is out of reach; the way goes right and up, then back over to the goal.
-    L = Level(5)
+    L = Level(4, 5)
     L.add("rf1", 0.42, -0.64, "ledge", -6)
     L.add("lf1", -0.30, -0.56, "crimp", 10)
     L.add("rh1", 0.60, 1.34, "jug", 12)
@@ -555,9 +571,9 @@ def level5():
     L.add("lf3", 0.18, 0.32, "ledge", 6)
     L.add("rh3", 0.86, 2.26, "jug", -16)
     L.add("lh3", 0.30, 2.30, "pebble", 8)
-    L.add("rf4", 0.66, 0.74, "ledge", 0)
-    L.add("lf4", 0.02, 0.80, "crimp", 14)
-    L.add("goal", 0.40, 2.74, goal=True)
+    L.add("rf4", 0.72, 0.62, "ledge", 0)
+    L.add("lf4", 0.20, 0.66, "crimp", 14)
+    L.add("goal", 0.66, 2.70, goal=True)
     L.route = [(RF, "rf1"), (LF, "lf1"), (RH, "rh1"), (LH, "lh1"), (RF, "rf2"), (LF, "lf2"), (RH, "rh2"),
                (LH, "lh2"), (RF, "rf3"), (LF, "lf3"), (RH, "rh3"), (LH, "lh3"), (RF, "rf4"), (LF, "lf4"),
                (RH, "goal")]
@@ -570,7 +586,7 @@ def level5():
     return L
 
 
-LEVELS = [level1(), level2(), level3(), level4(), level5()]
+LEVELS = sorted([tutorial_level(), traverse_level(), spacing_level(), zigzag_level(), fork_level()], key=lambda L: L.n)
 
 MATERIALS = {
     "grip_hold": {"shader": "lit", "color": [0.93, 0.55, 0.2, 1]},
@@ -582,6 +598,8 @@ MATERIALS = {
     "grip_goal": {"shader": "lit", "color": [1.0, 0.82, 0.1, 1]},
     "grip_goal_active": {"shader": "unlit", "color": [1.0, 0.97, 0.6, 1]},
     "grip_flag": {"shader": "unlit", "color": [0.92, 0.15, 0.2, 1]},
+    "grip_strain_line": {"shader": "unlit", "color": [1.0, 0.0, 0.0, 1]},
+    "grip_limb_glow": {"shader": "unlit", "color": [1.0, 0.97, 0.8, 0.5]},
     "grip_flag_pole": {"shader": "lit", "color": [0.85, 0.85, 0.88, 1]},
     "grip_tutorial_mask": {"shader": "circle_mask", "color": [0, 0, 0, 0.62],
                            "vectors": {"_CircleCenter": [270, 540, 0, 0]}, "floats": {"_Radius": 70, "_Softness": 22}},
@@ -597,11 +615,10 @@ OTHER_MATERIALS = {
     "climber_skin": {"shader": "lit", "color": [0.96, 0.76, 0.6, 1]},
     "climber_hair": {"shader": "lit", "color": [0.3, 0.18, 0.1, 1]},
     "climber_shoe": {"shader": "lit", "color": [0.85, 0.2, 0.2, 1]},
-    "climber_halo": {"shader": "unlit", "color": [1, 1, 1, 0.22]},
 }
 # Scene objects this tool lays out; the others (light, wall, ground, climber) are looked after
 # by hand as well, so a version on disk that differs from this tool's is kept.
-OWN_SCENE_OBJECTS = {"Main Camera", "GameController", "HudCanvas", "EffectCanvas", "BannerCanvas", "PanelCanvas"}
+OWN_SCENE_OBJECTS = {"Main Camera", "GameController", "StrainLine", "HudCanvas", "EffectCanvas", "BannerCanvas", "PanelCanvas"}
 
 
 def write(path, data):

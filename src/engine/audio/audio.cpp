@@ -4,10 +4,16 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "engine/assets/loader.h"
 #include "engine/audio/haptics.h"
+#include "engine/platform/host.h"
 #include "engine/platform/log.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace hh::audio {
 namespace {
@@ -80,7 +86,48 @@ class DeviceOutput final : public Output {
   std::optional<Mixer> mixer_;
 };
 
+#ifdef __EMSCRIPTEN__
+// In the browser the page's audio worklet pulls the mixer's samples (web/page.js) once the
+// player's first touch has started the sound. The mixer runs on the page's one thread, between
+// frames, so it needs no lock.
+EM_JS(void, tellPageAudioRate, (int rate), { Module.handholdAudioRate = rate; });
+
+class PageOutput;
+PageOutput* gPageOutput = nullptr;
+
+class PageOutput final : public Output {
+ public:
+  static constexpr int kRate = 48000;
+  PageOutput() : mixer_(kRate) {
+    gPageOutput = this;
+    tellPageAudioRate(kRate);
+  }
+  ~PageOutput() override {
+    gPageOutput = nullptr;
+    tellPageAudioRate(0);
+  }
+  void start(const Sound& sound, PlayParams params) override { mixer_.play(sound, params); }
+  const int16_t* mix(int frames) {
+    samples_.resize(static_cast<size_t>(frames));
+    mixer_.mix(samples_);
+    return samples_.data();
+  }
+
+ private:
+  Mixer mixer_;
+  std::vector<int16_t> samples_;
+};
+#endif
+
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// The next frames of sound for the page; null when the game has no sound output.
+extern "C" EMSCRIPTEN_KEEPALIVE const int16_t* handhold_audio_mix(int frames) {
+  if (!gPageOutput || frames <= 0 || frames > 1 << 16) return nullptr;
+  return gPageOutput->mix(frames);
+}
+#endif
 
 void setOutput(std::unique_ptr<Output> output) {
   currentOutput() = std::move(output);
@@ -98,6 +145,9 @@ bool hasOutput() {
 }
 
 std::unique_ptr<Output> openDeviceOutput() {
+#ifdef __EMSCRIPTEN__
+  return std::make_unique<PageOutput>();
+#endif
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log::debug(std::string("no sound: ") + SDL_GetError());
     return nullptr;
@@ -115,6 +165,9 @@ const Sound* find(const std::string& name) {
   auto& sounds = loadedSounds();
   auto it = sounds.find(name);
   if (it != sounds.end()) return it->second.get();
+  // The page fetches the sounds after the first frame; until they are in, nothing plays and
+  // nothing is remembered.
+  if (host::soundsArriving()) return nullptr;
   std::unique_ptr<Sound> sound;
   try {
     sound = std::make_unique<Sound>(loadWav(assets::root() + "/sounds/" + name + ".wav"));

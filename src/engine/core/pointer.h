@@ -19,7 +19,7 @@ struct PointerEvent {
   enum class Kind { Down, Move, Up, Cancel };
   Kind kind = Kind::Move;
   Vec2 position{};  // screen pixels, origin bottom-left
-  float time = 0;   // seconds since the frame began (0 to its unscaled delta)
+  float time = 0;   // seconds since the frame it came in began (0 to that frame's unscaled delta)
 };
 
 class Pointer {

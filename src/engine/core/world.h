@@ -27,12 +27,14 @@ struct Insets {
   float left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The world's screen in pixels. The runtime sets it from the game's design size or the window;
+// a test sets its own.
 struct Screen {
   Screen() = default;
   Screen(int w, int h) : width(w), height(h) {}
 
-  int width = 540;
-  int height = 1080;
+  int width = 0;
+  int height = 0;
   // Pixels per density-independent unit (a CSS pixel in a browser, a dp on a phone), so a
   // length meant for a finger is the same on every screen.
   float density = 1;

@@ -218,6 +218,10 @@ class Joint : public Component {
   void setBreakForce(float newtons) { breakForce_ = newtons; }
   float breakTorque() const { return breakTorque_; }
   void setBreakTorque(float newtonMetres) { breakTorque_ = newtonMetres; }
+  // While held back, a joint past its limits stays in the simulation: its owner decides when
+  // a load over the limits may break it.
+  bool breakHeldBack() const { return breakHeldBack_; }
+  void setBreakHeldBack(bool held) { breakHeldBack_ = held; }
   // Whether the two bodies still collide with each other (off by default).
   bool enableCollision() const { return enableCollision_; }
   void setEnableCollision(bool on);
@@ -244,6 +248,7 @@ class Joint : public Component {
   float breakForce_ = std::numeric_limits<float>::infinity();
   float breakTorque_ = std::numeric_limits<float>::infinity();
   bool enableCollision_ = false;
+  bool breakHeldBack_ = false;
   bool joined_ = false;  // enabled in the physics (connected, or waiting for its bodies)
   Vec3 force_{}, torque_{};
   physics_detail::SimulatedJoint* simulated_ = nullptr;

@@ -16,14 +16,16 @@
 namespace hh::files {
 namespace {
 std::string gOverride;
+std::string gAppName;
 
 std::filesystem::path chosenDirectory() {
   if (!gOverride.empty()) return gOverride;
   if (const char* d = std::getenv("HANDHOLD_DATA_DIR"); d && *d) return d;
+  if (gAppName.empty()) throw std::runtime_error("no files directory: the app has not given its name");
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
-    return std::filesystem::path(x) / "handhold" / "files";
+    return std::filesystem::path(x) / gAppName / "files";
   if (const char* h = std::getenv("HOME"); h && *h)
-    return std::filesystem::path(h) / ".local" / "share" / "handhold" / "files";
+    return std::filesystem::path(h) / ".local" / "share" / gAppName / "files";
   throw std::runtime_error("no files directory: set HANDHOLD_DATA_DIR or HOME");
 }
 
@@ -101,6 +103,7 @@ std::string filesDirectory() {
 }
 
 void setFilesDirectoryOverride(const std::string& dir) { gOverride = dir; }
+void setAppName(const std::string& name) { gAppName = name; }
 
 std::vector<uint8_t> readFile(const std::string& path, size_t maxBytes, Accept accept) {
   // O_NONBLOCK: opening a FIFO with no writer must not wait for one.

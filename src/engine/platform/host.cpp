@@ -24,6 +24,7 @@ bool takePageHidden() { return false; }
 bool pageSafeArea(float*, float&) { return false; }
 bool backDone(bool handled) { return handled; }
 void filesChanged() {}
+bool soundsArriving() { return false; }
 
 #else
 
@@ -99,12 +100,17 @@ const char* answer(const std::function<std::string()>& source) {
 
 }  // namespace
 
+// The page asks for frames one after another instead of once per display frame (for measuring
+// the game's own speed: ?back-to-back).
+EM_JS(int, pageWantsBackToBack, (), { return Module.handholdBackToBack ? 1 : 0; });
+
 void runFrames(std::function<bool()> frame, std::function<void()> finish) {
   gFrame = std::move(frame);
   gFinish = std::move(finish);
   // 0: on the browser's animation frames. 0 (no simulated infinite loop): main returns and
   // the runtime stays alive, so the callers' objects must outlive this call.
   emscripten_set_main_loop(oneFrame, 0, 0);
+  if (pageWantsBackToBack()) emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
 }
 
 void answerPage(std::function<std::string()> report, std::function<std::string()> trace) {
@@ -161,6 +167,10 @@ EM_JS(void, syncFiles, (), {
 });
 
 void filesChanged() { syncFiles(); }
+
+EM_JS(int, soundsIn, (), { return window.handhold && window.handhold.soundsLoaded ? 1 : 0; });
+
+bool soundsArriving() { return !soundsIn(); }
 
 #endif
 

@@ -38,4 +38,8 @@ bool backDone(bool handled);
 // IndexedDB, which is written only when told; on the desktop the file is already on disk.
 void filesChanged();
 
+// True while the page is still fetching the sound files (it does so after the first frame).
+// Never on the desktop.
+bool soundsArriving();
+
 }  // namespace hh::host

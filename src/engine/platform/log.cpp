@@ -1,6 +1,8 @@
 #include "engine/platform/log.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace hh::log {
 namespace {
@@ -9,9 +11,18 @@ std::vector<Line> gLines;
 int gErrors = 0;
 bool gEcho = true;
 
+// Verbose lines reach stderr only when HANDHOLD_LOG=verbose asks for them, so a plain run
+// prints only what is worth a look.
+bool echoes(Level level) {
+  if (!gEcho) return false;
+  if (level != Level::Verbose) return true;
+  const char* wanted = std::getenv("HANDHOLD_LOG");
+  return wanted && std::strcmp(wanted, "verbose") == 0;
+}
+
 void write(Level level, std::string_view text) {
   if (level == Level::Error) ++gErrors;
-  if (gEcho) {
+  if (echoes(level)) {
     std::fprintf(stderr, "%s%.*s\n", level == Level::Error ? "error: " : "",
                  static_cast<int>(text.size()), text.data());
   }
@@ -20,6 +31,7 @@ void write(Level level, std::string_view text) {
 }
 }  // namespace
 
+void verbose(std::string_view text) { write(Level::Verbose, text); }
 void debug(std::string_view text) { write(Level::Debug, text); }
 void error(std::string_view text) { write(Level::Error, text); }
 const std::vector<Line>& lines() { return gLines; }

@@ -1,6 +1,8 @@
-// One-line debug and error logging. Lines go to stderr and are kept for tests and for the
-// headless report's error count. The log is the process's, not a world's: every world, the
-// store and the tools write to the one stream, and a test that runs two worlds reads both.
+// One-line logging at three levels. Lines are kept for tests and for the headless report's
+// error count; errors and debug lines go to stderr, verbose ones (what every run does, such as
+// the publisher SDK's set-up) only when HANDHOLD_LOG=verbose is set. The log is
+// the process's, not a world's: every world, the store and the tools write to the one stream,
+// and a test that runs two worlds reads both.
 #pragma once
 
 #include <string>
@@ -9,13 +11,14 @@
 
 namespace hh::log {
 
-enum class Level { Debug, Error };
+enum class Level { Verbose, Debug, Error };
 
 struct Line {
   Level level;
   std::string text;
 };
 
+void verbose(std::string_view text);
 void debug(std::string_view text);
 void error(std::string_view text);
 

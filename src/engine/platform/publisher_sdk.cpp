@@ -9,7 +9,7 @@ int gInits = 0;
 
 void init() {
   ++gInits;
-  log::debug("publisher sdk: initialised (offline)");
+  log::verbose("publisher sdk: initialised (offline)");
 }
 
 int initCount() { return gInits; }

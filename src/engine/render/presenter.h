@@ -28,9 +28,9 @@ struct InputFrame {
 enum class Antialias { Auto, OwnTarget, Filter, Off };
 
 struct WindowOptions {
-  int width = 540;
-  int height = 1080;
-  std::string title = "handhold";
+  int width = 0;
+  int height = 0;
+  std::string title;
   Antialias antialias = Antialias::Auto;
 };
 

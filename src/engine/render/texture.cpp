@@ -22,8 +22,33 @@ std::shared_ptr<Texture> Texture::create(int width, int height) {
   return std::shared_ptr<Texture>(new Texture(width, height));
 }
 
+std::shared_ptr<Texture> Texture::createLazy(int width, int height,
+                                             std::function<void(std::vector<uint8_t>&)> fill) {
+  auto t = create(width, height);
+  t->pixels_.clear();
+  t->pixels_.shrink_to_fit();
+  t->fill_ = std::move(fill);
+  t->mipmaps_ = true;
+  ++t->version_;
+  return t;
+}
+
+void Texture::materialize() const {
+  if (!fill_) return;
+  auto fill = std::move(fill_);
+  fill_ = nullptr;
+  pixels_.assign(static_cast<size_t>(width_) * height_ * 4, 255);
+  fill(pixels_);
+}
+
+const std::vector<uint8_t>& Texture::uploadPixels() const {
+  materialize();
+  return readable_ ? pixels_ : applied_;
+}
+
 void Texture::setPixel(int x, int y, Color c) {
   if (!readable_) throw std::logic_error("texture is no longer readable");
+  materialize();
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
   p[0] = toByte(c.r), p[1] = toByte(c.g), p[2] = toByte(c.b), p[3] = toByte(c.a);
@@ -31,6 +56,7 @@ void Texture::setPixel(int x, int y, Color c) {
 
 Color Texture::getPixel(int x, int y) const {
   if (!readable_) throw std::logic_error("texture is no longer readable");
+  materialize();
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   const uint8_t* p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
@@ -39,8 +65,10 @@ Color Texture::getPixel(int x, int y) const {
 
 void Texture::setPixels(const std::vector<uint8_t>& rgba) {
   if (!readable_) throw std::logic_error("texture is no longer readable");
-  if (rgba.size() != pixels_.size())
-    throw std::invalid_argument("expected " + std::to_string(pixels_.size()) + " bytes of pixels");
+  const size_t size = static_cast<size_t>(width_) * height_ * 4;
+  if (rgba.size() != size)
+    throw std::invalid_argument("expected " + std::to_string(size) + " bytes of pixels");
+  fill_ = nullptr;
   pixels_ = rgba;
 }
 
@@ -49,6 +77,7 @@ void Texture::apply(bool updateMipmaps, bool makeNoLongerReadable) {
   if (!readable_) throw std::logic_error("texture is no longer readable");
   mipmaps_ = updateMipmaps;
   if (makeNoLongerReadable) {
+    materialize();
     // Only the GPU needs them now; they go once uploaded.
     applied_ = std::move(pixels_);
     pixels_.clear();
@@ -64,6 +93,7 @@ void Texture::uploaded() {
 
 void Texture::destroy() {
   destroyed_ = true;
+  fill_ = nullptr;
   readable_ = false;
   pixels_.clear();
   pixels_.shrink_to_fit();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ class Texture {
 
   // Opaque white until set; throws std::invalid_argument for a size outside 1..8192.
   static std::shared_ptr<Texture> create(int width, int height);
+  // Applied, its pixels made by fill (given width*height*4 bytes of white) on their first use:
+  // read, written, or uploaded. A run that never draws (headless) never pays for them.
+  static std::shared_ptr<Texture> createLazy(int width, int height,
+                                             std::function<void(std::vector<uint8_t>&)> fill);
   // Shared and cached by name: a built-in shape ("white", "circle", "ring", "heart", "arrow";
   // white on transparent, to be tinted) or the file assets/textures/NAME.png. Throws AssetError
   // when there is neither.
@@ -51,15 +56,20 @@ class Texture {
   uint64_t version() const { return version_; }
   bool wantsMipmaps() const { return mipmaps_; }
   // The pixels to upload (empty after destroy, or once uploaded when no longer readable).
-  const std::vector<uint8_t>& uploadPixels() const { return readable_ ? pixels_ : applied_; }
+  const std::vector<uint8_t>& uploadPixels() const;
   void uploaded();  // the renderer took uploadPixels()
   std::unique_ptr<GpuResource> gpu;
   uint64_t gpuVersion = 0;
 
  private:
   Texture(int w, int h);
+  // Runs a pending fill (see createLazy).
+  void materialize() const;
   int width_, height_;
-  std::vector<uint8_t> pixels_, applied_;
+  // Mutable: a lazy texture makes them on the first read.
+  mutable std::vector<uint8_t> pixels_;
+  mutable std::function<void(std::vector<uint8_t>&)> fill_;
+  std::vector<uint8_t> applied_;
   uint64_t version_ = 0;
   bool readable_ = true, mipmaps_ = false, destroyed_ = false;
 };

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <functional>
 #include <unordered_map>
 
 #include "engine/assets/loader.h"
@@ -11,23 +10,22 @@ namespace hh {
 
 namespace {
 
-// Coverage of a shape given as inside(x, y) on [-1, 1]^2 (y up), 4x4 samples per pixel.
-std::shared_ptr<Texture> shape(int size, const std::function<bool(float, float)>& inside) {
-  auto t = Texture::create(size, size);
-  std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4, 255);
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      int hits = 0;
-      for (int sy = 0; sy < 4; ++sy)
-        for (int sx = 0; sx < 4; ++sx) {
-          float u = (x + (sx + 0.5f) / 4) / size * 2 - 1, v = (y + (sy + 0.5f) / 4) / size * 2 - 1;
-          hits += inside(u, v);
-        }
-      px[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<uint8_t>(hits * 255 / 16);
-    }
-  t->setPixels(px);
-  t->apply(true, false);
-  return t;
+// Coverage of a shape given as inside(x, y) on [-1, 1]^2 (y up), 4x4 samples per pixel, made
+// when first drawn or read.
+template <typename Inside>
+std::shared_ptr<Texture> shape(int size, Inside inside) {
+  return Texture::createLazy(size, size, [size, inside](std::vector<uint8_t>& px) {
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        int hits = 0;
+        for (int sy = 0; sy < 4; ++sy)
+          for (int sx = 0; sx < 4; ++sx) {
+            float u = (x + (sx + 0.5f) / 4) / size * 2 - 1, v = (y + (sy + 0.5f) / 4) / size * 2 - 1;
+            hits += inside(u, v);
+          }
+        px[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<uint8_t>(hits * 255 / 16);
+      }
+  });
 }
 
 std::shared_ptr<Texture> builtin(const std::string& name) {

@@ -102,7 +102,7 @@ void checkOutputsApart(const Options& o) {
     for (size_t other = 0; other < out; ++other)
       if (!named[out].second->empty() && !named[other].second->empty() &&
           files::sameFile(*named[out].second, *named[other].second))
-        throw UsageError(std::string(named[out].first) + " " + printable(*named[out].second) +
+        throw UsageError(std::string(named[out].first) + " " + *named[out].second +
                          " is the file of " + named[other].first + "; give it a file of its own");
 }
 
@@ -152,7 +152,7 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
       const GameSetup::Option* match = nullptr;
       for (const auto& g : setup.options)
         if (g.name == a) match = &g;
-      if (!match) throw UsageError("unknown option '" + printable(a) + "' (see --help)");
+      if (!match) throw UsageError("unknown option '" + a + "' (see --help)");
       o.gameOptions.emplace_back(match, value());
     }
   }
@@ -162,7 +162,7 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
     if (!known) {
       std::string all;
       for (const auto& s : setup.buildList) all += (all.empty() ? "" : ", ") + s;
-      throw UsageError("no scene named '" + printable(o.scene) + "' (scenes: " + all + ")");
+      throw UsageError("no scene named '" + o.scene + "' (scenes: " + all + ")");
     }
   }
   if (o.headless && !o.screenshot.empty())
@@ -173,8 +173,9 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
 
 void printHelp(const GameSetup& setup) {
   std::printf(
-      "usage: handhold [options]\n"
-      "  --scene NAME       start in this scene (");
+      "usage: %s [options]\n"
+      "  --scene NAME       start in this scene (",
+      setup.appName.c_str());
   for (size_t i = 0; i < setup.buildList.size(); ++i)
     std::printf("%s%s", i ? ", " : "", setup.buildList[i].c_str());
   std::printf(
@@ -185,17 +186,24 @@ void printHelp(const GameSetup& setup) {
       "  --record FILE      write the pointer input of this run as a replay file\n"
       "  --screenshot FILE  write a PNG of the last drawn frame\n"
       "  --trace FILE       write one JSON line per frame: time, scene, buttons, scene state\n"
-      "  --screen WxH       screen size in pixels (default 540x1080)\n"
+      "  --screen WxH       screen size in pixels (default %dx%d)\n"
       "  --insets L,T,R,B   the screen's safe-area insets in pixels (as a notch would hide)\n"
       "  --fixed-delta      in a window too, 1/60 s per frame whatever the clock says\n"
       "  --data-dir DIR     the app's files directory (saves)\n"
       "  --assets DIR       the asset folder\n"
-      "  --seed N           seed of the random numbers\n");
+      "  --seed N           seed of the random numbers\n",
+      setup.screenWidth, setup.screenHeight);
   for (const auto& g : setup.options)
     std::printf("  %s %-*s%s\n", g.name.c_str(), static_cast<int>(18 - g.name.size()),
                 g.valueName.c_str(), g.help.c_str());
   std::printf("  --version          the version of the game\n");
   std::printf("  --help             this text\n");
+}
+
+// One line on stderr, after the game's name.
+// Messages name what the command line gave, which may hold anything.
+void printError(const GameSetup& setup, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", setup.appName.c_str(), printable(message).c_str());
 }
 
 void printReport(World& world, const GameSetup& setup) { std::cout << closingLine(world, setup) << std::endl; }
@@ -266,6 +274,7 @@ struct GameRun::Impl {
 };
 
 void GameRun::Impl::setUp() {
+  files::setAppName(setup.appName);
   if (!o.dataDir.empty()) files::setFilesDirectoryOverride(o.dataDir);
   if (!o.assets.empty()) assets::setRoot(o.assets);
   assets::checkRoot();
@@ -275,7 +284,7 @@ void GameRun::Impl::setUp() {
   checkOutputTargets(o);
   if (!o.trace.empty()) trace.emplace(o.trace);
 
-  std::pair<int, int> screen = o.screen.value_or(std::make_pair(540, 1080));
+  std::pair<int, int> screen = o.screen.value_or(std::make_pair(setup.screenWidth, setup.screenHeight));
   double replaySeconds = 0;
   if (!o.replay.empty()) {
     // Read once: a pipe cannot be read again.
@@ -298,7 +307,7 @@ void GameRun::Impl::setUp() {
   if (o.insets) world->screen().safeArea = *o.insets;
 
   if (!o.headless) {
-    window = createWindowPresenter({screen.first, screen.second, "handhold"});
+    window = createWindowPresenter({screen.first, screen.second, setup.appName});
     sound.emplace();
     takeWindowScreen();
     if (!o.screenshot.empty()) keepFramesForScreenshot(*window);
@@ -341,7 +350,7 @@ bool GameRun::Impl::frame() {
   if (window) {
     auto now = std::chrono::steady_clock::now();
     dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
-    // A slow window (a software GPU) then plays the same steps per frame as a phone would.
+    // A slow window (a software GPU) then runs frame for frame as a headless run does.
     if (world->time().frameCount == 0 || o.fixedDelta) dt = kHeadlessDelta;
     last = now;
   }
@@ -377,7 +386,7 @@ int GameRun::Impl::finish() {
   if (!o.screenshot.empty() && window) {
     std::string error;
     if (!window->saveScreenshot(o.screenshot, error)) {
-      std::fprintf(stderr, "handhold: %s\n", error.c_str());
+      printError(setup, error);
       code = 1;
     }
   }
@@ -386,14 +395,14 @@ int GameRun::Impl::finish() {
     try {
       recorder.replay().save(o.record);
     } catch (const std::runtime_error& e) {
-      std::fprintf(stderr, "handhold: %s\n", e.what());
+      printError(setup, e.what());
       code = 1;
     }
   }
   if (trace) {
     std::string error;
     if (!trace->close(error)) {
-      std::fprintf(stderr, "handhold: %s\n", error.c_str());
+      printError(setup, error);
       code = 1;
     }
   }
@@ -419,8 +428,8 @@ void GameRun::waitForNextFrame() const {
 
 namespace {
 
-int reportFailure(const std::exception& e, int code) {
-  std::fprintf(stderr, "handhold: %s\n", e.what());
+int reportFailure(const GameSetup& setup, const std::exception& e, int code) {
+  printError(setup, e.what());
   return code;
 }
 
@@ -434,22 +443,24 @@ std::unique_ptr<GameRun> startGame(int argc, char** argv, const GameSetup& setup
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   try {
+    if (setup.appName.empty() || setup.screenWidth <= 0 || setup.screenHeight <= 0)
+      throw std::logic_error("the game gave no name or no screen size in its GameSetup");
     Options o = parseArgs(argc, argv, setup);
     if (o.help) {
       printHelp(setup);
       return nullptr;
     }
     if (o.version) {
-      std::printf("handhold %s\n", setup.version.c_str());
+      std::printf("%s %s\n", setup.appName.c_str(), setup.version.c_str());
       return nullptr;
     }
     auto impl = std::make_unique<GameRun::Impl>(std::move(o), setup);
     impl->setUp();
     return std::unique_ptr<GameRun>(new GameRun(std::move(impl)));
   } catch (const UsageError& e) {
-    exitCode = reportFailure(e, 2);
+    exitCode = reportFailure(setup, e, 2);
   } catch (const std::exception& e) {
-    exitCode = reportFailure(e, 1);
+    exitCode = reportFailure(setup, e, 1);
   }
   return nullptr;
 }
@@ -462,7 +473,7 @@ int runGame(int argc, char** argv, const GameSetup& setup) {
     while (run->frame()) run->waitForNextFrame();
     return run->finish();
   } catch (const std::exception& e) {
-    return reportFailure(e, 1);
+    return reportFailure(setup, e, 1);
   }
 }
 

@@ -13,6 +13,10 @@ class World;
 class ReportFields;
 
 struct GameSetup {
+  // The game's name: the window title, its files folder, the first word of its messages.
+  std::string appName;
+  // The screen the game is laid out for, in pixels: a headless run's, and the window's at first.
+  int screenWidth = 0, screenHeight = 0;
   std::vector<std::string> buildList;  // scene names by build index; the first opens the game
   std::string version;                 // what --version prints after the program's name
   std::function<void()> registerComponents;

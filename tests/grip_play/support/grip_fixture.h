@@ -11,6 +11,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
 #include "support/pointer_feed.h"
+#include "support/temp_dir.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
@@ -28,10 +29,6 @@ namespace handhold::test {
 class GripFixture : public ::testing::Test {
  protected:
   GripFixture() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("handhold-grip-unit-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
     hh::files::setFilesDirectoryOverride(dir_.string());
     DataSerializer::TestHooks::resetInstance();
     hh::log::setEcho(false);
@@ -56,7 +53,6 @@ class GripFixture : public ::testing::Test {
     DataSerializer::TestHooks::resetInstance();
     hh::files::setFilesDirectoryOverride("");
     hh::log::setEcho(true);
-    std::filesystem::remove_all(dir_);
   }
 
   Block& hold(const std::string& name, hh::Vec3 at, bool init = false, bool goal = false) {
@@ -166,6 +162,12 @@ class GripFixture : public ::testing::Test {
     }
   }
   void release(hh::Vec3 worldPoint) { step(screenOf(worldPoint), false); }
+  // Shows the heart red for the next `redSteps` steps, as a load of 0.5 in the window does
+  // until it drops out; a grip may break only after 15 of them (0.3 s).
+  void showRedFor(GameController1& gc, int redSteps) {
+    gc.forceValueLogs.assign(20, 0.0f);
+    gc.forceValueLogs[static_cast<size_t>(redSteps)] = 0.5f;
+  }
 
   hh::World world;
   hh::PhysicsWorld* physics = nullptr;
@@ -174,7 +176,7 @@ class GripFixture : public ::testing::Test {
   std::shared_ptr<hh::Material> defaultMat, gripMat;
 
  private:
-  std::filesystem::path dir_;
+  TempDir dir_{"grip-unit"};
   bool held_ = false;
 };
 

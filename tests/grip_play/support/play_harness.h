@@ -27,10 +27,7 @@ class PlayHarness {
  public:
   static constexpr float kFrame = 1.0f / 60.0f;
 
-  explicit PlayHarness(int level, const std::string& tag = "play") {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("handhold-grip-" + tag + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
+  explicit PlayHarness(int level, const std::string& tag = "play") : dir_("grip-" + tag) {
     hh::files::setFilesDirectoryOverride(dir_.string());
     DataSerializer::TestHooks::resetInstance();
     DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{level}, true);
@@ -40,7 +37,6 @@ class PlayHarness {
   ~PlayHarness() {
     DataSerializer::TestHooks::resetInstance();
     hh::files::setFilesDirectoryOverride("");
-    std::filesystem::remove_all(dir_);
   }
 
   hh::World& world() { return world_; }
@@ -81,7 +77,7 @@ class PlayHarness {
   }
 
  private:
-  std::filesystem::path dir_;
+  TempDir dir_;
   hh::World world_;
   bool held_ = false;
   hh::Vec2 last_{};
