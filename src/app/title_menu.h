@@ -7,6 +7,10 @@
 
 #include "engine/core/object.h"
 
+namespace hh {
+class World;
+}
+
 namespace handhold {
 
 class TitleMenu : public hh::Component {
@@ -18,8 +22,9 @@ class TitleMenu : public hh::Component {
 
   void onCreate() override;
 
-  // Back from a play scene returns to the title; on the title it is not handled (the game
-  // quits). Presses during a fade are swallowed.
+  // Back during play opens the pause panel, and from there goes to the title; on the title it
+  // closes the level choice, else it is not handled (the game quits). During a fade it goes
+  // to the title once the screen is covered.
   static bool handleBack(hh::World& world);
 };
 

@@ -19,6 +19,7 @@
 #include "jump_play/player_controller.h"
 #include "jump_play/register.h"
 #include "jump_play/rock.h"
+#include "support/game_world.h"
 
 namespace handhold::test {
 
@@ -151,6 +152,8 @@ class JumpWorld : public ::testing::Test {
     for (int i = 0; i < n; ++i) world.physicsStep();
   }
 
+  // The controller keeps the best height and the hint's key: never in the user's own files.
+  TestFilesDirectory files_{"jump"};
   bool gravity = false;
   hh::PhysicsWorld* physics = nullptr;
   hh::RigidBody *center = nullptr, *right = nullptr, *left = nullptr;

@@ -46,6 +46,7 @@ class JumpSceneTest : public ::testing::Test {
     for (int i = 0; i < frames; ++i) world.frame(1.0f / 60, hooks);
   }
 
+  test::TestFilesDirectory files_{"jump-scene"};  // the best height and the hint are stored
   hh::World world;
   GameController* game = nullptr;
   PlayerController* player = nullptr;
