@@ -3,9 +3,11 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -13,6 +15,7 @@
 
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
+#include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/runtime/replay.h"
@@ -23,6 +26,9 @@ namespace handhold::bench {
 
 inline void registerEverything() {
   hh::log::setEcho(false);
+  // Clears and records are stored: in a folder of the benchmark's own, not the player's saves.
+  hh::files::setFilesDirectoryOverride(
+      (std::filesystem::temp_directory_path() / ("handhold-bench-" + std::to_string(::getpid()))).string());
   hh::registerRenderComponents();
   hh::registerUiComponents();
   registerGameComponents();

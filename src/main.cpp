@@ -3,6 +3,7 @@
 
 #include "app/app_info.h"
 #include "app/app_initializer.h"
+#include "app/pause_menu.h"
 #include "app/save_notice.h"
 #include "app/title_menu.h"
 #include "engine/platform/host.h"
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
   setup.registerComponents = handhold::registerGameComponents;
   setup.startupHook = [](hh::World& world) { handhold::AppInitializer::Initialize(world); };
   setup.onBack = [](hh::World& world) { return hh::host::backDone(handhold::TitleMenu::handleBack(world)); };
+  setup.onFocusLost = [](hh::World& world) {
+    if (handhold::PauseMenu* menu = handhold::PauseMenu::of(world)) menu->pause();
+  };
   setup.options = handhold::modeOptions();
   setup.failures = [](hh::World& world) { return handhold::SaveNotice::failures(world); };
 #ifdef __EMSCRIPTEN__

@@ -1,7 +1,10 @@
 #include "app/register.h"
 
 #include "app/canvas_adjuster.h"
-#include "app/sound_toggle.h"
+#include "app/level_choice.h"
+#include "app/pause_menu.h"
+#include "app/safe_area.h"
+#include "app/setting_toggle.h"
 #include "app/title_menu.h"
 #include "engine/assets/registry.h"
 #include "engine/ui/graphic.h"
@@ -12,7 +15,13 @@ namespace handhold {
 void registerAppComponents() {
   auto& r = hh::ComponentRegistry::instance();
   r.add<CanvasAdjuster>("CanvasAdjuster");
-  r.add<SoundToggle>("SoundToggle").field("label", &SoundToggle::label).required();
+  r.add<PauseMenu>("PauseMenu");
+  r.add<SafeArea>("SafeArea");
+  r.add<LevelChoice>("LevelChoice").field("buttonY", &LevelChoice::buttonY);
+  r.add<SettingToggle>("SettingToggle")
+      .field("label", &SettingToggle::label)
+      .required()
+      .field("setting", &SettingToggle::setting);
   r.add<TitleMenu>("TitleMenu")
       .field("buttonTemplate", &TitleMenu::buttonTemplate)
       .field("firstButtonY", &TitleMenu::firstButtonY)

@@ -52,6 +52,7 @@ EffectSound soundOf(Sounds::Effect e) {
 // new scene starts afresh.
 struct SoundState : hh::System {
   std::optional<bool> on;
+  std::optional<bool> vibrationOn;
   int lastHeartBand = 0;
   void sceneUnloaded() override { lastHeartBand = 0; }
 };
@@ -75,7 +76,7 @@ const char* Sounds::assetName(Effect effect) {
 void Sounds::play(hh::World& world, Effect effect) {
   EffectSound s = soundOf(effect);
   playSound(world, effect, s.gain, 1);
-  if (s.vibrateMs > 0) hh::haptics::vibrate(s.vibrateStrength, s.vibrateMs);
+  if (s.vibrateMs > 0 && vibrationOn(world)) hh::haptics::vibrate(s.vibrateStrength, s.vibrateMs);
 }
 
 void Sounds::heart(hh::World& world, int band, float load) {
@@ -85,14 +86,31 @@ void Sounds::heart(hh::World& world, int band, float load) {
   last = band;
 }
 
+namespace {
+
+// A key that cannot be read is logged and counts as on.
+bool readSwitch(const char* key, const char* what) {
+  try {
+    return DataSerializer::GetData<bool>(key, true);
+  } catch (const std::exception& e) {
+    hh::log::error(std::string("cannot read \"") + key + "\", " + what + " stays on: " + e.what());
+    return true;
+  }
+}
+
+void storeSwitch(hh::World& world, const char* key, bool on) {
+  try {
+    DataSerializer::SetData(key, on, true);
+  } catch (const std::exception& e) {
+    SaveNotice::saveFailed(world, key, e);
+  }
+}
+
+}  // namespace
+
 bool Sounds::loadSetting(hh::World& world) {
   std::optional<bool>& setting = stateOf(world).on;
-  try {
-    setting = DataSerializer::GetData<bool>(DataKey, true);
-  } catch (const std::exception& e) {
-    hh::log::error(std::string("cannot read \"") + DataKey + "\", sound stays on: " + e.what());
-    setting = true;
-  }
+  setting = readSwitch(DataKey, "sound");
   return *setting;
 }
 
@@ -103,11 +121,23 @@ bool Sounds::isOn(hh::World& world) {
 
 void Sounds::setOn(hh::World& world, bool on) {
   stateOf(world).on = on;
-  try {
-    DataSerializer::SetData(DataKey, on, true);
-  } catch (const std::exception& e) {
-    SaveNotice::saveFailed(world, DataKey, e);
-  }
+  storeSwitch(world, DataKey, on);
+}
+
+bool Sounds::loadVibrationSetting(hh::World& world) {
+  std::optional<bool>& setting = stateOf(world).vibrationOn;
+  setting = readSwitch(VibrationDataKey, "vibration");
+  return *setting;
+}
+
+bool Sounds::vibrationOn(hh::World& world) {
+  const std::optional<bool>& setting = stateOf(world).vibrationOn;
+  return setting ? *setting : loadVibrationSetting(world);
+}
+
+void Sounds::setVibrationOn(hh::World& world, bool on) {
+  stateOf(world).vibrationOn = on;
+  storeSwitch(world, VibrationDataKey, on);
 }
 
 }  // namespace handhold

@@ -1,6 +1,6 @@
 // The game's sound effects and vibrations: one call where each moment happens. Silent when
 // the player turned sound off on the title, and wherever the engine has no sound output (a
-// headless run); vibrations follow the platform, not the sound setting.
+// headless run); still when the player turned vibration off, or the platform has no vibrator.
 #pragma once
 
 #include <array>
@@ -50,6 +50,12 @@ class Sounds {
   // Stores the setting at once; a failed write is logged and shown to the player (SaveNotice),
   // and the setting holds for the world.
   static void setOn(hh::World& world, bool on);
+
+  // The stored vibration setting: a bool, on when absent, read and stored as the sound one.
+  static constexpr const char* VibrationDataKey = "VibrationOn";
+  static bool loadVibrationSetting(hh::World& world);
+  static bool vibrationOn(hh::World& world);
+  static void setVibrationOn(hh::World& world, bool on);
 };
 
 }  // namespace handhold

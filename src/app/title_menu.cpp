@@ -1,8 +1,12 @@
 #include "app/title_menu.h"
 
+#include "app/level_choice.h"
+#include "app/pause_menu.h"
+
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
@@ -55,10 +59,40 @@ void TitleMenu::onCreate() {
   }
 }
 
+namespace {
+
+// Back while a fade changes scenes: the title comes once the screen is covered, instead of the
+// scene the fade was going to.
+void backDuringFade(hh::World& world) {
+  std::vector<Fade*> fades = world.findAll<Fade>();
+  Fade* newest = fades.empty() ? nullptr : fades.back();
+  const bool covered = !newest || newest->mode() == Fade::Mode::FadeIn || newest->mode() == Fade::Mode::End;
+  if (!covered) {
+    newest->AddOnFadeOutComplete([&world](Fade*) { world.scenes().load(TitleMenu::sceneName); });
+    return;
+  }
+  // The new scene is already under the clearing cover.
+  if (world.scenes().activeName() != TitleMenu::sceneName && fades.size() == 1) Fade::LoadScene(world, TitleMenu::sceneName);
+}
+
+}  // namespace
+
 bool TitleMenu::handleBack(hh::World& world) {
-  if (Fade::IsFading(world)) return true;
-  if (world.scenes().activeName() == sceneName) return false;
-  Fade::LoadScene(world, sceneName);
+  if (Fade::IsFading(world)) {
+    backDuringFade(world);
+    return true;
+  }
+  if (world.scenes().activeName() == TitleMenu::sceneName) {
+    LevelChoice* choice = world.findFirst<LevelChoice>();
+    if (!choice || !choice->isOpen()) return false;
+    choice->close();
+    return true;
+  }
+  if (PauseMenu* menu = PauseMenu::of(world)) {
+    menu->back();
+    return true;
+  }
+  Fade::LoadScene(world, TitleMenu::sceneName);
   return true;
 }
 

@@ -9,6 +9,10 @@
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 
+namespace hh {
+class World;
+}
+
 namespace handhold {
 
 // One button on the title: the scene it opens, its text and its colour.
@@ -31,8 +35,9 @@ class TitleMenu : public hh::Component {
   // the app needs nothing from the modes above it.
   static void setButtons(std::vector<TitleButton> buttons);
 
-  // Back from a play scene returns to the title; on the title it is not handled (the game
-  // quits). Presses during a fade are swallowed.
+  // Back during play opens the pause panel, and from there goes to the title; on the title it
+  // closes the level choice, else it is not handled (the game quits). During a fade it goes
+  // to the title once the screen is covered.
   static bool handleBack(hh::World& world);
 };
 

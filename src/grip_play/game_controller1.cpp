@@ -10,8 +10,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/heart_look.h"
+#include "app/progress.h"
 #include "app/scene_loader.h"
 #include "app/sounds.h"
+#include "app/ui_build.h"
 #include "easing/simple_easing.h"
 #include "engine/assets/loader.h"
 #include "engine/core/layers.h"
@@ -64,6 +67,9 @@ void GameController1::onStart() {
   evTriggerNext->triggers.push_back(entry);
   evTriggerRetry->triggers.push_back(entry);
 
+  look_ = &HeartLook::attach(*heart, *heartImage, *heartOutlineImage);
+  look_->show(0, 0);
+
   tutorial = w.findFirst<Tutorial>();
   if (tutorial) tutorial->startTutorial(gripList);
 
@@ -99,6 +105,8 @@ void GameController1::showCursor() {
 Grip* GameController1::limbUnder(hh::Vec2 at) const {
   const hh::PhysicsWorld& physics = hh::PhysicsWorld::of(world());
   Grip* candidate = nullptr;
+  // A press on a button (the pause button) is the button's, whatever limb lies behind it.
+  if (ui_build::pressOnButton(world(), at)) return nullptr;
   if (auto hit = physics.raycast(mainCamera->screenPointToRay(at), rayLength, playerMask_))
     candidate = hit->object->getComponent<Grip>();
   if (candidate && tutorial && tutorial->grip && tutorial->grip->position != candidate->position) return nullptr;
@@ -170,6 +178,7 @@ void GameController1::showGauge() {
   heartAnimator->setSpeed(speed);
   heartImage->setColor(band);
   heartOutlineImage->setColor(band);
+  look_->show(band_, world().time().time);
   Sounds::heart(world(), band_, load);
 }
 
@@ -344,6 +353,11 @@ void GameController1::gripOnJointBreak() {
 }
 
 void GameController1::levelClear() {
+  // Read before the progression moves "PlayLevel" on; a level the scene held is none of the five.
+  const bool fromTemplate = templateName_.rfind("LevelData/", 0) == 0;
+  if (fromTemplate && Progress::recordClear(SceneLoader::playLevel()))
+    for (hh::Text* t : uiSuccess->getComponentsInChildren<hh::Text>(true))
+      if (t->object().name() == "Subtitle") t->setText(allClearedText);
   SceneLoader::progressLevel(world());
   clearEffect->setActive(true);
   uiSuccess->setActive(true);
@@ -400,6 +414,7 @@ void GameController1::addTraceFields(hh::ReportFields& fields) const {
   fields.setString("outcome", isCleared ? "cleared" : (isDead ? "fallen" : "playing"));
   fields.setNumber("gauge", gauge_);
   fields.setString("band", kBands[band_]);
+  fields.setString("heart", HeartLook::markName(band_));
   if (held_)
     fields.setString("held", limbName(held_->position));
   else

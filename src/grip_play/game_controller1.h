@@ -19,6 +19,8 @@
 
 namespace handhold {
 
+class HeartLook;
+
 class GameController1 : public hh::Component {
  public:
   // Set in the scene.
@@ -72,6 +74,8 @@ class GameController1 : public hh::Component {
   static float dragSpeedAt(float load, float redSeconds);
   // After the finger lifts, a limb still on its way finishes it, for at most this long.
   static constexpr float releaseTravelSeconds = 1.0f;
+  // The success panel's line on the clear that completes all five levels.
+  static constexpr const char* allClearedText = "All five climbed!";
   // How fast a dragged limb may gain or lose speed, world units per second squared: a
   // kinematic limb that goes from rest to full speed in one step, or stops dead from it, slams
   // the climber's chain into its grips.
@@ -159,6 +163,7 @@ class GameController1 : public hh::Component {
   int redCount_ = 0;
   std::vector<Block*> holds_;
   std::string templateName_;
+  HeartLook* look_ = nullptr;
 };
 
 }  // namespace handhold

@@ -2,14 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <memory>
 
+#include "app/pause_menu.h"
+#include "app/progress.h"
+#include "app/safe_area.h"
 #include "app/sounds.h"
+#include "app/ui_build.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "fade/fade.h"
 #include "jump_play/fling_preview.h"
 #include "jump_play/rock.h"
+#include "store/data_serializer.h"
 
 namespace handhold {
 
@@ -18,24 +25,124 @@ float GameController::fieldOfViewFor(int screenWidth, int screenHeight, float sc
   return screenHeight / screenWidth >= 2 ? kTallFieldOfView : sceneValue;
 }
 
+float GameController::fullDragPixels(float density) {
+  // A screen that says nothing sensible counts as one pixel per unit.
+  return kFullDragUnits * (density > 0.25f && density < 16 ? density : 1.0f);
+}
+
 void GameController::onStart() {
   const hh::Screen& s = world().screen();
   mainCamera->fieldOfView = fieldOfViewFor(s.width, s.height, mainCamera->fieldOfView);
   hidePreview();
+  startY_ = player->getPosition().y;
+  best_ = Progress::readBestHeight();
+  float highest = -1e9f;
+  for (Rock* r : world().findAll<Rock>())
+    if (r->transform().position().y > highest) highest = r->transform().position().y, topRock_ = &r->object();
+  buildHud();
   if (tryAgainButton) {
     tryAgainButton->object().setActive(false);
     auto entry = std::make_shared<hh::EventTrigger::Entry>();
     entry->eventID = hh::EventType::PointerClick;
-    entry->callback.push_back([this](const hh::PointerEventData&) {
-      // The fade's overlay takes further taps, so a double tap reloads once.
-      if (!Fade::IsFading(world())) Fade::LoadScene(world(), world().scenes().activeIndex());
-    });
+    entry->callback.push_back([this](const hh::PointerEventData&) { startOver(); });
     tryAgainButton->triggers.push_back(entry);
   }
   startRoutine(directionLoop());
   startRoutine(cameraLoop());
   startRoutine(liveCheckLoop());
   if (tryAgainButton) startRoutine(retryLoop());
+  startRoutine(heightLoop());
+}
+
+void GameController::startOver() {
+  // The fade's overlay takes further taps, so a double tap reloads once.
+  if (leaving_ || Fade::IsFading(world())) return;
+  leaving_ = true;
+  Fade::LoadScene(world(), world().scenes().activeIndex());
+}
+
+namespace {
+
+constexpr hh::Color kInk{0.12f, 0.13f, 0.18f, 1};
+constexpr hh::Color kSoftInk{0.35f, 0.36f, 0.42f, 1};
+constexpr hh::Color kWhite{1, 1, 1, 1};
+constexpr hh::Color kBadge{0.05f, 0.07f, 0.12f, 0.55f};
+constexpr hh::Color kCard{0.98f, 0.97f, 0.94f, 1};
+constexpr hh::Color kTopBand{1, 0.78f, 0.15f, 1};
+constexpr hh::Color kAgain{0.18f, 0.65f, 0.4f, 1};
+
+std::string metres(const char* what, float m) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s%.1f m", what, std::floor(std::max(m, 0.0f) * 10) / 10);
+  return buf;
+}
+
+}  // namespace
+
+void GameController::buildHud() {
+  using ui_build::Box;
+  hh::SceneObject& hud = ui_build::canvas(world(), "JumpHud", 5);
+  hud.transform().setParent(&transform(), false);
+  hh::SceneObject& canvas = SafeArea::under(hud);
+  hh::SceneObject& badge =
+      ui_build::rect(canvas, "HeightBadge", {{0.5f, 1}, {0.5f, 1}, {0, -70}, {420, 96}}, &kBadge).object();
+  heightText_ = &ui_build::label(badge, "Height", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, metres("", 0), 56, kWhite);
+  // Over the "Try again" button, which the scene places near the foot of the screen.
+  fallBadge_ = &ui_build::rect(canvas, "FallHeights", {{0.5f, 0}, {0.5f, 0}, {0, 500}, {760, 90}}, &kBadge).object();
+  fallText_ = &ui_build::label(*fallBadge_, "Text", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, "", 50, kWhite);
+  fallBadge_->setActive(false);
+
+  bool hinted = false;
+  try {
+    hinted = DataSerializer::GetData<bool>(kHintDoneKey, false);
+  } catch (const std::exception&) {
+    // A damaged key shows the hint once more, which does no harm.
+  }
+  if (!hinted) {
+    hint_ = &ui_build::rect(canvas, "Hint", {{0.5f, 0}, {0.5f, 0}, {0, 420}, {760, 120}}, &kBadge).object();
+    ui_build::label(*hint_, "Text", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, kHintText, 56, kWhite);
+  }
+
+  topPanel_ = &ui_build::rect(canvas, "TopPanel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}).object();
+  hh::SceneObject& card = ui_build::rect(*topPanel_, "Card", {{0.5f, 0}, {0.5f, 0}, {0, 400}, {900, 640}}, &kCard).object();
+  card.getComponent<hh::RectTransform>()->pivot = {0.5f, 0};
+  ui_build::rect(card, "Band", {{0, 1}, {1, 1}, {0, -13}, {0, 26}}, &kTopBand);
+  ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -120}, {820, 130}}, "Top!", 110, kInk);
+  topTimeText_ = &ui_build::label(card, "Result", {{0.5f, 1}, {0.5f, 1}, {0, -235}, {820, 70}}, "", 50, kSoftInk);
+  topBestText_ = &ui_build::label(card, "Best", {{0.5f, 1}, {0.5f, 1}, {0, -305}, {820, 70}}, "", 50, kSoftInk);
+  ui_build::button(card, "AgainButton", {{0.5f, 0}, {0.5f, 0}, {0, 130}, {560, 170}}, "Again", kAgain,
+                   [this] { startOver(); });
+  topPanel_->setActive(false);
+}
+
+void GameController::showTop() {
+  topReached_ = true;
+  topTime_ = static_cast<float>(world().time().time);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%.1f s, %d fling%s", topTime_, flings_, flings_ == 1 ? "" : "s");
+  topTimeText_->setText(buf);
+  topBestText_->setText(metres("Height ", height_) + "  ·  " + metres("best ", best_));
+  topPanel_->setActive(true);
+  directionRT->object().setActive(false);
+  uiFinger->object().setActive(false);
+  hidePreview();
+}
+
+hh::Routine GameController::heightLoop() {
+  for (;;) {
+    using S = PlayerController::State;
+    if (!topReached_ && player->state() == S::Hanging && player->caughtRock()) {
+      const float h = player->getPosition().y - startY_;
+      if (h > height_) {
+        height_ = h;
+        // Stored at once: a phone may end the app at any moment.
+        if (height_ > best_) best_ = Progress::offerHeight(height_);
+      }
+      if (topRock_ && player->caughtRock() == topRock_) showTop();
+    }
+    heightText_->setText(metres("", height_));
+    co_await hh::NextFrame{};
+  }
 }
 
 hh::Camera& GameController::activeCamera() const {
@@ -52,10 +159,15 @@ void GameController::addReportFields(hh::ReportFields& fields) const {
     fields.setString("camera", "fall");
   else if (mainCamera && mainCamera->object().activeSelf())
     fields.setString("camera", "main");
+  fields.setNumber("height", height_);
+  fields.setNumber("best", best_);
 }
 
 void GameController::addTraceFields(hh::ReportFields& fields) const {
-  addReportFields(fields);
+  if (fallCamera && fallCamera->object().activeSelf())
+    fields.setString("camera", "fall");
+  else if (mainCamera && mainCamera->object().activeSelf())
+    fields.setString("camera", "main");
   if (!mainCamera) return;
   const hh::Camera& cam = activeCamera();
   if (player && player->centerRB) {
@@ -74,6 +186,23 @@ void GameController::addTraceFields(hh::ReportFields& fields) const {
     rocks.push_back(std::move(f));
   }
   fields.setObjects("rocks", rocks);
+  fields.setNumber("height", height_);
+  fields.setNumber("best", best_);
+  fields.setBool("top", topReached_);
+  fields.setBool("hint", hint_ != nullptr);
+  std::vector<hh::ReportFields> shown;
+  if (previewRT && previewRT->object().activeSelf())
+    for (hh::Transform* dot : previewRT->transform().children())
+      if (auto* rt = dot->object().getComponent<hh::RectTransform>(); rt && dot->object().activeSelf()) {
+        hh::ReportFields f;
+        const hh::Vec3 p = rt->position();
+        const auto corners = rt->screenCorners();
+        f.setVec3("p", {p.x, p.y, corners[2].x - corners[0].x});  // centre and diameter, pixels
+        shown.push_back(std::move(f));
+      }
+  std::string onScreen = "[";
+  for (size_t i = 0; i < shown.size(); ++i) onScreen += (i ? "," : "") + shown[i].fields().front().second;
+  fields.setJson("preview_screen", onScreen + "]");
   std::string dots = "[";
   for (size_t i = 0; i < preview_.size(); ++i) {
     hh::ReportFields one;
@@ -112,21 +241,24 @@ void GameController::hidePreview() {
   if (previewRT) previewRT->object().setActive(false);
 }
 
-bool GameController::pressOnButton(hh::Vec2 at) const {
-  if (!tryAgainShown()) return false;
-  const auto* rect = tryAgainButton->object().getComponent<hh::RectTransform>();
-  return rect && rect->containsScreenPoint(at);
-}
+bool GameController::pressOnButton(hh::Vec2 at) const { return ui_build::pressOnButton(world(), at); }
 
 hh::Routine GameController::directionLoop() {
   hh::Vec3 startMousePos{};
   bool inTouch = false;
   float angle = 0;
   for (;;) {
+    // The aim waits, open or not, while the game is paused.
+    while (PauseMenu::isPaused(world())) co_await hh::NextFrame{};
     const hh::Pointer& pointer = world().pointer();
     const hh::Vec3 mouse{pointer.position().x, pointer.position().y, 0};
-    // A press on the "Try again" button is the button's, not the start of an aim. A tap inside
-    // one step still opens one, from where it went down.
+    // Once at the top the climb is over: only the panel's button counts.
+    if (topReached_) {
+      co_await hh::NextFrame{};
+      continue;
+    }
+    // A press on a button ("Try again", "Pause") is the button's, not the start of an aim. A
+    // tap inside one step still opens one, from where it went down.
     const hh::Vec2 down = pointer.downPosition();
     if (!inTouch && (pointer.held() || pointer.wentDown()) && !pressOnButton(down)) {
       startMousePos = hh::Vec3{down.x, down.y, 0};
@@ -139,7 +271,7 @@ hh::Routine GameController::directionLoop() {
     }
     if (inTouch) {
       const hh::Vec3 d = mouse - startMousePos;
-      const float power = std::min(d.length() / kFullDrag, 1.0f);
+      const float power = std::min(d.length() / fullDragPixels(world().screen().density), 1.0f);
       if (power > kDeadZone) {
         angle = std::atan2(d.y, d.x) * hh::kRadToDeg + 90;
         directionRT->setEulerAngles({0, 0, angle});
@@ -158,8 +290,21 @@ hh::Routine GameController::directionLoop() {
         const float strength = kMinStrength + (1 - kMinStrength) * power;
         player->jump(angle, strength);
         Sounds::play(world(), Sounds::Effect::Fling);
+        ++flings_;
+        if (hint_) {
+          hint_->setActive(false);
+          hint_ = nullptr;
+          try {
+            DataSerializer::SetData(kHintDoneKey, true, true);
+          } catch (const std::exception&) {
+            // Not stored: the hint shows again next time, which does no harm.
+          }
+        }
         inTouch = false;
         uiFinger->object().setActive(false);
+      } else if (!pointer.held() && tryAgainShown()) {
+        // A tap anywhere once "Try again" shows starts over; a drag still flings.
+        startOver();
       }
     }
     // Per physics step, so the fling leaves at the step of the release at any frame rate.
@@ -192,30 +337,38 @@ hh::Routine GameController::liveCheckLoop() {
     fallCamera->transform().setPosition(player->getPosition() + kFallCameraOffset);
     co_await hh::NextFrame{};
   }
-  fallFollowed_ = true;
 }
 
 hh::Routine GameController::retryLoop() {
-  float still = 0;
+  float lying = 0, dead = 0;
   bool offered = false;
   for (;;) {
     using S = PlayerController::State;
     const S s = player->state();
-    if (s == S::Hanging) {
+    const float dt = world().time().deltaTime;
+    if (topReached_) {
+      offered = false;
+    } else if (s == S::Hanging) {
       // A fling from the ground that catches a rock climbs on: no need to start over.
       offered = false;
-      still = 0;
-    } else if (s != S::Dead) {
-      // Lying at the foot of the wall, or anywhere else it cannot climb on from. A twitch of the
-      // limbs once it has been offered does not take the button away again.
-      // Only the speed in the wall's plane: the climber is held in it, and what pushes it out of
-      // the plane shows as speed in depth that never moves it.
+      lying = 0;
+    } else if (s == S::Dead) {
+      dead += dt;
+      offered = offered || dead >= kRetryAfterFall;
+    } else if (s != S::Resting) {
+      // Come down at the foot of the wall, or anywhere else it cannot climb on from. A twitch
+      // of the limbs once it has been offered does not take the button away again. Only the
+      // speed in the wall's plane: the climber is held in it, and what pushes it out of the
+      // plane shows as speed in depth that never moves it.
       const hh::Vec3 v = player->getCenterRB()->velocity();
-      still = std::hypot(v.x, v.y) < kRestSpeed ? still + world().time().deltaTime : 0;
-      offered = offered || still >= kRestBeforeRetry;
+      lying = std::hypot(v.x, v.y) < kLyingSpeed ? lying + dt : 0;
+      offered = offered || lying >= kLyingBeforeRetry;
     }
-    offered = offered || fallFollowed_;
-    if (offered != tryAgainShown()) tryAgainButton->object().setActive(offered);
+    if (offered != tryAgainShown()) {
+      tryAgainButton->object().setActive(offered);
+      fallBadge_->setActive(offered);
+      if (offered) fallText_->setText(metres("Height ", height_) + "  ·  " + metres("best ", best_));
+    }
     co_await hh::NextFrame{};
   }
 }

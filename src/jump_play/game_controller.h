@@ -31,8 +31,9 @@ class GameController : public hh::Component {
   // Shown once a fall has come to rest; a tap reloads the scene.
   hh::Ref<hh::EventTrigger> tryAgainButton;
 
-  // A full-power drag, in pixels; a drag of at most kDeadZone of it is no aim.
-  static constexpr float kFullDrag = 300;
+  // A full-power drag in density-independent units (CSS pixels, dp), so a full pull is the same
+  // length under the finger on every screen; a drag of at most kDeadZone of it is no aim.
+  static constexpr float kFullDragUnits = 150;
   static constexpr float kDeadZone = 0.1f;
   static constexpr float kMinStrength = 0.3f;
   static constexpr float kTallFieldOfView = 70;
@@ -43,18 +44,28 @@ class GameController : public hh::Component {
   // The preview's dots: one every kPreviewStepsPerDot physics steps, about 0.7 s in all.
   static constexpr int kPreviewStepsPerDot = 3;
   static constexpr int kPreviewDots = 12;
-  // How long a climber that is neither hanging nor dead must lie still before it may try again.
-  static constexpr float kRestBeforeRetry = 1;
+  // "Try again" comes this long after the climber left the band, or after it has lain slow
+  // (below kLyingSpeed) at the foot of the wall for kLyingBeforeRetry.
+  static constexpr float kRetryAfterFall = 0.6f;
+  static constexpr float kLyingSpeed = 1.0f;
+  static constexpr float kLyingBeforeRetry = 0.5f;
 
   // The main camera's vertical field of view for a screen: 70 on screens at least twice as
   // tall as wide (whole-number quotient), else the scene's value.
   static float fieldOfViewFor(int screenWidth, int screenHeight, float sceneValue);
+  // A full-power drag in pixels at this density (pixels per unit).
+  static float fullDragPixels(float density);
+
+  // The first-run hint, shown until the first fling of the first run.
+  static constexpr const char* kHintText = "Pull back and let go";
+  static constexpr const char* kHintDoneKey = "JumpHintDone";
 
   void onStart() override;
   // "camera": "main" or "fall", whichever camera's object is active (the fall one wins).
   void addReportFields(hh::ReportFields& fields) const override;
-  // "camera", "center_screen" and every rock's "screen" through the active camera, and the
-  // preview's dots (world [x, y]) while an aim is open.
+  // "camera", "center_screen" and every rock's "screen" through the active camera, the
+  // preview's dots (world [x, y]) while an aim is open and where they are drawn
+  // ("preview_screen": [x, y, diameter] in pixels), "height" and "best" in metres.
   void addTraceFields(hh::ReportFields& fields) const override;
 
   // The camera that draws now: the fall camera once its object is active, else the main one.
@@ -63,18 +74,42 @@ class GameController : public hh::Component {
   void previewPath(float angle, float strength, std::vector<hh::Vec3>& out) const;
   const std::vector<hh::Vec3>& previewDots() const { return preview_; }
   bool tryAgainShown() const;
+  // Metres above the start: the highest the climber has hung this climb, and the best ever.
+  float height() const { return height_; }
+  float best() const { return best_; }
+  // The climber holds the highest rock: the climb is over.
+  bool reachedTop() const { return topReached_; }
+  int flings() const { return flings_; }
 
  private:
   hh::Routine directionLoop();
   hh::Routine cameraLoop();
   hh::Routine liveCheckLoop();
   hh::Routine retryLoop();
+  hh::Routine heightLoop();
+  void buildHud();
+  void startOver();
+  void showTop();
   void showPreview(float angle, float strength);
   void hidePreview();
   bool pressOnButton(hh::Vec2 at) const;
 
   std::vector<hh::Vec3> preview_;
-  bool fallFollowed_ = false;
+  float startY_ = 0;
+  float height_ = 0;
+  float best_ = 0;
+  int flings_ = 0;
+  bool topReached_ = false;
+  bool leaving_ = false;
+  float topTime_ = 0;
+  hh::SceneObject* topRock_ = nullptr;
+  hh::Text* heightText_ = nullptr;
+  hh::Text* fallText_ = nullptr;
+  hh::SceneObject* fallBadge_ = nullptr;
+  hh::SceneObject* hint_ = nullptr;
+  hh::SceneObject* topPanel_ = nullptr;
+  hh::Text* topTimeText_ = nullptr;
+  hh::Text* topBestText_ = nullptr;
 };
 
 }  // namespace handhold

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "app/app_info.h"
-#include "app/sound_toggle.h"
+#include "app/setting_toggle.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
@@ -42,18 +42,20 @@ class SoundsTest : public ::testing::Test {
   void frame(hh::Vec2 at, bool held, bool pressed, bool released) {
     test::pointerFrame(world, at, held, pressed, released);
   }
-  void tapToggle() {
-    hh::SceneObject* button = world.findObject("SoundButton");
+  void tapToggle(const std::string& name = "SoundButton") {
+    hh::SceneObject* button = world.findObject(name);
     ASSERT_NE(button, nullptr);
     hh::Vec3 p = button->getComponent<hh::RectTransform>()->position();
     frame({p.x, p.y}, true, true, false);
     frame({p.x, p.y}, false, false, true);
   }
-  std::string label() { return world.findFirst<SoundToggle>()->label->text(); }
+  std::string label(const std::string& name = "SoundButton") {
+    return world.findObject(name)->getComponent<SettingToggle>()->label->text();
+  }
   // What the next launch reads from disk.
-  static bool storedSetting() {
+  static bool storedSetting(const char* key = Sounds::DataKey) {
     DataSerializer::TestHooks::resetInstance();
-    return DataSerializer::GetData<bool>(Sounds::DataKey, true);
+    return DataSerializer::GetData<bool>(key, true);
   }
 
   test::TestFilesDirectory files_;
@@ -64,21 +66,21 @@ class SoundsTest : public ::testing::Test {
 TEST_F(SoundsTest, TheTitleToggleStoresTheSettingAndTheNextLaunchReadsItBack) {
   world.loadSceneNow("Title");
   frame({0, 0}, false, false, false);
-  EXPECT_EQ(label(), SoundToggle::onText) << "on when nothing is stored";
+  EXPECT_EQ(label(), "Sound: on") << "on when nothing is stored";
 
   tapToggle();
-  EXPECT_EQ(label(), SoundToggle::offText);
+  EXPECT_EQ(label(), "Sound: off");
   EXPECT_FALSE(storedSetting());
   EXPECT_TRUE(sounds.played.empty()) << "turning sound off is silent";
 
   world.loadSceneNow("Title");  // a new launch: the stored "off" is read back
   frame({0, 0}, false, false, false);
-  EXPECT_EQ(label(), SoundToggle::offText);
+  EXPECT_EQ(label(), "Sound: off");
   Sounds::play(world, Sounds::Effect::Fall);
   EXPECT_TRUE(sounds.played.empty());
 
   tapToggle();
-  EXPECT_EQ(label(), SoundToggle::onText);
+  EXPECT_EQ(label(), "Sound: on");
   EXPECT_TRUE(storedSetting());
   ASSERT_EQ(sounds.played.size(), 1u);
   EXPECT_EQ(sounds.played[0].name, "button_tap") << "the tap is heard as sound comes on";
@@ -86,27 +88,56 @@ TEST_F(SoundsTest, TheTitleToggleStoresTheSettingAndTheNextLaunchReadsItBack) {
   EXPECT_EQ(hh::log::errorCount(), 0);
 }
 
-TEST_F(SoundsTest, SoundOffSilencesEffectsButNotVibrations) {
-  for (bool on : {true, false}) {
-    SCOPED_TRACE(on ? "sound on" : "sound off");
-    sounds.played.clear();
-    sounds.vibrations.clear();
-    Sounds::setOn(world, on);
-    for (Sounds::Effect e :
-         {Sounds::Effect::GripBreak, Sounds::Effect::Catch, Sounds::Effect::PickUp})
-      Sounds::play(world, e);
-    EXPECT_EQ(sounds.played.size(), on ? 3u : 0u);
-    EXPECT_EQ(sounds.vibrations.size(), 2u) << "a grip break and a catch vibrate";
-  }
+TEST_F(SoundsTest, TheVibrationToggleStoresItsOwnKeyAndTheNextLaunchReadsItBack) {
+  world.loadSceneNow("Title");
+  frame({0, 0}, false, false, false);
+  EXPECT_EQ(label("VibrationButton"), "Vibration: on") << "on when nothing is stored";
+  tapToggle("VibrationButton");
+  EXPECT_EQ(label("VibrationButton"), "Vibration: off");
+  EXPECT_FALSE(storedSetting(Sounds::VibrationDataKey));
+  EXPECT_TRUE(storedSetting(Sounds::DataKey)) << "sound is a setting of its own";
+
+  world.loadSceneNow("Title");  // a new launch
+  frame({0, 0}, false, false, false);
+  EXPECT_EQ(label("VibrationButton"), "Vibration: off");
+  EXPECT_EQ(label("SoundButton"), "Sound: on");
+  tapToggle("VibrationButton");
+  EXPECT_EQ(label("VibrationButton"), "Vibration: on");
+  EXPECT_TRUE(storedSetting(Sounds::VibrationDataKey));
+  EXPECT_EQ(hh::log::errorCount(), 0);
+}
+
+// Sound and vibration each silence only their own: every pair of settings.
+TEST_F(SoundsTest, SoundAndVibrationSettingsEachSilenceOnlyTheirOwn) {
+  for (bool soundOn : {true, false})
+    for (bool vibrationOn : {true, false}) {
+      SCOPED_TRACE(std::string(soundOn ? "sound on, " : "sound off, ") + (vibrationOn ? "vibration on" : "vibration off"));
+      sounds.played.clear();
+      sounds.vibrations.clear();
+      Sounds::setOn(world, soundOn);
+      Sounds::setVibrationOn(world, vibrationOn);
+      for (Sounds::Effect e : {Sounds::Effect::GripBreak, Sounds::Effect::Catch, Sounds::Effect::PickUp})
+        Sounds::play(world, e);
+      EXPECT_EQ(sounds.played.size(), soundOn ? 3u : 0u);
+      EXPECT_EQ(sounds.vibrations.size(), vibrationOn ? 2u : 0u) << "a grip break and a catch vibrate";
+    }
 }
 
 TEST_F(SoundsTest, ADamagedSettingIsLoggedAndCountsAsOn) {
-  fs::create_directories(fs::path(DataSerializer::GetFilePath(Sounds::DataKey)).parent_path());
-  std::ofstream(DataSerializer::GetFilePath(Sounds::DataKey), std::ios::binary) << "\x01garbage";
-  DataSerializer::TestHooks::resetInstance();
-  EXPECT_TRUE(Sounds::loadSetting(world));
-  EXPECT_EQ(hh::log::errorCount(), 1);
-  EXPECT_THAT(hh::log::lines().back().text, HasSubstr(Sounds::DataKey));
+  struct Case {
+    const char* key;
+    bool (*load)(hh::World&);
+  };
+  for (const Case& c : {Case{Sounds::DataKey, Sounds::loadSetting}, Case{Sounds::VibrationDataKey, Sounds::loadVibrationSetting}}) {
+    SCOPED_TRACE(c.key);
+    hh::log::clear();
+    fs::create_directories(fs::path(DataSerializer::GetFilePath(c.key)).parent_path());
+    std::ofstream(DataSerializer::GetFilePath(c.key), std::ios::binary) << "\x01garbage";
+    DataSerializer::TestHooks::resetInstance();
+    EXPECT_TRUE(c.load(world));
+    EXPECT_EQ(hh::log::errorCount(), 1);
+    EXPECT_THAT(hh::log::lines().back().text, HasSubstr(c.key));
+  }
 }
 
 TEST_F(SoundsTest, TheHeartCreaksEachTimeItsBandRisesHigherUnderMoreLoad) {

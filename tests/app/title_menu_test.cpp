@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "app/pause_menu.h"
 #include "app/title_menu.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
@@ -22,7 +23,7 @@ namespace {
 // The real title scene, driven by pointer frames as the runtime feeds them.
 class TitleTest : public ::testing::Test {
  protected:
-  TitleTest() {
+  TitleTest() : files_("title") {
     hh::log::setEcho(false);
     hh::log::clear();
     test::useGameScenes(world);
@@ -47,10 +48,11 @@ class TitleTest : public ::testing::Test {
     return {p.x, p.y};
   }
 
+  test::TestFilesDirectory files_;  // the title reads the progress and the settings
   hh::World world;
 };
 
-TEST_F(TitleTest, EachButtonOpensItsModeBehindAFadeAndBackReturns) {
+TEST_F(TitleTest, EachButtonOpensItsModeBehindAFadeAndBackPausesThenReturns) {
   EXPECT_EQ(hh::log::errorCount(), 0);
   for (auto [button, scene] : {std::pair{"ClimbButton", "GripPlay"}, {"JumpButton", "JumpPlay"}}) {
     tap(centreOf(button));
@@ -59,7 +61,12 @@ TEST_F(TitleTest, EachButtonOpensItsModeBehindAFadeAndBackReturns) {
     EXPECT_EQ(world.scenes().activeName(), scene);
     EXPECT_TRUE(TitleMenu::handleBack(world));
     idle(60);
+    EXPECT_EQ(world.scenes().activeName(), scene) << "the first back pauses";
+    EXPECT_TRUE(PauseMenu::isPaused(world));
+    EXPECT_TRUE(TitleMenu::handleBack(world));
+    idle(60);
     EXPECT_EQ(world.scenes().activeName(), "Title");
+    EXPECT_EQ(world.time().timeScale, 1.0f) << "the title runs";
   }
   EXPECT_FALSE(TitleMenu::handleBack(world)) << "back on the title quits";
 }
@@ -71,15 +78,29 @@ TEST_F(TitleTest, TapsBesideTheButtonsAndDuringAFadeDoNothingMore) {
   tap(centreOf("ClimbButton"));
   tap(centreOf("JumpButton"));  // the overlay takes it
   EXPECT_EQ(world.findAll<Fade>().size(), 1u);
-  EXPECT_TRUE(TitleMenu::handleBack(world)) << "back during a fade is swallowed";
   idle(40);
   EXPECT_EQ(world.scenes().activeName(), "GripPlay");
+}
+
+// Back during a fade goes to the title once the screen is covered, whichever phase it is in.
+TEST_F(TitleTest, BackDuringAFadeGoesToTheTitleOnceTheScreenIsCovered) {
+  for (int framesBeforeBack : {1, 10, 19, 25, 30}) {
+    SCOPED_TRACE(framesBeforeBack);
+    world.loadSceneNow("Title");
+    tap(centreOf("ClimbButton"));
+    idle(framesBeforeBack);
+    ASSERT_TRUE(Fade::IsFading(world));
+    EXPECT_TRUE(TitleMenu::handleBack(world));
+    idle(90);
+    EXPECT_FALSE(Fade::IsFading(world));
+    EXPECT_EQ(world.scenes().activeName(), "Title");
+  }
 }
 
 TEST_F(TitleTest, ItsButtonsComeFromTheModeTableStackedDownTheCanvas) {
   auto* menu = world.findFirst<TitleMenu>();
   ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(world.findAll<hh::EventTrigger>().size(), modes().size() + 1) << "and the sound button";
+  ASSERT_EQ(world.findAll<hh::EventTrigger>().size(), modes().size() + 3) << "and the sound, vibration and levels buttons";
   float y = 0;
   for (size_t i = 0; i < modes().size(); ++i) {
     const Mode& mode = modes()[i];

@@ -388,7 +388,8 @@ TEST_F(FilesTable, NamesAndFoldersInMessagesAreShownSafely) {
          return std::string();
        },
        [](const fs::path& d) { return headless("Title", {"--data-dir", (d / "dangling").string(), "--frames", "1"}); },
-       0, true, {"\"errors\":1"}, {"dangling is a symlink to ", "gone, which is not there"},
+       // One error for each key the title reads: sound, vibration, cleared levels, best jump.
+       0, true, {"\"errors\":4"}, {"dangling is a symlink to ", "gone, which is not there"},
        [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "gone")); }},
   });
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sounds.h"
 #include "grip_play/support/grip_fixture.h"
 #include "support/game_world.h"
 
@@ -79,6 +80,17 @@ TEST_F(GripSoundsTest, PickUpReleaseOnAHoldOverNothingThenABreakAndTheFall) {
   EXPECT_EQ(sounds.vibrations.size(), 1u) << "the break vibrates";
   steps(30, {0, 0}, false);
   EXPECT_EQ(effects(), Heard{}) << "once";
+}
+
+TEST_F(GripSoundsTest, WithVibrationOffTheBreakSoundsButDoesNotBuzz) {
+  TestFilesDirectory files("grip-vibration");  // the setting is stored
+  Sounds::setVibrationOn(world, false);
+  right->joint->setBreakForce(1);
+  showRedFor(*gc, 19);
+  steps(16, {0, 0}, false);
+  ASSERT_TRUE(gc->isDead);
+  EXPECT_EQ(effects(), Heard({"grip_break", "fall"}));
+  EXPECT_TRUE(sounds.vibrations.empty());
 }
 
 TEST_F(GripSoundsTest, TheWinSoundsOnceAfterTheReleaseOnTheGoal) {

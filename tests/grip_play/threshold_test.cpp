@@ -62,26 +62,18 @@ class Gauge : public GripFixture {
 TEST_F(Gauge, BandLinesAtAFifthAndAThirdAndABitOfTheLimit) {
   struct Case {
     float gauge;
-    int band;
-    float animatorSpeed;
-    hh::Color color;
+    int band;  // 0 green, 1 amber, 2 red
+    float beatSpeed;
   } cases[] = {
-      {0.0f, 0, 1, {0.0f, 0.7372549f, 0.19607843f, 1}},
-      {0.199f, 0, 1, {0.0f, 0.7372549f, 0.19607843f, 1}},
-      {0.201f, 1, 2, {1.0f, 0.68235296f, 0.0f, 1}},
-      {0.349f, 1, 2, {1.0f, 0.68235296f, 0.0f, 1}},
-      {0.351f, 2, 3, {1.0f, 0.0f, 0.0f, 1}},
-      {0.9f, 2, 3, {1.0f, 0.0f, 0.0f, 1}},
+      {0.0f, 0, 1},   {0.199f, 0, 1},  // just under a fifth
+      {0.201f, 1, 2}, {0.349f, 1, 2},  // just over it, just under 0.35
+      {0.351f, 2, 3}, {0.9f, 2, 3},    // just over 0.35
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "gauge " << c.gauge);
     show(c.gauge);
     EXPECT_EQ(gc->band(), c.band);
-    EXPECT_FLOAT_EQ(gc->heartAnimator->speed, c.animatorSpeed);
-    const hh::Color shown = gc->heartImage->color();
-    EXPECT_FLOAT_EQ(shown.r, c.color.r);
-    EXPECT_FLOAT_EQ(shown.g, c.color.g);
-    EXPECT_FLOAT_EQ(shown.b, c.color.b);
+    EXPECT_FLOAT_EQ(gc->heartAnimator->speed, c.beatSpeed);
   }
 }
 

@@ -106,16 +106,16 @@ TEST_P(AimTest, ADragAimsOppositeItselfAndItsLengthSetsTheStrength) {
 INSTANTIATE_TEST_SUITE_P(
     Drags, AimTest,
     ::testing::Values(
-        Drag{"Down", {0, -200}, true, 0, 2.0f / 3, {0, 1, 0}},
-        Drag{"Right", {150, 0}, true, 90, 0.5f, {-1, 0, 0}},
-        Drag{"Left", {-150, 0}, true, 270, 0.5f, {1, 0, 0}},
-        Drag{"UpRight", {120, 160}, true, 143.130102f, 200.0f / 300, {-0.6f, -0.8f, 0}},
-        Drag{"DownLeft", {-120, -160}, true, -36.869898f, 200.0f / 300, {0.6f, 0.8f, 0}},
-        Drag{"ThirtyPixels", {0, -30}, false, 0, 0, {}},
-        Drag{"UnderThirty", {20, -20}, false, 0, 0, {}},
-        Drag{"ThirtyOne", {0, -31}, true, 0, 31.0f / 300, {0, 1, 0}},
-        Drag{"ThreeHundred", {0, -300}, true, 0, 1, {0, 1, 0}},
-        Drag{"FourHundredFifty", {-270, -360}, true, -36.869898f, 1, {0.6f, 0.8f, 0}}),
+        Drag{"Down", {0, -100}, true, 0, 2.0f / 3, {0, 1, 0}},
+        Drag{"Right", {75, 0}, true, 90, 0.5f, {-1, 0, 0}},
+        Drag{"Left", {-75, 0}, true, 270, 0.5f, {1, 0, 0}},
+        Drag{"UpRight", {60, 80}, true, 143.130102f, 100.0f / 150, {-0.6f, -0.8f, 0}},
+        Drag{"DownLeft", {-60, -80}, true, -36.869898f, 100.0f / 150, {0.6f, 0.8f, 0}},
+        Drag{"FifteenPixels", {0, -15}, false, 0, 0, {}},
+        Drag{"UnderFifteen", {10, -10}, false, 0, 0, {}},
+        Drag{"Sixteen", {0, -16}, true, 0, 16.0f / 150, {0, 1, 0}},
+        Drag{"OneHundredFifty", {0, -150}, true, 0, 1, {0, 1, 0}},
+        Drag{"TwoHundredTwentyFive", {-135, -180}, true, -36.869898f, 1, {0.6f, 0.8f, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerTest, ATapOpensAnAimThatALaterDragFromTheTapsPointCompletes) {
@@ -130,26 +130,26 @@ TEST_F(ControllerTest, ATapOpensAnAimThatALaterDragFromTheTapsPointCompletes) {
   EXPECT_TRUE(uiFinger->object().activeSelf());
 
   // The next press is measured from the tap, not from where it lands.
-  frame({300, 480}, true);
-  EXPECT_EQ(directionImage->fillAmount(), 0) << "within 30 pixels of the tap: no aim yet";
-  frame({300, 350}, true);
-  EXPECT_NEAR(directionImage->fillAmount(), 0.5f, 1e-5f);
   frame({300, 490}, true);
+  EXPECT_EQ(directionImage->fillAmount(), 0) << "within 15 pixels of the tap: no aim yet";
+  frame({300, 425}, true);
+  EXPECT_NEAR(directionImage->fillAmount(), 0.5f, 1e-5f);
+  frame({300, 495}, true);
   EXPECT_EQ(directionImage->fillAmount(), 0) << "back inside the dead zone";
   EXPECT_NEAR(directionRT->eulerAngles().z, 0, 1e-4f);
-  frame({300, 350}, true);
-  frame({300, 350}, false);
+  frame({300, 425}, true);
+  frame({300, 425}, false);
   ASSERT_EQ(player->calls.size(), 1u);
   EXPECT_NEAR(player->calls[0].angle, 0, 1e-4f);
   EXPECT_NEAR(player->calls[0].strength, 0.3f + 0.7f * 0.5f, 1e-5f);
 
   // Idle again: a new press starts a new aim from its own point.
   frame({100, 100}, true);
-  frame({100, 300}, true);
-  frame({100, 300}, false);
+  frame({100, 200}, true);
+  frame({100, 200}, false);
   ASSERT_EQ(player->calls.size(), 2u);
   EXPECT_NEAR(player->calls[1].angle, 180, 1e-4f) << "measured from (100, 100), not from the tap";
-  EXPECT_NEAR(player->calls[1].strength, 0.3f + 0.7f * 200 / 300, 1e-5f);
+  EXPECT_NEAR(player->calls[1].strength, 0.3f + 0.7f * 100 / 150, 1e-5f);
 }
 
 TEST_F(ControllerTest, TheArrowStaysWhereTheClimberWasAtThePress) {
@@ -243,6 +243,32 @@ TEST_F(ControllerTest, TheFallCameraFollowsAboveAndInFrontUntilTheBodySlowsBelow
   for (int i = 0; i < 5; ++i) frame({}, false);
   EXPECT_EQ(fallCamera->transform().position(), last);
   EXPECT_LT(center->position().y, 9.5f);
+}
+
+// A full pull is 150 density-independent units: 150 pixels at density 1, 450 on a 3x phone.
+TEST_F(ControllerTest, FullPowerIsTheSameFingerLengthAtEveryDensity) {
+  struct Case {
+    float density;
+    float pixels;  // straight down
+    float power;
+  };
+  const Case cases[] = {{1, 149, 149.0f / 150}, {1, 151, 1},     {2, 299, 299.0f / 300}, {2, 301, 1},
+                        {3, 449, 449.0f / 450}, {3, 451, 1},     {3, 150, 1.0f / 3},     {2, 30, 0},
+                        {2, 31, 31.0f / 300}};
+  makeController();
+  frame({}, false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.density) + "x, " + std::to_string(c.pixels) + " px");
+    world.screen().density = c.density;
+    player->calls.clear();
+    drag({270, 900}, {270, 900 - c.pixels});
+    if (c.power == 0) {
+      EXPECT_TRUE(player->calls.empty());
+    } else {
+      ASSERT_EQ(player->calls.size(), 1u);
+      EXPECT_NEAR(player->calls[0].strength, 0.3f + 0.7f * c.power, 1e-5f);
+    }
+  }
 }
 
 TEST_F(ControllerTest, AfterDeathADragStillJumps) {

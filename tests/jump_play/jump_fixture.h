@@ -20,6 +20,7 @@
 #include "jump_play/player_controller.h"
 #include "jump_play/register.h"
 #include "jump_play/rock.h"
+#include "support/game_world.h"
 
 namespace handhold::test {
 
@@ -150,6 +151,8 @@ class JumpWorld : public ::testing::Test {
   }
   void steps(int n) { hh::test::physicsFrames(world, n); }
 
+  // The controller keeps the best height and the hint's key: never in the user's own files.
+  TestFilesDirectory files_{"jump"};
   bool gravity = false;
   hh::PhysicsWorld* physics = nullptr;
   hh::RigidBody *center = nullptr, *right = nullptr, *left = nullptr;

@@ -3,6 +3,7 @@
 // rock, the fall once when the climber leaves the band.
 #include <gtest/gtest.h>
 
+#include "app/sounds.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
 #include "jump_play/player_controller.h"
@@ -46,23 +47,34 @@ TEST_F(JumpSounds, AFlingThenACatchThatBuzzes) {
   idle(60);
   EXPECT_TRUE(sounds.played.empty()) << "hanging makes no sound";
   // Pulled down and to the left: thrown up onto a rock above.
-  fling({270, 640}, {167, 358});
-  idle(1, {167, 358});
+  fling({270, 640}, {218.5f, 499});
+  idle(1, {218.5f, 499});
   EXPECT_EQ(count("fling"), 1);
   EXPECT_EQ(count("catch"), 0) << "no catch before a unit of travel";
   EXPECT_TRUE(sounds.vibrations.empty());
-  idle(240, {167, 358});
+  idle(240, {218.5f, 499});
   ASSERT_EQ(player->state(), PlayerController::State::Hanging);
   EXPECT_EQ(count("catch"), 1);
   EXPECT_EQ(sounds.vibrations, std::vector<int>{40});
   EXPECT_EQ(count("fall"), 0);
 }
 
+TEST_F(JumpSounds, WithVibrationOffTheCatchSoundsButDoesNotBuzz) {
+  Sounds::setVibrationOn(world, false);
+  idle(60);
+  fling({270, 640}, {218.5f, 499});
+  idle(240, {218.5f, 499});
+  Sounds::setVibrationOn(world, true);
+  ASSERT_EQ(player->state(), PlayerController::State::Hanging);
+  EXPECT_EQ(count("catch"), 1);
+  EXPECT_TRUE(sounds.vibrations.empty());
+}
+
 TEST_F(JumpSounds, LeavingTheBandSoundsTheFallOnce) {
   idle(60);
   // Pulled up and to the right: thrown down and to the left, out of the band.
-  fling({270, 640}, {470, 745});
-  idle(400, {470, 745});
+  fling({270, 640}, {370, 692.5f});
+  idle(400, {370, 692.5f});
   ASSERT_EQ(player->state(), PlayerController::State::Dead);
   EXPECT_EQ(count("fling"), 1);
   EXPECT_EQ(count("fall"), 1);
@@ -71,9 +83,9 @@ TEST_F(JumpSounds, LeavingTheBandSoundsTheFallOnce) {
 
 TEST_F(JumpSounds, ADragInsideTheDeadZonePlaysNothing) {
   idle(30);
-  // A 25-pixel drag is no aim: letting go there throws nothing.
-  fling({270, 640}, {270, 615});
-  idle(30, {270, 615});
+  // A 12-pixel drag is no aim: letting go there throws nothing.
+  fling({270, 640}, {270, 628});
+  idle(30, {270, 628});
   EXPECT_TRUE(sounds.played.empty());
   EXPECT_EQ(player->state(), PlayerController::State::Hanging);
 }

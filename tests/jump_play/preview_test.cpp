@@ -158,7 +158,7 @@ TEST(RockLayout, EveryRockAboveTheStartCanBeReachedFromARockBelowIt) {
 
 // Let go without a throw (strength 0) and with the rocks taken away, the climber drops to the foot
 // of the wall, alive: the follow camera keeps its centre on screen all the way down and while it lies there,
-// and "Try again" shows once it has lain still for a second, not before.
+// and "Try again" shows once it has lain slow (under 1 unit a second) for half a second, not before.
 TEST(WallFoot, AClimberLyingThereStaysOnScreenAndIsOfferedAWayOn) {
   JumpScene s;
   s.steps(30);
@@ -170,12 +170,13 @@ TEST(WallFoot, AClimberLyingThereStaysOnScreenAndIsOfferedAWayOn) {
     const hh::Vec3 c = s.game->activeCamera().worldToScreenPoint(s.player->getPosition());
     if (c.x < 0 || c.x > 540 || c.y < 0 || c.y > 1080 || c.z <= 0) ++offScreen;
     const hh::Vec3 v = s.player->getCenterRB()->velocity();
-    const bool still = std::hypot(v.x, v.y) < GameController::kRestSpeed;
-    stillFrames = still ? stillFrames + 1 : 0;
+    const bool slow = std::hypot(v.x, v.y) < 1.0f;
+    stillFrames = slow ? stillFrames + 1 : 0;
     if (s.game->tryAgainShown()) {
       shownAfter = frame;
-      // A second of stillness at 50 frames a second, give or take the frame it was read in.
-      EXPECT_GE(stillFrames, 49) << "offered only after lying still";
+      // Half a second at 50 frames a second, give or take the frame it was read in.
+      EXPECT_GE(stillFrames, 24) << "offered only after lying slow";
+      EXPECT_LE(stillFrames, 27) << "and at once then";
     }
   }
   EXPECT_EQ(offScreen, 0);

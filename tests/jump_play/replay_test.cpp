@@ -168,6 +168,11 @@ void climbsToTheTopRock(const Trace& trace) {
   EXPECT_GE(catches, 2) << "a climb, not one fling";
   EXPECT_EQ(trace.back()["climber"], "hanging");
   EXPECT_EQ(trace.back()["rock"], top);
+  // The top ends the climb: its panel offers Again, and the height is the climb's.
+  EXPECT_EQ(trace.back()["top"], true);
+  EXPECT_TRUE(hasButton(trace.back(), "Again"));
+  EXPECT_GT(trace.back()["height"].get<float>(), 20);
+  EXPECT_EQ(trace.back()["best"], trace.back()["height"]);
 }
 
 // Where a "Try again" tap lands: the button's centre on a 540 x 1080 screen, as the trace
@@ -175,11 +180,11 @@ void climbsToTheTopRock(const Trace& trace) {
 constexpr hh::Vec2 kTryAgain{270, 170};
 
 std::vector<ReplayCase> cases() {
-  const Fling fallLeft{{270, 640}, {452, 745}};
+  const Fling fallLeft{{270, 640}, {361, 692.5f}};
   return {
-      // A full 300-pixel pull down and a little to the left: thrown up and a little to the right,
+      // A full 150-pixel pull down and a little to the left: thrown up and a little to the right,
       // onto a rock high above.
-      {"jump-catch.json", Plan{{Fling{{270, 640}, {167, 358}}}, {}, 4.0}, "hanging", "main",
+      {"jump-catch.json", Plan{{Fling{{270, 640}, {218.5f, 499}}}, {}, 4.0}, "hanging", "main",
        [](const Center& start, const Center& end) {
          EXPECT_GT(end.y, start.y + 1) << "caught higher than it started";
          EXPECT_LE(std::abs(end.x), 5);
@@ -192,7 +197,7 @@ std::vector<ReplayCase> cases() {
          EXPECT_TRUE(trace.back()["preview"].empty());
          EXPECT_FALSE(hasButton(trace.back(), "Try again")) << "a climber that hangs needs no way out";
        }},
-      // Pulled 210 pixels up and to the right: thrown down and to the left, out of the band,
+      // Pulled 105 pixels up and to the right: thrown down and to the left, out of the band,
       // followed down by the fall camera, and offered a way on once the body lies still.
       {"jump-fall.json", Plan{{fallLeft}, {}, 9.0}, "dead", "fall",
        [](const Center&, const Center& end) {
@@ -221,33 +226,33 @@ std::vector<ReplayCase> cases() {
          EXPECT_TRUE(tappedOnButton) << "the button is where the tap goes";
          EXPECT_FALSE(hasButton(trace.back(), "Try again"));
        }},
-      // A timid 125-pixel pull straight down: a small hop that the camera follows.
-      {"jump-timid.json", Plan{{Fling{{270, 640}, {270, 515}}}, {}, 6.0}, "hanging", "main",
+      // A timid 62-pixel pull straight down: a small hop that the camera follows.
+      {"jump-timid.json", Plan{{Fling{{270, 640}, {270, 577.5f}}}, {}, 6.0}, "hanging", "main",
        [](const Center&, const Center& end) { EXPECT_LE(std::abs(end.x), 5); }},
       // Aimed by the preview: the dots cross the next rock up from the start rock, and the fling
       // catches it.
-      {"jump-preview-catch.json", Plan{{Fling{{270, 640}, {357, 400}}}, {}, 4.0}, "hanging", "main",
+      {"jump-preview-catch.json", Plan{{Fling{{270, 640}, {313.5f, 520}}}, {}, 4.0}, "hanging", "main",
        [](const Center& start, const Center& end) { EXPECT_GT(end.y, start.y + 1); }, previewCatchesTheNextRock},
       // Sixteen flings up the wall, each pressed near the climber as it hangs and dragged for 12
       // frames, aimed with the trace's rocks and centre: rock by rock to the top.
       {"jump-to-top.json",
        Plan{{
-                 Fling{{284, 733}, {245, 625}},
-                 Fling{{356, 733}, {413, 536}, 12, 6, 2.0},
-                 Fling{{375, 733}, {436, 444}, 12, 6, 2.0},
-                 Fling{{255, 733}, {194, 490}, 12, 6, 2.5},
-                 Fling{{391, 733}, {391, 528}, 12, 6, 2.0},
-                 Fling{{328, 733}, {328, 543}, 12, 6, 2.0},
-                 Fling{{271, 733}, {284, 543}, 12, 6, 2.0},
-                 Fling{{391, 733}, {533, 586}, 12, 6, 2.0},
-                 Fling{{275, 733}, {215, 569}, 12, 6, 2.0},
-                 Fling{{398, 733}, {441, 532}, 12, 6, 2.0},
-                 Fling{{352, 733}, {386, 541}, 12, 6, 2.0},
-                 Fling{{300, 733}, {141, 479}, 12, 6, 2.0},
-                 Fling{{300, 733}, {258, 436}, 12, 6, 2.0},
-                 Fling{{300, 733}, {300, 483}, 12, 6, 2.0},
-                 Fling{{300, 733}, {168, 521}, 12, 6, 2.0},
-                 Fling{{300, 733}, {272, 535}, 12, 6, 2.0}},
+                 Fling{{284, 733}, {264.5f, 679}},
+                 Fling{{356, 733}, {384.5f, 634.5f}, 12, 6, 2.0},
+                 Fling{{375, 733}, {405.5f, 588.5f}, 12, 6, 2.0},
+                 Fling{{255, 733}, {224.5f, 611.5f}, 12, 6, 2.5},
+                 Fling{{391, 733}, {391, 630.5f}, 12, 6, 2.0},
+                 Fling{{328, 733}, {328, 638}, 12, 6, 2.0},
+                 Fling{{271, 733}, {277.5f, 638}, 12, 6, 2.0},
+                 Fling{{391, 733}, {462, 659.5f}, 12, 6, 2.0},
+                 Fling{{275, 733}, {245, 651}, 12, 6, 2.0},
+                 Fling{{398, 733}, {419.5f, 632.5f}, 12, 6, 2.0},
+                 Fling{{352, 733}, {369, 637}, 12, 6, 2.0},
+                 Fling{{300, 733}, {220.5f, 606}, 12, 6, 2.0},
+                 Fling{{300, 733}, {279, 584.5f}, 12, 6, 2.0},
+                 Fling{{300, 733}, {300, 608}, 12, 6, 2.0},
+                 Fling{{300, 733}, {234, 627}, 12, 6, 2.0},
+                 Fling{{300, 733}, {286, 634}, 12, 6, 2.0}},
             {},
             4.0},
        "hanging", "main",

@@ -151,12 +151,15 @@ test('a run with a frame count ends with the closing line on the console, as a h
   await game.page.close();
 });
 
-test('the back gesture and Escape leave a play scene for the title, and the page stays', async () => {
+test('the back gesture and Escape pause a play scene, then leave it for the title, and the page stays', async () => {
   const game = await Game.open(browser, url + '?scene=GripPlay');
   await game.waitForLevel();
   // Twice, so the page's own history entry is back after the first.
   for (let i = 0; i < 2; ++i) {
-    await game.waitGameSeconds(1);  // a back during a fade is taken and dropped
+    await game.waitGameSeconds(1);  // the scene's fade-in is over
+    await game.page.goBack();
+    await game.waitFor('the pause', async () => (await game.trace()).paused === true);
+    assert.equal(game.page.url(), url + '?scene=GripPlay');
     await game.page.goBack();
     await game.waitForScene('Title');
     assert.equal(game.page.url(), url + '?scene=GripPlay');
@@ -165,6 +168,8 @@ test('the back gesture and Escape leave a play scene for the title, and the page
     await game.waitForLevel();
   }
   await game.waitGameSeconds(1);
+  await game.page.keyboard.press('Escape');
+  await game.waitFor('the pause', async () => (await game.trace()).paused === true);
   await game.page.keyboard.press('Escape');
   await game.waitForScene('Title');
   assert.equal(game.page.url(), url + '?scene=GripPlay');

@@ -231,7 +231,7 @@ def panel(oid, title, subtitle, accent, btn_id, btn_label):
     # out above it, and PanelReveal brings the card in from below only after a moment.
     card = oid + "_card"
     return {"id": oid, "name": oid, "layer": "UI", "active": False,
-            "components": [stretch(), {"type": "PanelReveal", "card": card, "delay": 1.0, "slideSeconds": 0.45}],
+            "components": [stretch(), {"type": "SafeArea"}, {"type": "PanelReveal", "card": card, "delay": 1.0, "slideSeconds": 0.45}],
             "children": [
                 {"id": card, "name": "Card", "layer": "UI",
                  "components": [rect((0.5, 0), None, (0, 70), (900, 560), (0.5, 0)), image((0.98, 0.97, 0.94, 1))],
@@ -286,12 +286,14 @@ def scene():
         {"id": "strain_line", "name": "StrainLine", "active": False,
          "components": [{"type": "MeshRenderer", "mesh": "box", "material": "grip_strain_line"}]},
         canvas("HudCanvas", 1, [
+          # The heart and the badge keep inside what a notch or a rounded corner leaves visible.
+          {"name": "SafeArea", "layer": "UI", "components": [stretch(), {"type": "SafeArea"}], "children": [
             {"id": "heart", "name": "Heart", "layer": "UI",
              "components": [rect((0, 1), None, (120, -120), (150, 150)), {"type": "Animator", "speed": 1, "period": 0.8, "amplitude": 0.12}],
              "children": [
-                 {"id": "heart_outline", "name": "Outline", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 0), (150, 150)), image((0, 0.74, 0.2, 1), "heart")]},
+                 {"id": "heart_outline", "name": "Outline", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 0), (150, 150)), image((0, 0.62, 0.45, 1), "heart")]},
                  {"name": "Backing", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 4), (112, 112)), image((1, 1, 1, 0.9), "heart")]},
-                 {"id": "heart_fill", "name": "Fill", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 4), (92, 92)), image((0, 0.74, 0.2, 1), "heart")]},
+                 {"id": "heart_fill", "name": "Fill", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 4), (92, 92)), image((0, 0.62, 0.45, 1), "heart")]},
              ]},
             # The level number, on a dark tab so it reads over the wall and the grass alike; at
             # the foot of the screen, since the top is where each level puts its goal.
@@ -299,6 +301,7 @@ def scene():
              "components": [rect((1, 0), None, (-40, 80), (330, 110), (1, 0.5)), image((0.05, 0.07, 0.12, 0.45))],
              "children": [{"id": "level_label", "name": "LevelLabel", "layer": "UI",
                            "components": [stretch(), text("Level", 64), {"type": "LevelLabel", "label": "level_label"}]}]},
+          ]},
             # Points up at the goal while it is above the screen's top edge.
             {"id": "goal_marker", "name": "GoalMarker", "layer": "UI", "active": False,
              "components": [rect((0, 0), None, (-200, -200), (84, 84)), image((1.0, 0.82, 0.1, 0.95), "arrow")],
@@ -322,6 +325,8 @@ def scene():
             panel("ui_success", "Nice climb!", "You reached the top.", (0.18, 0.65, 0.4, 1), "btn_next", "Next"),
             panel("ui_fail", "You fell!", "That stretch was too far.", (0.88, 0.36, 0.25, 1), "btn_retry", "Retry"),
         ]),
+        # Builds its own button and panel.
+        {"name": "Pause", "components": [{"type": "PauseMenu"}]},
     ]
     return {"objects": objects}
 

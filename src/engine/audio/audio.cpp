@@ -23,6 +23,11 @@ std::unique_ptr<Output>& currentOutput() {
   return output;
 }
 
+bool& pausedFlag() {
+  static bool paused = false;
+  return paused;
+}
+
 // Sounds stay loaded for the process, so a voice never outlives its samples. Null: the file
 // failed to load and was logged.
 std::map<std::string, std::unique_ptr<Sound>>& loadedSounds() {
@@ -68,6 +73,8 @@ class DeviceOutput final : public Output {
     mixer_->play(sound, params);
     SDL_UnlockAudioDevice(device_);
   }
+
+  void setPaused(bool paused) override { SDL_PauseAudioDevice(device_, paused ? 1 : 0); }
 
  private:
   static void fill(void* self, Uint8* stream, int bytes) {
@@ -124,7 +131,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int16_t* handhold_audio_mix(int frames) {
 
 void setOutput(std::unique_ptr<Output> output) {
   currentOutput() = std::move(output);
+  if (currentOutput() && pausedFlag()) currentOutput()->setPaused(true);
 }
+
+void setPaused(bool paused) {
+  pausedFlag() = paused;
+  if (Output* out = currentOutput().get()) out->setPaused(paused);
+}
+
+bool paused() { return pausedFlag(); }
 bool hasOutput() {
   return currentOutput() != nullptr;
 }
@@ -165,7 +180,7 @@ const Sound* find(const std::string& name) {
 
 void play(const std::string& name, PlayParams params) {
   Output* out = currentOutput().get();
-  if (!out) return;
+  if (!out || pausedFlag()) return;
   if (const Sound* sound = find(name)) out->start(*sound, params);
 }
 

@@ -19,6 +19,8 @@ class Output {
   virtual ~Output() = default;
   // The sound stays loaded for the rest of the process.
   virtual void start(const Sound& sound, PlayParams params) = 0;
+  // Holds the sounds already playing where they are, or lets them go on.
+  virtual void setPaused(bool) {}
 };
 
 // Replaces the current output (null: silent).
@@ -32,6 +34,10 @@ std::unique_ptr<Output> openDeviceOutput();
 // Plays the effect assets/sounds/<name>.wav. Nothing without an output; a file that cannot be
 // loaded is one error line, once per name, and silence.
 void play(const std::string& name, PlayParams params = {});
+
+// While paused nothing new plays and what plays is held (the game's pause menu).
+void setPaused(bool paused);
+bool paused();
 
 // The sound, loaded on first use; null (logged once) when its file cannot be loaded.
 const Sound* find(const std::string& name);

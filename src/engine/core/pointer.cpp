@@ -68,6 +68,11 @@ void Pointer::beginFrame() {
   }
 }
 
+void Pointer::dropPending() {
+  for (const Pending& p : pending_) step_.apply(p.event, false);
+  pending_.clear();
+}
+
 void Pointer::takeForStep(double at) {
   step_.clearEdges();
   while (!pending_.empty() && pending_.front().at <= at + kStepTolerance) {

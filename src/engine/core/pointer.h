@@ -42,6 +42,10 @@ class Pointer {
   bool wentUp() const { return view().wentUp; }
   const std::vector<PointerEvent>& events() const { return view().events; }
 
+  // Lets go of the events no physics step has taken, keeping the state they leave: what the
+  // finger did while play stood still (a pause) must not reach play when it runs again.
+  void dropPending();
+
   bool multiTouchEnabled = true;
 
  private:

@@ -22,11 +22,23 @@
 
 namespace hh {
 
+// Pixels from each edge that a notch, a rounded corner or a system bar may hide.
+struct Insets {
+  float left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // The world's screen in pixels. The runtime sets it from the game's design size or the window;
 // a test sets its own.
 struct Screen {
+  Screen() = default;
+  Screen(int w, int h) : width(w), height(h) {}
+
   int width = 0;
   int height = 0;
+  // Pixels per density-independent unit (a CSS pixel in a browser, a dp on a phone), so a
+  // length meant for a finger is the same on every screen.
+  float density = 1;
+  Insets safeArea;
 };
 
 // Extra fields of the closing JSON line of a headless run; values are stored as JSON text.

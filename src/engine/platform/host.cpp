@@ -20,6 +20,8 @@ void runFrames(std::function<bool()> frame, std::function<void()> finish) {
 
 void answerPage(std::function<std::string()>, std::function<std::string()>) {}
 bool takeHistoryBack() { return false; }
+bool takePageHidden() { return false; }
+bool pageSafeArea(float*, float&) { return false; }
 bool backDone(bool handled) { return handled; }
 void filesChanged() {}
 bool soundsArriving() { return false; }
@@ -52,6 +54,20 @@ EM_JS(int, takeBacks, (), {
   var backs = Module.handholdHistory.backs;
   Module.handholdHistory.backs = 0;
   return backs;
+});
+
+// Counts the times the page was hidden or put away, from the first question on.
+EM_JS(int, takeHides, (), {
+  if (!Module.handholdHides) {
+    Module.handholdHides = {count: 0};
+    document.addEventListener("visibilitychange", function() {
+      if (document.visibilityState === "hidden") Module.handholdHides.count++;
+    });
+    addEventListener("pagehide", function() { Module.handholdHides.count++; });
+  }
+  var count = Module.handholdHides.count;
+  Module.handholdHides.count = 0;
+  return count;
 });
 
 EM_JS(void, pushEntry, (), { history.pushState({handhold: "game"}, ""); });
@@ -106,6 +122,35 @@ bool takeHistoryBack() {
   bool back = takeBacks() > 0;
   if (back) gBackFromHistory = true;
   return back;
+}
+
+bool takePageHidden() { return takeHides() > 0; }
+
+// A probe element padded by the safe-area insets; the page's own styles are left alone.
+EM_JS(void, readSafeArea, (float* out), {
+  var probe = Module.handholdSafeProbe;
+  if (!probe) {
+    probe = document.createElement("div");
+    probe.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;" +
+        "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+    document.body.appendChild(probe);
+    Module.handholdSafeProbe = probe;
+  }
+  var cs = getComputedStyle(probe);
+  var px = function(v) { var n = parseFloat(v); return isFinite(n) && n > 0 ? n : 0; };
+  HEAPF32[(out >> 2) + 0] = px(cs.paddingLeft);
+  HEAPF32[(out >> 2) + 1] = px(cs.paddingTop);
+  HEAPF32[(out >> 2) + 2] = px(cs.paddingRight);
+  HEAPF32[(out >> 2) + 3] = px(cs.paddingBottom);
+  HEAPF32[(out >> 2) + 4] = window.devicePixelRatio || 1;
+});
+
+bool pageSafeArea(float insets[4], float& devicePixelRatio) {
+  float v[5] = {0, 0, 0, 0, 1};
+  readSafeArea(v);
+  for (int i = 0; i < 4; ++i) insets[i] = v[i];
+  devicePixelRatio = v[4];
+  return true;
 }
 
 bool backDone(bool handled) {

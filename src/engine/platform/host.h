@@ -21,6 +21,14 @@ void answerPage(std::function<std::string()> report, std::function<std::string()
 // instead of leaving the page.
 bool takeHistoryBack();
 
+// True once after the page was hidden (another tab, the home button, the page put away) since
+// the last call. Always false on the desktop, where the window's own events tell.
+bool takePageHidden();
+
+// In a browser: the page's safe-area insets (CSS env(safe-area-inset-*)) in CSS pixels, left,
+// top, right, bottom, and the device pixels per CSS pixel. False on the desktop.
+bool pageSafeArea(float insets[4], float& devicePixelRatio);
+
 // After the game saw a back: handled says whether it used it. Returns whether the run goes on.
 // On the desktop an unused back ends the run (the game quits). A page cannot close itself: an
 // unused back from the history leaves the page, a used one puts the page's entry back.

@@ -8,6 +8,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/pointer.h"
+#include "engine/core/world.h"
 
 namespace hh {
 
@@ -16,8 +17,9 @@ class World;
 // What the window saw during one frame.
 struct InputFrame {
   std::vector<PointerEvent> pointer;  // in order, each timed within the frame
-  bool back = false;  // Escape on desktop, the back button on a phone
-  bool quit = false;  // the window was closed
+  bool back = false;       // Escape on desktop, the back button on a phone
+  bool focusLost = false;  // the window lost focus or the app went to the background
+  bool quit = false;       // the window was closed
 };
 
 // How edges are smoothed. Auto: the context's multisampling where offered, else a multisampled
@@ -46,6 +48,9 @@ class Presenter {
   // Screen size in pixels (the drawable, which may differ from the window on high-DPI).
   virtual int width() const = 0;
   virtual int height() const = 0;
+  // Pixels per density-independent unit, and the edges the device may hide, in pixels.
+  virtual float density() const { return 1; }
+  virtual Insets safeArea() const { return {}; }
 };
 
 // Opens the game window; throws std::runtime_error when no window or GL context can be made.

@@ -100,6 +100,13 @@ class WindowPresenter final : public Presenter {
             fingers_.clear();
             pointer(Kind::Cancel, position_);
           }
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+              e.window.event == SDL_WINDOWEVENT_HIDDEN)
+            in.focusLost = true;
+          break;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND:
+          in.focusLost = true;
           break;
         case SDL_KEYDOWN:
           if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) in.back = true;
@@ -131,11 +138,13 @@ class WindowPresenter final : public Presenter {
     }
     // The browser's back gesture comes through the page's history, not as a key.
     if (host::takeHistoryBack()) in.back = true;
+    if (host::takePageHidden()) in.focusLost = true;
   }
 
   void draw(World& world) override {
     updateSize();
-    world.screen() = {width_, height_};
+    world.screen().width = width_;
+    world.screen().height = height_;
     render::buildDrawList(world, fonts_, list_);
     stats_.drawCalls = renderer_->draw(list_, width_, height_);
     stats_.meshes = static_cast<int>(list_.instances.size());
@@ -180,6 +189,8 @@ class WindowPresenter final : public Presenter {
 
   int width() const override { return width_; }
   int height() const override { return height_; }
+  float density() const override { return density_; }
+  Insets safeArea() const override { return safeArea_; }
 
   bool keepFrames_ = false;
   FrameStats stats_;
@@ -207,6 +218,36 @@ class WindowPresenter final : public Presenter {
     SDL_GL_GetDrawableSize(window_, &width_, &height_);
     SDL_GetWindowSize(window_, &windowW_, &windowH_);
     if (width_ <= 0 || height_ <= 0) width_ = windowW_, height_ = windowH_;
+    updateDensityAndSafeArea();
+  }
+
+  // A browser knows its CSS pixels and safe-area insets; elsewhere the window's pixel ratio
+  // (a phone's SDL window is in pixels: its DPI tells) and the display's usable bounds.
+  void updateDensityAndSafeArea() {
+    float css[4], ratio = 1;
+    if (host::pageSafeArea(css, ratio)) {
+      density_ = ratio;
+      safeArea_ = {css[0] * ratio, css[1] * ratio, css[2] * ratio, css[3] * ratio};
+      return;
+    }
+    const float perWindowUnit = windowW_ > 0 ? static_cast<float>(width_) / windowW_ : 1.0f;
+    density_ = perWindowUnit;
+#ifdef __ANDROID__
+    float ddpi = 0;
+    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
+      density_ = ddpi / 160;
+#endif
+    safeArea_ = {};
+    // Only a full-screen window (a phone's) has parts a system bar may hide; a desktop window
+    // that reaches past the display is the user's to move.
+    if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP))) return;
+    SDL_Rect usable;
+    int x = 0, y = 0;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) != 0) return;
+    SDL_GetWindowPosition(window_, &x, &y);
+    auto inset = [&](int hidden) { return static_cast<float>(std::max(0, hidden)) * perWindowUnit; };
+    safeArea_ = {inset(usable.x - x), inset(usable.y - y), inset(x + windowW_ - (usable.x + usable.w)),
+                 inset(y + windowH_ - (usable.y + usable.h))};
   }
   // SDL's finger coordinates are 0..1 from the top-left; ours are pixels from the bottom-left.
   Vec2 fingerPixels(float x, float y) const { return {x * width_, (1 - y) * height_}; }
@@ -222,6 +263,8 @@ class WindowPresenter final : public Presenter {
   render::FontCache fonts_;
   render::DrawList list_;
   int width_ = 0, height_ = 0, windowW_ = 0, windowH_ = 0;
+  float density_ = 1;
+  Insets safeArea_;
   std::set<Finger> fingers_;
   Vec2 position_{};
   std::vector<unsigned char> frame_;

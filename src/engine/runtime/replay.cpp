@@ -75,7 +75,27 @@ Replay Replay::parse(const std::string& text, const std::string& label) {
     last = p.t;
     r.samples.push_back(p);
   }
+  if (auto focus = doc.find("focusLost"); focus != doc.end()) {
+    if (!focus->is_array()) throw bad("focusLost: expected an array of times");
+    double previous = 0;
+    for (size_t i = 0; i < focus->size(); ++i) {
+      const Json& t = (*focus)[i];
+      std::string where = "focusLost[" + std::to_string(i) + "]";
+      if (!t.is_number() || !std::isfinite(t.get<double>())) throw bad(where + ": expected a number");
+      const double at = t.get<double>();
+      if (at > kMaxSeconds) throw bad(where + ": more than a day into the replay");
+      if (at < 0 || at < previous) throw bad(where + ": times must not go backwards");
+      previous = at;
+      r.focusLost.push_back(at);
+    }
+  }
   return r;
+}
+
+double Replay::duration() const {
+  double end = samples.empty() ? 0 : samples.back().t;
+  if (!focusLost.empty()) end = std::max(end, focusLost.back());
+  return end;
 }
 
 void Replay::save(const std::string& file) const {
@@ -87,6 +107,10 @@ void Replay::save(const std::string& file) const {
                               {"x", std::round(s.position.x * 10) / 10},
                               {"y", std::round(s.position.y * 10) / 10},
                               {"down", s.down}});
+  if (!focusLost.empty()) {
+    doc["focusLost"] = Json::array();
+    for (double t : focusLost) doc["focusLost"].push_back(std::round(t * 1e4) / 1e4);
+  }
   // Written whole to a temporary and renamed into place: a full disk leaves the old file as it
   // was, never a short one.
   const std::string text = doc.dump(1) + "\n";
@@ -104,6 +128,19 @@ void ReplayPlayer::advance(double frameStart, float frameSeconds, Pointer& point
     const PointerSample& s = replay_.samples[next_++];
     pointer.addSample(s.position, s.down, static_cast<float>(std::max(0.0, s.t - frameStart)));
   }
+}
+
+}  // namespace hh
+
+namespace hh {
+
+bool ReplayPlayer::takeFocusLost(double t) {
+  bool lost = false;
+  while (nextFocus_ < replay_.focusLost.size() && replay_.focusLost[nextFocus_] <= t + 1e-6) {
+    ++nextFocus_;
+    lost = true;
+  }
+  return lost;
 }
 
 }  // namespace hh

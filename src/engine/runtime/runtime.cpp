@@ -44,6 +44,7 @@ struct Options {
   std::string replay, record, screenshot, trace, dataDir, assets;
   std::optional<uint64_t> seed;
   std::optional<std::pair<int, int>> screen;
+  std::optional<Insets> insets;
   bool help = false;
   bool version = false;
   std::vector<std::pair<const GameSetup::Option*, std::string>> gameOptions;
@@ -69,6 +70,19 @@ std::pair<int, int> parseSize(const std::string& opt, const std::string& v) {
   if (w <= 0 || h <= 0 || w > kMaxScreenSide || h > kMaxScreenSide)
     throw UsageError(opt + " expects a size from 1x1 to " + most + "x" + most + ", got '" + v + "'");
   return {static_cast<int>(w), static_cast<int>(h)};
+}
+
+Insets parseInsets(const std::string& opt, const std::string& v) {
+  long long n[4];
+  size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    size_t end = i < 3 ? v.find(',', at) : v.size();
+    if (end == std::string::npos) throw UsageError(opt + " expects LEFT,TOP,RIGHT,BOTTOM in pixels, got '" + v + "'");
+    n[i] = parseCount(opt, v.substr(at, end - at));
+    if (n[i] > kMaxScreenSide) throw UsageError(opt + " expects insets of at most " + std::to_string(kMaxScreenSide) + " pixels");
+    at = end + 1;
+  }
+  return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]), static_cast<float>(n[3])};
 }
 
 // A text from the command line as it may be shown on a terminal: no control characters.
@@ -139,6 +153,7 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
     else if (a == "--assets") o.assets = nonEmpty();
     else if (a == "--seed") o.seed = static_cast<uint64_t>(parseCount(a, value()));
     else if (a == "--screen") o.screen = parseSize(a, value());
+    else if (a == "--insets") o.insets = parseInsets(a, value());
     else {
       const GameSetup::Option* match = nullptr;
       for (const auto& g : setup.options)
@@ -178,6 +193,7 @@ void printHelp(const GameSetup& setup) {
       "  --screenshot FILE  write a PNG of the last drawn frame\n"
       "  --trace FILE       write one JSON line per frame: time, scene, buttons, scene state\n"
       "  --screen WxH       screen size in pixels (default %dx%d)\n"
+      "  --insets L,T,R,B   the screen's safe-area insets in pixels (as a notch would hide)\n"
       "  --fixed-delta      in a window too, 1/60 s per frame whatever the clock says\n"
       "  --data-dir DIR     the app's files directory (saves)\n"
       "  --assets DIR       the asset folder\n"
@@ -238,6 +254,14 @@ struct GameRun::Impl {
 
   void setUp();
   void readInput(World& world);
+  // The window's size, density and safe area; --insets stands in for the device's.
+  void takeWindowScreen() {
+    Screen& s = world->screen();
+    s.width = window->width();
+    s.height = window->height();
+    s.density = window->density();
+    s.safeArea = o.insets ? *o.insets : window->safeArea();
+  }
   bool frame();
   int finish();
 
@@ -284,12 +308,14 @@ void GameRun::Impl::setUp() {
   world->addSystem(std::make_unique<PhysicsWorld>());
   world->scenes().setBuildList(setup.buildList);
   world->scenes().builder = assets::buildScene;
-  world->screen() = {screen.first, screen.second};
+  world->screen().width = screen.first;
+  world->screen().height = screen.second;
+  if (o.insets) world->screen().safeArea = *o.insets;
 
   if (!o.headless) {
     window = createWindowPresenter({screen.first, screen.second, setup.appName});
     sound.emplace();
-    world->screen() = {window->width(), window->height()};
+    takeWindowScreen();
     if (!o.screenshot.empty()) keepFramesForScreenshot(*window);
     auto start = std::chrono::steady_clock::now();
     world->time().realtimeSource = [start] {
@@ -337,9 +363,13 @@ bool GameRun::Impl::frame() {
   input = {};
   if (window) {
     window->pollInput(*world, input, dt);
-    world->screen() = {window->width(), window->height()};
+    takeWindowScreen();
   }
   if (input.quit) return false;
+  // Before the frame's clocks advance, so a pause takes the whole frame.
+  if (player && player->takeFocusLost(world->time().unscaledTime)) input.focusLost = true;
+  if (input.focusLost && !o.record.empty()) recorder.replay().focusLost.push_back(world->time().unscaledTime);
+  if (input.focusLost && setup.onFocusLost) setup.onFocusLost(*world);
   if (input.back && !(setup.onBack && setup.onBack(*world))) return false;
   FrameHooks hooks;
   hooks.input = [this](World& w) { readInput(w); };

@@ -23,6 +23,8 @@ struct GameSetup {
   std::function<void(World&)> startupHook;  // once, before the first scene loads
   // Back (Escape / the back button): true when the game handled it, otherwise the game quits.
   std::function<bool(World&)> onBack;
+  // The window lost focus or went to the background (or a replay says so), before the frame.
+  std::function<void(World&)> onFocusLost;
   // Fields of the closing line that belong to the game rather than to one component.
   std::function<void(World&, ReportFields&)> report;
 

@@ -32,6 +32,7 @@ class JumpScene {
   // One physics step per frame.
   void steps(int n) { run(n, world.time().fixedDeltaTime); }
 
+  TestFilesDirectory files{"jump-scene"};  // the best height and the hint are stored
   hh::World world;
   GameController* game = nullptr;
   PlayerController* player = nullptr;
