@@ -12,15 +12,18 @@ struct Curve {
   SimpleEasing::EasingFunc f;
 };
 
-#define HH_CURVE(Name) Curve{#Name, SimpleEasing::Name}
+#define HH_CURVE(Name)        \
+  Curve {                     \
+#Name, SimpleEasing::Name \
+  }
 const std::array kCurves = {
-    HH_CURVE(Liner),      HH_CURVE(QuadIn),      HH_CURVE(QuadOut),      HH_CURVE(QuadInOut),
-    HH_CURVE(CubicIn),    HH_CURVE(CubicOut),    HH_CURVE(CubicInOut),   HH_CURVE(QuartIn),
-    HH_CURVE(QuartOut),   HH_CURVE(QuartInOut),  HH_CURVE(QuintIn),      HH_CURVE(QuintOut),
-    HH_CURVE(QuintInOut), HH_CURVE(SineIn),      HH_CURVE(SineOut),      HH_CURVE(SineInOut),
-    HH_CURVE(BackIn),     HH_CURVE(BackOut),     HH_CURVE(BackInOut),    HH_CURVE(CircIn),
-    HH_CURVE(CircOut),    HH_CURVE(CircInOut),   HH_CURVE(BounceIn),     HH_CURVE(BounceOut),
-    HH_CURVE(BounceInOut), HH_CURVE(ElasticIn),  HH_CURVE(ElasticOut),   HH_CURVE(ElasticInOut),
+    HH_CURVE(Liner),       HH_CURVE(QuadIn),     HH_CURVE(QuadOut),    HH_CURVE(QuadInOut),
+    HH_CURVE(CubicIn),     HH_CURVE(CubicOut),   HH_CURVE(CubicInOut), HH_CURVE(QuartIn),
+    HH_CURVE(QuartOut),    HH_CURVE(QuartInOut), HH_CURVE(QuintIn),    HH_CURVE(QuintOut),
+    HH_CURVE(QuintInOut),  HH_CURVE(SineIn),     HH_CURVE(SineOut),    HH_CURVE(SineInOut),
+    HH_CURVE(BackIn),      HH_CURVE(BackOut),    HH_CURVE(BackInOut),  HH_CURVE(CircIn),
+    HH_CURVE(CircOut),     HH_CURVE(CircInOut),  HH_CURVE(BounceIn),   HH_CURVE(BounceOut),
+    HH_CURVE(BounceInOut), HH_CURVE(ElasticIn),  HH_CURVE(ElasticOut), HH_CURVE(ElasticInOut),
 };
 #undef HH_CURVE
 

@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include "app/app_info.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
-#include "app/app_info.h"
 #include "game_registry.h"
 
 namespace {
@@ -47,7 +47,8 @@ struct Spinner : Component {
 
 void BM_FrameOf1000Objects(benchmark::State& state) {
   World world;
-  for (int i = 0; i < 1000; ++i) world.createObject("o" + std::to_string(i)).addComponent<Spinner>();
+  for (int i = 0; i < 1000; ++i)
+    world.createObject("o" + std::to_string(i)).addComponent<Spinner>();
   world.frame(1.0f / 60);
   for (auto _ : state) world.frame(1.0f / 60);
 }
@@ -71,7 +72,10 @@ std::string sceneOf(int n) {
 }
 
 void BM_Load200ObjectScene(benchmark::State& state) {
-  ComponentRegistry::instance().add<Marker>("BenchMarker").field("weight", &Marker::weight).field("next", &Marker::next);
+  ComponentRegistry::instance()
+      .add<Marker>("BenchMarker")
+      .field("weight", &Marker::weight)
+      .field("next", &Marker::next);
   std::string text = sceneOf(200);
   for (auto _ : state) {
     World world;

@@ -31,14 +31,16 @@ void BM_ReplayFrames(benchmark::State& state) {
   const hh::Replay replay = handhold::bench::loadReplay(name);
   std::vector<double> frameMicros;
   double simulated = 0, wall = 0, best = 0;
-  auto dir = std::filesystem::temp_directory_path() / ("handhold-grip-bench-" + std::to_string(::getpid()));
+  auto dir = std::filesystem::temp_directory_path() /
+             ("handhold-grip-bench-" + std::to_string(::getpid()));
 
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove_all(dir);
     hh::files::setFilesDirectoryOverride(dir.string());
     handhold::DataSerializer::TestHooks::resetInstance();
-    handhold::DataSerializer::SetData(handhold::SceneLoader::DataKey::PlayLevel, int32_t{level}, true);
+    handhold::DataSerializer::SetData(handhold::SceneLoader::DataKey::PlayLevel, int32_t{level},
+                                      true);
     auto run = std::make_unique<handhold::bench::ReplayRun>("GripPlay", replay);
     state.ResumeTiming();
 

@@ -53,7 +53,8 @@ BENCHMARK(BM_WallBuildingStep)->Args({10, 40, 2})->Args({10, 48, 2})->Unit(bench
 void BM_JumpReplayFrames(benchmark::State& state) {
   const bool catchReplay = state.range(0) == 0;
   handhold::bench::registerEverything();
-  const hh::Replay replay = handhold::bench::loadReplay(catchReplay ? "jump-catch.json" : "jump-fall.json");
+  const hh::Replay replay =
+      handhold::bench::loadReplay(catchReplay ? "jump-catch.json" : "jump-fall.json");
   std::vector<double> frameMicros;
   double simulated = 0, wall = 0;
   for (auto _ : state) {
@@ -66,8 +67,10 @@ void BM_JumpReplayFrames(benchmark::State& state) {
     simulated += run->simulatedSeconds();
 
     state.PauseTiming();
-    const handhold::PlayerController* climber = run->world().findFirst<handhold::PlayerController>();
-    const auto want = catchReplay ? handhold::PlayerController::State::Hanging : handhold::PlayerController::State::Dead;
+    const handhold::PlayerController* climber =
+        run->world().findFirst<handhold::PlayerController>();
+    const auto want = catchReplay ? handhold::PlayerController::State::Hanging
+                                  : handhold::PlayerController::State::Dead;
     if (!climber || climber->state() != want) {
       state.SkipWithError("the fling did not end as its replay says");
       break;

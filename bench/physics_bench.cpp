@@ -52,7 +52,10 @@ void BM_ClimberStep(benchmark::State& state) {
   for (auto _ : state) scene.physics.physicsStep(0.02f);
   benchmark::DoNotOptimize(scene.body.part(climber::kPelvis).position());
 }
-BENCHMARK(BM_ClimberStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ClimberStep)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_Raycast100Colliders(benchmark::State& state) {
   log::setEcho(false);
@@ -63,8 +66,10 @@ void BM_Raycast100Colliders(benchmark::State& state) {
     SceneObject& o = world.createObject("Hold" + std::to_string(i));
     o.setLayer(i % 4 == 0 ? kGripLayer : layers::kDefault);
     o.transform().setPosition({static_cast<float>(i % 10) - 4.5f, static_cast<float>(i / 10), 0});
-    if (i % 2) o.addComponent<BoxCollider>().setSize({0.4f, 0.4f, 0.4f});
-    else o.addComponent<SphereCollider>().setRadius(0.2f);
+    if (i % 2)
+      o.addComponent<BoxCollider>().setSize({0.4f, 0.4f, 0.4f});
+    else
+      o.addComponent<SphereCollider>().setRadius(0.2f);
     if (i % 3 == 0) o.addComponent<RigidBody>().setKinematic(true);
   }
   SceneObject& wall = world.createObject("Wall");
@@ -76,8 +81,9 @@ void BM_Raycast100Colliders(benchmark::State& state) {
   // Rays from the camera side through a spread of points; about half hit a hold.
   std::vector<Ray> rays;
   for (int i = 0; i < 64; ++i)
-    rays.push_back({{static_cast<float>(i % 8) * 1.1f - 4.0f, static_cast<float>(i / 8) * 1.2f + 0.1f, -10},
-                    {0, 0, 1}});
+    rays.push_back(
+        {{static_cast<float>(i % 8) * 1.1f - 4.0f, static_cast<float>(i / 8) * 1.2f + 0.1f, -10},
+         {0, 0, 1}});
   size_t k = 0, hits = 0;
   uint32_t mask = ~layers::bit(kGripLayer);
   for (auto _ : state) {

@@ -10,12 +10,12 @@
 #include "app/scene_loader.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
+#include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "engine/render/camera.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/font.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/platform/files.h"
 #include "engine/ui/ui.h"
 #include "game_registry.h"
 #include "store/data_serializer.h"
@@ -113,11 +113,14 @@ void sceneDrawCalls(benchmark::State& state, const char* scene, int level) {
   registerUiComponents();
   handhold::registerGameComponents();
   log::setEcho(false);
-  auto dir = std::filesystem::temp_directory_path() / ("handhold-render-bench-" + std::to_string(::getpid()));
+  auto dir = std::filesystem::temp_directory_path() /
+             ("handhold-render-bench-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   files::setFilesDirectoryOverride(dir.string());
   handhold::DataSerializer::TestHooks::resetInstance();
-  if (level) handhold::DataSerializer::SetData(handhold::SceneLoader::DataKey::PlayLevel, int32_t{level}, true);
+  if (level)
+    handhold::DataSerializer::SetData(handhold::SceneLoader::DataKey::PlayLevel, int32_t{level},
+                                      true);
   {
     World world;
     world.screen() = {1080, 2160};
@@ -129,14 +132,17 @@ void sceneDrawCalls(benchmark::State& state, const char* scene, int level) {
     render::DrawList list;
     for (auto _ : state) render::buildDrawList(world, fonts, list);
     state.counters["draw_calls"] = list.drawCalls();
-    state.counters["shadow_calls"] = list.drawCalls() - static_cast<int>(list.batches.size() + list.uiBatches.size());
+    state.counters["shadow_calls"] =
+        list.drawCalls() - static_cast<int>(list.batches.size() + list.uiBatches.size());
     state.counters["objects"] = static_cast<double>(world.objects().size());
   }
   handhold::DataSerializer::TestHooks::resetInstance();
   files::setFilesDirectoryOverride("");
   std::filesystem::remove_all(dir);
 }
-void BM_SceneDrawCalls(benchmark::State& state, const char* scene) { sceneDrawCalls(state, scene, 0); }
+void BM_SceneDrawCalls(benchmark::State& state, const char* scene) {
+  sceneDrawCalls(state, scene, 0);
+}
 void BM_GripLevelDrawCalls(benchmark::State& state) {
   sceneDrawCalls(state, "GripPlay", static_cast<int>(state.range(0)));
 }

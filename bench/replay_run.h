@@ -28,7 +28,8 @@ inline void registerEverything() {
   hh::log::setEcho(false);
   // Clears and records are stored: in a folder of the benchmark's own, not the player's saves.
   hh::files::setFilesDirectoryOverride(
-      (std::filesystem::temp_directory_path() / ("handhold-bench-" + std::to_string(::getpid()))).string());
+      (std::filesystem::temp_directory_path() / ("handhold-bench-" + std::to_string(::getpid())))
+          .string());
   hh::registerRenderComponents();
   hh::registerUiComponents();
   registerGameComponents();
@@ -42,7 +43,8 @@ inline hh::Replay loadReplay(const std::string& file) {
 class ReplayRun {
  public:
   ReplayRun(const std::string& scene, const hh::Replay& replay)
-      : world_(std::make_unique<hh::World>()), player_(replay),
+      : world_(std::make_unique<hh::World>()),
+        player_(replay),
         frames_(static_cast<int>((replay.duration() + 1.0) * 60)) {
     world_->scenes().setBuildList(buildList());
     world_->scenes().builder = hh::assets::buildScene;
@@ -59,7 +61,8 @@ class ReplayRun {
       if (paced) std::this_thread::sleep_until(start + std::chrono::microseconds(f * 1000000 / 60));
       const auto t0 = std::chrono::steady_clock::now();
       frame();
-      frameMicros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+      frameMicros.push_back(
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
@@ -71,7 +74,8 @@ class ReplayRun {
  private:
   void frame() { world_->frame(1.0f / 60.0f, hooks_); }
   void readInput(hh::World& w) {
-    player_.advance(w.time().unscaledTime - w.time().unscaledDeltaTime, w.time().unscaledDeltaTime, w.pointer());
+    player_.advance(w.time().unscaledTime - w.time().unscaledDeltaTime, w.time().unscaledDeltaTime,
+                    w.pointer());
   }
 
   std::unique_ptr<hh::World> world_;
@@ -81,10 +85,13 @@ class ReplayRun {
 };
 
 // Median, 99th percentile and worst frame, and simulated over wall time.
-inline void reportFrames(benchmark::State& state, std::vector<double> frameMicros, double simulated, double wall) {
+inline void reportFrames(benchmark::State& state, std::vector<double> frameMicros, double simulated,
+                         double wall) {
   if (frameMicros.empty()) return;
   std::sort(frameMicros.begin(), frameMicros.end());
-  auto at = [&](double q) { return frameMicros[static_cast<size_t>(q * static_cast<double>(frameMicros.size() - 1))]; };
+  auto at = [&](double q) {
+    return frameMicros[static_cast<size_t>(q * static_cast<double>(frameMicros.size() - 1))];
+  };
   state.counters["frame_us_median"] = at(0.5);
   state.counters["frame_us_p99"] = at(0.99);
   state.counters["frame_us_max"] = frameMicros.back();

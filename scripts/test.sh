@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/check-includes.py  # no include points up the layers (docs/architecture.md)
+./scripts/check-format.sh    # the sources follow .clang-format
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DHANDHOLD_WERROR=ON >/dev/null

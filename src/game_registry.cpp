@@ -39,12 +39,13 @@ const std::vector<Mode>& modes() {
 void nameModeLayers(const std::vector<Mode>& table) {
   for (const Mode& mode : table)
     for (const ModeLayer& layer : mode.layers) {
-      std::string what = mode.scene + " names layer " + std::to_string(layer.number) + " '" +
-                         layer.name + "'";
+      std::string what =
+          mode.scene + " names layer " + std::to_string(layer.number) + " '" + layer.name + "'";
       if (layer.number < 0 || layer.number >= hh::layers::kCount || layer.name.empty())
         throw std::logic_error(what + ": no such layer");
       const std::string& now = hh::layers::layerToName(layer.number);
-      if (!now.empty() && now != layer.name) throw std::logic_error(what + ", but it is '" + now + "'");
+      if (!now.empty() && now != layer.name)
+        throw std::logic_error(what + ", but it is '" + now + "'");
       int named = hh::layers::nameToLayer(layer.name);
       if (named >= 0 && named != layer.number)
         throw std::logic_error(what + ", but layer " + std::to_string(named) + " has that name");

@@ -18,9 +18,9 @@ struct ModeLayer {
 };
 
 struct Mode {
-  std::string scene;           // its scene file, and its name in the build list
-  std::string titleLabel;      // the text of its button on the title
-  hh::Color buttonColor;       // and the button's colour
+  std::string scene;       // its scene file, and its name in the build list
+  std::string titleLabel;  // the text of its button on the title
+  hh::Color buttonColor;   // and the button's colour
   void (*registerComponents)();
   std::vector<ModeLayer> layers;
   std::vector<hh::GameSetup::Option> options;  // command-line options of its own

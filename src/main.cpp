@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
   setup.version = HANDHOLD_VERSION;
   setup.registerComponents = handhold::registerGameComponents;
   setup.startupHook = [](hh::World& world) { handhold::AppInitializer::Initialize(world); };
-  setup.onBack = [](hh::World& world) { return hh::host::backDone(handhold::TitleMenu::handleBack(world)); };
+  setup.onBack = [](hh::World& world) {
+    return hh::host::backDone(handhold::TitleMenu::handleBack(world));
+  };
   setup.onFocusLost = [](hh::World& world) {
     if (handhold::PauseMenu* menu = handhold::PauseMenu::of(world)) menu->pause();
   };

@@ -131,10 +131,12 @@ int dump(const std::string& file, const DataSerializer::DataSerializerConfig& cf
   try {
     v = handhold::nrbf::decode(payload, &records);
   } catch (...) {
-    for (const auto& r : records) std::printf("  @%zu %s\n", r.offset, escapeControls(r.text).c_str());
+    for (const auto& r : records)
+      std::printf("  @%zu %s\n", r.offset, escapeControls(r.text).c_str());
     throw;
   }
-  for (const auto& r : records) std::printf("  @%zu %s\n", r.offset, escapeControls(r.text).c_str());
+  for (const auto& r : records)
+    std::printf("  @%zu %s\n", r.offset, escapeControls(r.text).c_str());
   std::printf("value: %s %s\n", v.typeName().c_str(), escapeControls(v.toString()).c_str());
   return 0;
 }
@@ -224,7 +226,9 @@ int run(const std::vector<std::string>& args) {
     // The file goes without being decoded, so a key that no longer reads can still be removed.
     const std::string path = DataSerializer::GetFilePath(pos[1]);
     const std::string aside = DataSerializer::RemoveFile(path);
-    if (!aside.empty()) std::fprintf(stderr, "handhold-save: %s was not a file; moved aside to %s\n", path.c_str(), aside.c_str());
+    if (!aside.empty())
+      std::fprintf(stderr, "handhold-save: %s was not a file; moved aside to %s\n", path.c_str(),
+                   aside.c_str());
   }
   return 0;
 }

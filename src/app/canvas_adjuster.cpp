@@ -13,7 +13,8 @@ void CanvasAdjuster::onCreate() {
   hh::CanvasScaler* scaler = object().getComponent<hh::CanvasScaler>();
   // The advertising network's own canvas keeps its settings.
   if (object().name() == "~IronSource") return;
-  if (!scaler) throw std::logic_error("CanvasAdjuster on '" + object().name() + "' needs a CanvasScaler");
+  if (!scaler)
+    throw std::logic_error("CanvasAdjuster on '" + object().name() + "' needs a CanvasScaler");
   scaler->matchWidthOrHeight = 0;
 }
 

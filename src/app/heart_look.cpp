@@ -21,8 +21,12 @@ bool heart(float x, float y) {
 
 // The crack: a zigzag down from the notch at the top, x as a function of y.
 float crackX(float y) {
-  static constexpr std::array<std::array<float, 2>, 6> kPoints{
-      {{0.0f, 0.75f}, {-0.16f, 0.4f}, {0.13f, 0.05f}, {-0.12f, -0.3f}, {0.06f, -0.62f}, {0.0f, -1.0f}}};
+  static constexpr std::array<std::array<float, 2>, 6> kPoints{{{0.0f, 0.75f},
+                                                                {-0.16f, 0.4f},
+                                                                {0.13f, 0.05f},
+                                                                {-0.12f, -0.3f},
+                                                                {0.06f, -0.62f},
+                                                                {0.0f, -1.0f}}};
   if (y >= kPoints.front()[1]) return kPoints.front()[0];
   for (size_t i = 1; i < kPoints.size(); ++i)
     if (y >= kPoints[i][1]) {
@@ -70,7 +74,8 @@ std::shared_ptr<hh::Texture> HeartLook::shape(int band) {
       int hits = 0;
       for (int sy = 0; sy < 4; ++sy)
         for (int sx = 0; sx < 4; ++sx)
-          hits += inside(band, (x + (sx + 0.5f) / 4) / size * 2 - 1, (y + (sy + 0.5f) / 4) / size * 2 - 1);
+          hits += inside(band, (x + (sx + 0.5f) / 4) / size * 2 - 1,
+                         (y + (sy + 0.5f) / 4) / size * 2 - 1);
       px[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<uint8_t>(hits * 255 / 16);
     }
   t->setPixels(px);
@@ -84,7 +89,8 @@ HeartLook& HeartLook::attach(hh::SceneObject& heart, hh::Image& fill, hh::Image&
   look.fill_ = &fill;
   look.outline_ = &outline;
   const hh::Color clear{kPulse.r, kPulse.g, kPulse.b, 0};
-  hh::RectTransform& ring = ui_build::rect(heart, "Pulse", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {210, 210}}, &clear);
+  hh::RectTransform& ring =
+      ui_build::rect(heart, "Pulse", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {210, 210}}, &clear);
   look.pulse_ = ring.object().getComponent<hh::Image>();
   look.pulse_->setTexture(hh::Texture::load("ring"));
   return look;

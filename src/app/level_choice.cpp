@@ -39,35 +39,45 @@ std::string LevelChoice::bestText(float metres) {
 void LevelChoice::onCreate() {
   using ui_build::Box;
   hh::SceneObject& here = object();
-  ui_build::button(here, "LevelsButton", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, buttonY}, {640, 150}}, "Levels", kLevels,
-                   [this] { open(); });
-  progress_ = &ui_build::label(here, "Progress", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, buttonY - 130}, {900, 70}}, "", 44,
+  ui_build::button(here, "LevelsButton", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, buttonY}, {640, 150}},
+                   "Levels", kLevels, [this] { open(); });
+  progress_ = &ui_build::label(here, "Progress",
+                               {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, buttonY - 130}, {900, 70}}, "", 44,
                                {0.9f, 0.9f, 0.95f, 1});
-  best_ = &ui_build::label(here, "BestJump", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, buttonY - 195}, {900, 70}}, "", 44,
+  best_ = &ui_build::label(here, "BestJump",
+                           {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, buttonY - 195}, {900, 70}}, "", 44,
                            {0.9f, 0.9f, 0.95f, 1});
 
   // A canvas of its own, over the title's buttons.
   hh::SceneObject& canvas = ui_build::canvas(world(), "LevelCanvas", 20);
   canvas.transform().setParent(&transform(), false);
-  panel_ = &ui_build::rect(canvas, "LevelPanel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, &kShade).object();
-  panel_->getComponent<hh::Image>()->setRaycastTarget(true);  // the title's buttons stay out of reach
-  hh::SceneObject& card = ui_build::rect(SafeArea::under(*panel_), "Card", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {860, 1420}}, &kCard).object();
-  ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -110}, {800, 120}}, "Choose a level", 80, kInk);
+  panel_ =
+      &ui_build::rect(canvas, "LevelPanel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, &kShade).object();
+  panel_->getComponent<hh::Image>()->setRaycastTarget(
+      true);  // the title's buttons stay out of reach
+  hh::SceneObject& card = ui_build::rect(SafeArea::under(*panel_), "Card",
+                                         {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {860, 1420}}, &kCard)
+                              .object();
+  ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -110}, {800, 120}}, "Choose a level",
+                  80, kInk);
   for (int level = 1; level <= Progress::kLevels; ++level) {
     const float y = 560 - 185.0f * level;
     hh::EventTrigger& b = ui_build::button(card, "Level" + std::to_string(level) + "Button",
                                            {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, y}, {680, 150}},
-                                           "Level " + std::to_string(level), kLocked, [this, level] { choose(level); });
+                                           "Level " + std::to_string(level), kLocked,
+                                           [this, level] { choose(level); });
     // The label to the left, the state to the right: told apart by words, not only by colour.
     auto* label = b.object().getComponentsInChildren<hh::Text>().front();
     label->setAlignment(hh::Text::Alignment::MiddleLeft);
     label->rectTransform().setOffsetMin({40, 0});
-    hh::Text& status = ui_build::label(b.object(), "State", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, "", 44, kWhite);
+    hh::Text& status =
+        ui_build::label(b.object(), "State", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, "", 44, kWhite);
     status.setAlignment(hh::Text::Alignment::MiddleRight);
     status.rectTransform().setOffsetMax({-40, 0});
     levels_.push_back({&b.object(), &status});
   }
-  ui_build::button(card, "BackButton", {{0.5f, 0}, {0.5f, 0}, {0, 120}, {420, 130}}, "Back", kBack, [this] { close(); });
+  ui_build::button(card, "BackButton", {{0.5f, 0}, {0.5f, 0}, {0, 120}, {420, 130}}, "Back", kBack,
+                   [this] { close(); });
   panel_->setActive(false);
   refresh();
 }
@@ -90,9 +100,13 @@ void LevelChoice::open() {
   panel_->setActive(true);
 }
 
-void LevelChoice::close() { panel_->setActive(false); }
+void LevelChoice::close() {
+  panel_->setActive(false);
+}
 
-bool LevelChoice::isOpen() const { return panel_->activeSelf(); }
+bool LevelChoice::isOpen() const {
+  return panel_->activeSelf();
+}
 
 bool LevelChoice::choose(int level) {
   if (Fade::IsFading(world()) || !Progress::choose(level)) return false;

@@ -34,12 +34,14 @@ void PauseMenu::onCreate() {
                  .object();
   button_->getComponentsInChildren<hh::Text>().front()->setFontSize(40);
 
-  panel_ = &ui_build::rect(canvas, "PausePanel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, &kShade).object();
+  panel_ =
+      &ui_build::rect(canvas, "PausePanel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, &kShade).object();
   // The shade takes the presses around the card, so nothing under it is tapped by mistake.
   panel_->getComponent<hh::Image>()->setRaycastTarget(true);
   // Low on the screen, so the climber stays in view above it, as the end panels do.
-  hh::SceneObject& card =
-      ui_build::rect(SafeArea::under(*panel_), "Card", {{0.5f, 0}, {0.5f, 0}, {0, 90}, {860, 760}}, &kCard).object();
+  hh::SceneObject& card = ui_build::rect(SafeArea::under(*panel_), "Card",
+                                         {{0.5f, 0}, {0.5f, 0}, {0, 90}, {860, 760}}, &kCard)
+                              .object();
   card.getComponent<hh::RectTransform>()->pivot = {0.5f, 0};
   ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -95}, {800, 120}}, "Paused", 88, kInk);
   auto leave = [this](bool restart) {
@@ -50,12 +52,12 @@ void PauseMenu::onCreate() {
     else
       Fade::LoadScene(world(), TitleMenu::sceneName);
   };
-  ui_build::button(card, "ResumeButton", {{0.5f, 1}, {0.5f, 1}, {0, -265}, {600, 140}}, "Resume", kResume,
-                   [this] { resume(); });
-  ui_build::button(card, "RestartButton", {{0.5f, 1}, {0.5f, 1}, {0, -435}, {600, 140}}, "Restart", kRestart,
-                   [leave] { leave(true); });
-  ui_build::button(card, "TitleButton", {{0.5f, 1}, {0.5f, 1}, {0, -605}, {600, 140}}, "Title", kTitle,
-                   [leave] { leave(false); });
+  ui_build::button(card, "ResumeButton", {{0.5f, 1}, {0.5f, 1}, {0, -265}, {600, 140}}, "Resume",
+                   kResume, [this] { resume(); });
+  ui_build::button(card, "RestartButton", {{0.5f, 1}, {0.5f, 1}, {0, -435}, {600, 140}}, "Restart",
+                   kRestart, [leave] { leave(true); });
+  ui_build::button(card, "TitleButton", {{0.5f, 1}, {0.5f, 1}, {0, -605}, {600, 140}}, "Title",
+                   kTitle, [leave] { leave(false); });
   panel_->setActive(false);
 }
 
@@ -103,9 +105,13 @@ void PauseMenu::back() {
   Fade::LoadScene(world(), TitleMenu::sceneName);
 }
 
-void PauseMenu::addTraceFields(hh::ReportFields& fields) const { fields.setBool("paused", paused_); }
+void PauseMenu::addTraceFields(hh::ReportFields& fields) const {
+  fields.setBool("paused", paused_);
+}
 
-PauseMenu* PauseMenu::of(hh::World& world) { return world.findFirst<PauseMenu>(); }
+PauseMenu* PauseMenu::of(hh::World& world) {
+  return world.findFirst<PauseMenu>();
+}
 
 bool PauseMenu::isPaused(hh::World& world) {
   const PauseMenu* menu = of(world);

@@ -31,7 +31,6 @@ class PauseMenu : public hh::Component {
   // Whether the world's play is paused.
   static bool isPaused(hh::World& world);
 
-
  private:
   hh::SceneObject* panel_ = nullptr;
   hh::SceneObject* button_ = nullptr;

@@ -12,10 +12,12 @@ std::optional<int32_t> Progress::readCleared() {
   try {
     return DataSerializer::GetData<int32_t>(ClearedKey, 0);
   } catch (const FileSystemError& e) {
-    hh::log::error(std::string("cannot read \"") + ClearedKey + "\", leaving it as it is: " + e.what());
+    hh::log::error(std::string("cannot read \"") + ClearedKey +
+                   "\", leaving it as it is: " + e.what());
     return std::nullopt;
   } catch (const std::exception& e) {
-    hh::log::error(std::string("cannot read \"") + ClearedKey + "\", counting none cleared: " + e.what());
+    hh::log::error(std::string("cannot read \"") + ClearedKey +
+                   "\", counting none cleared: " + e.what());
     return 0;
   }
 }
@@ -49,7 +51,8 @@ bool Progress::choose(int level) {
   try {
     DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{level}, true);
   } catch (const std::exception& e) {
-    hh::log::error(std::string("cannot store \"") + SceneLoader::DataKey::PlayLevel + "\": " + e.what());
+    hh::log::error(std::string("cannot store \"") + SceneLoader::DataKey::PlayLevel +
+                   "\": " + e.what());
     return false;
   }
   return true;
@@ -64,7 +67,8 @@ std::optional<float> readBest() {
     const float best = DataSerializer::GetData<float>(key, 0.0f);
     // A flipped bit can make any float; a best is a finite height of 0 or more.
     if (best >= 0 && best < 1e6f) return best;
-    hh::log::error(std::string("stored \"") + key + "\" " + std::to_string(best) + " is no height, using 0");
+    hh::log::error(std::string("stored \"") + key + "\" " + std::to_string(best) +
+                   " is no height, using 0");
   } catch (const FileSystemError& e) {
     hh::log::error(std::string("cannot read \"") + key + "\", leaving it as it is: " + e.what());
     return std::nullopt;
@@ -76,7 +80,9 @@ std::optional<float> readBest() {
 
 }  // namespace
 
-float Progress::readBestHeight() { return readBest().value_or(0.0f); }
+float Progress::readBestHeight() {
+  return readBest().value_or(0.0f);
+}
 
 float Progress::offerHeight(float metres) {
   const std::optional<float> best = readBest();

@@ -16,7 +16,9 @@ class Progress {
   // The stored bits; 0 for an absent or damaged key (logged), nothing when the file system
   // refused the read.
   static std::optional<int32_t> readCleared();
-  static bool isCleared(int32_t bits, int level) { return level >= 1 && level <= kLevels && (bits >> (level - 1)) & 1; }
+  static bool isCleared(int32_t bits, int level) {
+    return level >= 1 && level <= kLevels && (bits >> (level - 1)) & 1;
+  }
   static int clearedCount(int32_t bits);
   static bool allCleared(int32_t bits) { return clearedCount(bits) == kLevels; }
   // Level 1 always; another once cleared.

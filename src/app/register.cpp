@@ -7,8 +7,8 @@
 #include "app/setting_toggle.h"
 #include "app/title_menu.h"
 #include "engine/assets/registry.h"
-#include "engine/ui/graphic.h"
 #include "engine/ui/event_trigger.h"
+#include "engine/ui/graphic.h"
 
 namespace handhold {
 

@@ -19,7 +19,8 @@ void SafeArea::fit() {
 }
 
 hh::SceneObject& SafeArea::under(hh::SceneObject& parent) {
-  hh::SceneObject& o = ui_build::rect(parent, "SafeArea", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}).object();
+  hh::SceneObject& o =
+      ui_build::rect(parent, "SafeArea", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}).object();
   o.addComponent<SafeArea>().fit();
   return o;
 }

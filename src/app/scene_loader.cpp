@@ -16,12 +16,15 @@ namespace handhold {
 namespace {
 
 std::string levelRange() {
-  return "a level from " + std::to_string(SceneLoader::defaultLevel) + " to " + std::to_string(SceneLoader::maxLevel);
+  return "a level from " + std::to_string(SceneLoader::defaultLevel) + " to " +
+         std::to_string(SceneLoader::maxLevel);
 }
 
 // The counter wraps past the largest int32 as the original's unchecked addition does, and
 // that wrapped value is what gets stored.
-int32_t wrappingIncrement(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) + 1u); }
+int32_t wrappingIncrement(int32_t v) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v) + 1u);
+}
 
 }  // namespace
 
@@ -35,8 +38,8 @@ std::optional<int32_t> SceneLoader::readLevelKey(const char* key) {
     hh::log::error(std::string("cannot read \"") + key + "\", leaving it as it is: " + e.what());
     return std::nullopt;
   } catch (const std::exception& e) {
-    hh::log::error(std::string("cannot read \"") + key + "\", using " + std::to_string(defaultLevel) + ": " +
-                   e.what());
+    hh::log::error(std::string("cannot read \"") + key + "\", using " +
+                   std::to_string(defaultLevel) + ": " + e.what());
     return defaultLevel;
   }
 }
@@ -44,8 +47,8 @@ std::optional<int32_t> SceneLoader::readLevelKey(const char* key) {
 // One flipped bit can turn a stored level into a number no template has.
 int32_t SceneLoader::levelTemplateNumber(int32_t stored) {
   if (stored >= defaultLevel && stored <= maxLevel) return stored;
-  hh::log::error(std::string("stored \"") + DataKey::PlayLevel + "\" " + std::to_string(stored) + " is not " +
-                 levelRange() + ", using " + std::to_string(defaultLevel));
+  hh::log::error(std::string("stored \"") + DataKey::PlayLevel + "\" " + std::to_string(stored) +
+                 " is not " + levelRange() + ", using " + std::to_string(defaultLevel));
   return defaultLevel;
 }
 
@@ -67,7 +70,9 @@ void SceneLoader::progressLevel(hh::World& world) {
   }
 }
 
-void SceneLoader::loadNext(hh::World& world) { Fade::LoadScene(world, world.scenes().activeIndex()); }
+void SceneLoader::loadNext(hh::World& world) {
+  Fade::LoadScene(world, world.scenes().activeIndex());
+}
 
 std::string SceneLoader::levelResourcePath(int level) {
   // Zero-padded to three digits after the sign, as "-005" for -5.
@@ -107,7 +112,8 @@ hh::GameSetup::Option SceneLoader::levelOption() {
   auto store = [](hh::World& world, const std::string& value) {
     int level = 0;
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), level);
-    if (ec != std::errc() || end != value.data() + value.size() || level < defaultLevel || level > maxLevel)
+    if (ec != std::errc() || end != value.data() + value.size() || level < defaultLevel ||
+        level > maxLevel)
       throw std::invalid_argument("expects " + levelRange() + ", got '" + value + "'");
     try {
       DataSerializer::SetData(DataKey::PlayLevel, int32_t{level}, true);
@@ -115,8 +121,9 @@ hh::GameSetup::Option SceneLoader::levelOption() {
       SaveNotice::saveFailed(world, DataKey::PlayLevel, e);
     }
   };
-  return {"--level", "N", "store the level to play (" + std::to_string(defaultLevel) + " to " +
-                              std::to_string(maxLevel) + ") before the game starts",
+  return {"--level", "N",
+          "store the level to play (" + std::to_string(defaultLevel) + " to " +
+              std::to_string(maxLevel) + ") before the game starts",
           store};
 }
 

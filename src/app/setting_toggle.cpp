@@ -14,7 +14,8 @@ std::string SettingToggle::text(const std::string& setting, bool on) {
 }
 
 bool SettingToggle::stored() const {
-  return setting == "vibration" ? Sounds::loadVibrationSetting(world()) : Sounds::loadSetting(world());
+  return setting == "vibration" ? Sounds::loadVibrationSetting(world())
+                                : Sounds::loadSetting(world());
 }
 
 void SettingToggle::store(bool on) const {
@@ -26,12 +27,14 @@ void SettingToggle::store(bool on) const {
 
 void SettingToggle::onStart() {
   if (setting != "sound" && setting != "vibration")
-    throw std::invalid_argument("setting must be \"sound\" or \"vibration\", not \"" + setting + "\"");
+    throw std::invalid_argument("setting must be \"sound\" or \"vibration\", not \"" + setting +
+                                "\"");
   label->setText(text(setting, stored()));
   auto entry = std::make_shared<hh::EventTrigger::Entry>();
   entry->eventID = hh::EventType::PointerClick;
   entry->callback.push_back([this](const hh::PointerEventData&) {
-    const bool on = !(setting == "vibration" ? Sounds::vibrationOn(world()) : Sounds::isOn(world()));
+    const bool on =
+        !(setting == "vibration" ? Sounds::vibrationOn(world()) : Sounds::isOn(world()));
     store(on);
     label->setText(text(setting, on));
     Sounds::play(world(), Sounds::Effect::ButtonTap);  // heard only while sound is on

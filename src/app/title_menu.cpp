@@ -1,13 +1,12 @@
 #include "app/title_menu.h"
 
-#include "app/level_choice.h"
-#include "app/pause_menu.h"
-
 #include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "app/level_choice.h"
+#include "app/pause_menu.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
 #include "engine/ui/event_trigger.h"
@@ -66,13 +65,15 @@ namespace {
 void backDuringFade(hh::World& world) {
   std::vector<Fade*> fades = world.findAll<Fade>();
   Fade* newest = fades.empty() ? nullptr : fades.back();
-  const bool covered = !newest || newest->mode() == Fade::Mode::FadeIn || newest->mode() == Fade::Mode::End;
+  const bool covered =
+      !newest || newest->mode() == Fade::Mode::FadeIn || newest->mode() == Fade::Mode::End;
   if (!covered) {
     newest->AddOnFadeOutComplete([&world](Fade*) { world.scenes().load(TitleMenu::sceneName); });
     return;
   }
   // The new scene is already under the clearing cover.
-  if (world.scenes().activeName() != TitleMenu::sceneName && fades.size() == 1) Fade::LoadScene(world, TitleMenu::sceneName);
+  if (world.scenes().activeName() != TitleMenu::sceneName && fades.size() == 1)
+    Fade::LoadScene(world, TitleMenu::sceneName);
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ struct TitleButton {
 class TitleMenu : public hh::Component {
  public:
   static constexpr const char* sceneName = "Title";  // its scene, first in the build list
-  std::string buttonTemplate = "ui/ModeButton";  // a resource path
-  float firstButtonY = -60;                      // the first button's anchored y, canvas units
-  float buttonSpacing = 240;                     // from one button's centre to the next one's
+  std::string buttonTemplate = "ui/ModeButton";      // a resource path
+  float firstButtonY = -60;                          // the first button's anchored y, canvas units
+  float buttonSpacing = 240;                         // from one button's centre to the next one's
 
   void onCreate() override;
 

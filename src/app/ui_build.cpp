@@ -17,7 +17,8 @@ hh::SceneObject& canvas(hh::World& world, const std::string& name, int sortingOr
   return o;
 }
 
-hh::RectTransform& rect(hh::SceneObject& parent, const std::string& name, const Box& box, const hh::Color* color) {
+hh::RectTransform& rect(hh::SceneObject& parent, const std::string& name, const Box& box,
+                        const hh::Color* color) {
   hh::SceneObject& o = parent.world().createObject(name);
   o.transform().setParent(&parent.transform(), false);
   auto& rt = o.addComponent<hh::RectTransform>();
@@ -33,8 +34,8 @@ hh::RectTransform& rect(hh::SceneObject& parent, const std::string& name, const 
   return rt;
 }
 
-hh::Text& label(hh::SceneObject& parent, const std::string& name, const Box& box, const std::string& text,
-                int fontSize, hh::Color color) {
+hh::Text& label(hh::SceneObject& parent, const std::string& name, const Box& box,
+                const std::string& text, int fontSize, hh::Color color) {
   hh::SceneObject& o = rect(parent, name, box).object();
   auto& t = o.addComponent<hh::Text>();
   t.setText(text);
@@ -45,8 +46,8 @@ hh::Text& label(hh::SceneObject& parent, const std::string& name, const Box& box
   return t;
 }
 
-hh::EventTrigger& button(hh::SceneObject& parent, const std::string& name, const Box& box, const std::string& text,
-                         hh::Color color, std::function<void()> onClick) {
+hh::EventTrigger& button(hh::SceneObject& parent, const std::string& name, const Box& box,
+                         const std::string& text, hh::Color color, std::function<void()> onClick) {
   hh::SceneObject& o = rect(parent, name, box).object();
   o.addComponent<hh::Image>().setColor(color);
   label(o, "Label", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, text, 64, {1, 1, 1, 1});

@@ -29,8 +29,8 @@ hh::SceneObject& canvas(hh::World& world, const std::string& name, int sortingOr
 // A rectangle under parent; with a colour it is drawn (alpha 0: invisible), taking no presses.
 hh::RectTransform& rect(hh::SceneObject& parent, const std::string& name, const Box& box,
                         const hh::Color* color = nullptr);
-hh::Text& label(hh::SceneObject& parent, const std::string& name, const Box& box, const std::string& text,
-                int fontSize, hh::Color color);
+hh::Text& label(hh::SceneObject& parent, const std::string& name, const Box& box,
+                const std::string& text, int fontSize, hh::Color color);
 // A coloured button with its label centred; onClick runs on each click.
 hh::EventTrigger& button(hh::SceneObject& parent, const std::string& name, const Box& box,
                          const std::string& text, hh::Color color, std::function<void()> onClick);

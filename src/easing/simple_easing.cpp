@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-
 // Every a * b + c must round twice, as written; a fused multiply-add would round once and
 // drift from the single-precision formulas on targets that have one.
 #if defined(__clang__)
@@ -16,11 +15,21 @@ namespace {
 // The single-precision entry points (powf, sinf, cosf, sqrtf, exp2f): within one ulp of the
 // exact value, and two to three times faster than going through double and rounding, which
 // keeps the elastic curves inside their time budget.
-float libPow(float x, float p) { return std::pow(x, p); }
-float libSin(float x) { return std::sin(x); }
-float libCos(float x) { return std::cos(x); }
-float libSqrt(float x) { return std::sqrt(x); }
-float libExp2(float x) { return std::exp2(x); }
+float libPow(float x, float p) {
+  return std::pow(x, p);
+}
+float libSin(float x) {
+  return std::sin(x);
+}
+float libCos(float x) {
+  return std::cos(x);
+}
+float libSqrt(float x) {
+  return std::sqrt(x);
+}
+float libExp2(float x) {
+  return std::exp2(x);
+}
 
 // ElasticIn/Out hand back t itself when t * 1e6 (a float product) rounds, halves to even, to
 // 0 or 1e6: the formulas miss 0 and 1 by a little there. rint rounds exactly as nearbyint in
@@ -35,9 +44,13 @@ bool elasticGuard(float t) {
 
 // ---- shared shapes ------------------------------------------------------------------------
 
-float SimpleEasing::powIn(float p, float t) { return libPow(t, p); }
+float SimpleEasing::powIn(float p, float t) {
+  return libPow(t, p);
+}
 
-float SimpleEasing::powOut(float p, float t) { return 1.0f - libPow(1.0f - t, p); }
+float SimpleEasing::powOut(float p, float t) {
+  return 1.0f - libPow(1.0f - t, p);
+}
 
 float SimpleEasing::powInOut(float p, float t) {
   float u = t + t;
@@ -60,30 +73,66 @@ float SimpleEasing::bounceOut(float t) {
   return 0.984375f + u * (u * 7.5625f);
 }
 
-float SimpleEasing::bounceIn(float t) { return 1.0f - bounceOut(1.0f - t); }
+float SimpleEasing::bounceIn(float t) {
+  return 1.0f - bounceOut(1.0f - t);
+}
 
 // ---- the curves on a bare progress value --------------------------------------------------
 
-float SimpleEasing::Liner(float t) { return t; }
+float SimpleEasing::Liner(float t) {
+  return t;
+}
 
-float SimpleEasing::QuadIn(float t) { return powIn(2.0f, t); }
-float SimpleEasing::QuadOut(float t) { return powOut(2.0f, t); }
-float SimpleEasing::QuadInOut(float t) { return powInOut(2.0f, t); }
-float SimpleEasing::CubicIn(float t) { return powIn(3.0f, t); }
-float SimpleEasing::CubicOut(float t) { return powOut(3.0f, t); }
-float SimpleEasing::CubicInOut(float t) { return powInOut(3.0f, t); }
-float SimpleEasing::QuartIn(float t) { return powIn(4.0f, t); }
-float SimpleEasing::QuartOut(float t) { return powOut(4.0f, t); }
-float SimpleEasing::QuartInOut(float t) { return powInOut(4.0f, t); }
-float SimpleEasing::QuintIn(float t) { return powIn(5.0f, t); }
-float SimpleEasing::QuintOut(float t) { return powOut(5.0f, t); }
-float SimpleEasing::QuintInOut(float t) { return powInOut(5.0f, t); }
+float SimpleEasing::QuadIn(float t) {
+  return powIn(2.0f, t);
+}
+float SimpleEasing::QuadOut(float t) {
+  return powOut(2.0f, t);
+}
+float SimpleEasing::QuadInOut(float t) {
+  return powInOut(2.0f, t);
+}
+float SimpleEasing::CubicIn(float t) {
+  return powIn(3.0f, t);
+}
+float SimpleEasing::CubicOut(float t) {
+  return powOut(3.0f, t);
+}
+float SimpleEasing::CubicInOut(float t) {
+  return powInOut(3.0f, t);
+}
+float SimpleEasing::QuartIn(float t) {
+  return powIn(4.0f, t);
+}
+float SimpleEasing::QuartOut(float t) {
+  return powOut(4.0f, t);
+}
+float SimpleEasing::QuartInOut(float t) {
+  return powInOut(4.0f, t);
+}
+float SimpleEasing::QuintIn(float t) {
+  return powIn(5.0f, t);
+}
+float SimpleEasing::QuintOut(float t) {
+  return powOut(5.0f, t);
+}
+float SimpleEasing::QuintInOut(float t) {
+  return powInOut(5.0f, t);
+}
 
-float SimpleEasing::SineIn(float t) { return 1.0f - libCos(t * PI2); }
-float SimpleEasing::SineOut(float t) { return libSin(t * PI2); }
-float SimpleEasing::SineInOut(float t) { return (libCos(t * 3.1415927f) - 1.0f) * -0.5f; }
+float SimpleEasing::SineIn(float t) {
+  return 1.0f - libCos(t * PI2);
+}
+float SimpleEasing::SineOut(float t) {
+  return libSin(t * PI2);
+}
+float SimpleEasing::SineInOut(float t) {
+  return (libCos(t * 3.1415927f) - 1.0f) * -0.5f;
+}
 
-float SimpleEasing::BackIn(float t) { return t * t * (t * 2.7f - 1.7f); }
+float SimpleEasing::BackIn(float t) {
+  return t * t * (t * 2.7f - 1.7f);
+}
 
 float SimpleEasing::BackOut(float t) {
   float u = t - 1.0f;
@@ -102,7 +151,9 @@ float SimpleEasing::BackInOut(float t) {
   return r * 0.5f;
 }
 
-float SimpleEasing::CircIn(float t) { return -(libSqrt(1.0f - t * t) - 1.0f); }
+float SimpleEasing::CircIn(float t) {
+  return -(libSqrt(1.0f - t * t) - 1.0f);
+}
 
 float SimpleEasing::CircOut(float t) {
   float u = t - 1.0f;
@@ -116,8 +167,12 @@ float SimpleEasing::CircInOut(float t) {
   return (libSqrt(1.0f - v * v) + 1.0f) * 0.5f;
 }
 
-float SimpleEasing::BounceIn(float t) { return bounceIn(t); }
-float SimpleEasing::BounceOut(float t) { return bounceOut(t); }
+float SimpleEasing::BounceIn(float t) {
+  return bounceIn(t);
+}
+float SimpleEasing::BounceOut(float t) {
+  return bounceOut(t);
+}
 
 float SimpleEasing::BounceInOut(float t) {
   if (t < 0.5f) return (1.0f - bounceOut(1.0f - (t + t))) * 0.5f;
@@ -145,14 +200,14 @@ float SimpleEasing::ElasticInOut(float t) {
 
 // ---- the range forms ----------------------------------------------------------------------
 
-#define HH_EASING_RANGE_FORMS(Name)                                                        \
-  float SimpleEasing::Name(float start, float end, float duration, float time) {           \
-    return start + (end - start) * Name(time / duration);                                  \
-  }                                                                                        \
+#define HH_EASING_RANGE_FORMS(Name)                                                       \
+  float SimpleEasing::Name(float start, float end, float duration, float time) {          \
+    return start + (end - start) * Name(time / duration);                                 \
+  }                                                                                       \
   hh::Vec3 SimpleEasing::Name(hh::Vec3 start, hh::Vec3 end, float duration, float time) { \
-    float e = Name(time / duration);                                                       \
-    return {start.x + (end.x - start.x) * e, start.y + (end.y - start.y) * e,              \
-            start.z + (end.z - start.z) * e};                                              \
+    float e = Name(time / duration);                                                      \
+    return {start.x + (end.x - start.x) * e, start.y + (end.y - start.y) * e,             \
+            start.z + (end.z - start.z) * e};                                             \
   }
 
 HH_EASING_RANGE_FORMS(Liner)
@@ -188,9 +243,9 @@ HH_EASING_RANGE_FORMS(ElasticInOut)
 
 // ---- the easing wait ----------------------------------------------------------------------
 
-SimpleEasing::WaitForEasing::WaitForEasing(std::function<void(float)> onValueChange,
-                                           float duration, std::function<float(float)> func,
-                                           bool isUnscaledTime, int)
+SimpleEasing::WaitForEasing::WaitForEasing(std::function<void(float)> onValueChange, float duration,
+                                           std::function<float(float)> func, bool isUnscaledTime,
+                                           int)
     : routine(Routine()),
       onValueChange(std::move(onValueChange)),
       func(std::move(func)),

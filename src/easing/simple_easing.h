@@ -5,7 +5,8 @@
 // All in single precision, with no clamping: progress outside 0..1 extrapolates the formula.
 //
 // WaitForEasing drives one eased animation from a frame routine:
-//   co_await SimpleEasing::WaitForEasing([&](float v) { ... }, 0.5f, SimpleEasing::QuartOut, false);
+//   co_await SimpleEasing::WaitForEasing([&](float v) { ... }, 0.5f, SimpleEasing::QuartOut,
+//   false);
 // Safe to await as a temporary and to stop mid-wait. Its callbacks, when given as temporaries,
 // must own nothing (capture by reference or plain values): g++ 12 destroys a lambda temporary
 // of a co_await twice when the routine stops there. An owning callback is named first:
@@ -21,9 +22,9 @@
 #include "engine/routine/routine.h"
 
 // Declares the three forms of one curve.
-#define HH_EASING_CURVE(Name)                                               \
-  static float Name(float t);                                               \
-  static float Name(float start, float end, float duration, float time);    \
+#define HH_EASING_CURVE(Name)                                            \
+  static float Name(float t);                                            \
+  static float Name(float start, float end, float duration, float time); \
   static hh::Vec3 Name(hh::Vec3 start, hh::Vec3 end, float duration, float time);
 
 class SimpleEasing {
@@ -81,18 +82,18 @@ class SimpleEasing {
 class SimpleEasing::WaitForEasing : public hh::Waitable {
  public:
   template <class V>
-    requires hh::AwaitSafeCallable<V> && std::is_invocable_v<V&, float>
-  WaitForEasing(V&& onValueChange, float duration, EasingFunc func, bool isUnscaledTime)
+  requires hh::AwaitSafeCallable<V> && std::is_invocable_v<V&, float> WaitForEasing(
+      V&& onValueChange, float duration, EasingFunc func, bool isUnscaledTime)
       : WaitForEasing(std::function<void(float)>(std::forward<V>(onValueChange)), duration,
                       std::function<float(float)>(func), isUnscaledTime, 0) {}
 
   // Any other callable curve (a capturing lambda, a function object). A plain curve name or
   // a capture-free lambda takes the overload above, so naming an overloaded curve still works.
   template <class V, class F>
-    requires hh::AwaitSafeCallable<V> && std::is_invocable_v<V&, float> &&
-             hh::AwaitSafeCallable<F> && (!std::is_convertible_v<F, EasingFunc>) &&
-             std::is_invocable_r_v<float, F&, float>
-  WaitForEasing(V&& onValueChange, float duration, F&& func, bool isUnscaledTime)
+  requires hh::AwaitSafeCallable<V> && std::is_invocable_v<V&, float> && hh::AwaitSafeCallable<F> &&
+      (!std::is_convertible_v<F, EasingFunc>)&&std::is_invocable_r_v<
+          float, F&, float> WaitForEasing(V&& onValueChange, float duration, F&& func,
+                                          bool isUnscaledTime)
       : WaitForEasing(std::function<void(float)>(std::forward<V>(onValueChange)), duration,
                       std::function<float(float)>(std::forward<F>(func)), isUnscaledTime, 0) {}
 

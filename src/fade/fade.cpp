@@ -48,7 +48,8 @@ Fade* Fade::OutIn(hh::World& world) {
 }
 
 Fade* Fade::LoadScene(hh::World& world, const std::string& sceneName) {
-  return OutIn(world)->AddOnFadeOutComplete([sceneName](Fade* self) { self->world().scenes().load(sceneName); });
+  return OutIn(world)->AddOnFadeOutComplete(
+      [sceneName](Fade* self) { self->world().scenes().load(sceneName); });
 }
 
 Fade* Fade::LoadScene(hh::World& world, int sceneBuildIndex) {
@@ -58,9 +59,13 @@ Fade* Fade::LoadScene(hh::World& world, int sceneBuildIndex) {
 
 // The world's own fade objects are the count: one that ran its End step is destroyed, and a
 // world that goes takes its fades with it, so no count outlives them.
-int Fade::instanceCount(const hh::World& world) { return static_cast<int>(world.findAll<Fade>(true).size()); }
+int Fade::instanceCount(const hh::World& world) {
+  return static_cast<int>(world.findAll<Fade>(true).size());
+}
 
-bool Fade::IsFading(const hh::World& world) { return instanceCount(world) > 0; }
+bool Fade::IsFading(const hh::World& world) {
+  return instanceCount(world) > 0;
+}
 
 Fade* Fade::In() {
   startTime_ = 0;
@@ -89,7 +94,9 @@ Fade* Fade::AddOnFadeInComplete(Callback cb) {
   return this;
 }
 
-void Fade::showAlpha(float alpha) { fadeImage_->setColor({color_.r, color_.g, color_.b, alpha}); }
+void Fade::showAlpha(float alpha) {
+  fadeImage_->setColor({color_.r, color_.g, color_.b, alpha});
+}
 
 // A failing callback ends its list; the engine logs what escapes this frame step. The mode is
 // already set, so the list does not run again.

@@ -28,7 +28,10 @@ void ClearEffect::onEnable() {
     // A fan aimed upwards from the bottom centre, a little wider than the screen.
     float angle = (90 + (next01() - 0.5f) * 80) * hh::kDegToRad;
     float v = speed * (0.55f + 0.45f * next01());
-    pieces_.push_back({&rt, &img, {std::cos(angle) * v, std::sin(angle) * v}, (next01() - 0.5f) * 900,
+    pieces_.push_back({&rt,
+                       &img,
+                       {std::cos(angle) * v, std::sin(angle) * v},
+                       (next01() - 0.5f) * 900,
                        0.25f * next01()});
   }
 }

@@ -19,8 +19,11 @@ class ClearEffect : public hh::Component {
   float lifetime = 2.4f;
   hh::Ref<hh::RectTransform> banner;  // scaled in with a springy curve, optional
   float bannerDelay = 0;              // seconds before the banner starts to grow
-  std::vector<hh::Color> colors{{1, 0.35f, 0.35f, 1}, {1, 0.8f, 0.2f, 1}, {0.3f, 0.85f, 0.45f, 1},
-                                {0.3f, 0.6f, 1, 1},   {0.85f, 0.45f, 1, 1}};
+  std::vector<hh::Color> colors{{1, 0.35f, 0.35f, 1},
+                                {1, 0.8f, 0.2f, 1},
+                                {0.3f, 0.85f, 0.45f, 1},
+                                {0.3f, 0.6f, 1, 1},
+                                {0.85f, 0.45f, 1, 1}};
 
   void onEnable() override;
   void onUpdate() override;

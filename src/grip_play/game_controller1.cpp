@@ -41,10 +41,12 @@ void GameController1::onStart() {
   std::vector<hh::SceneObject*> initBlocks = w.findWithTag("InitBlock");
   // A hand-edited level can leave these out; say so rather than fail somewhere inside.
   if (!gripList.empty() && initBlocks.empty())
-    throw hh::AssetError(templateName_ + ": no hold is tagged \"InitBlock\", so the climber has nowhere to start");
+    throw hh::AssetError(templateName_ +
+                         ": no hold is tagged \"InitBlock\", so the climber has nowhere to start");
   for (hh::SceneObject* o : initBlocks)
     if (!o->getComponent<Block>())
-      throw hh::AssetError(templateName_ + ": '" + o->name() + "' is tagged \"InitBlock\" but is not a Block");
+      throw hh::AssetError(templateName_ + ": '" + o->name() +
+                           "' is tagged \"InitBlock\" but is not a Block");
   for (Grip* g : gripList) {
     hh::SceneObject* best = initBlocks.at(0);
     float bestDistance = hh::distance(g->transform().position(), best->transform().position());
@@ -109,7 +111,8 @@ Grip* GameController1::limbUnder(hh::Vec2 at) const {
   if (ui_build::pressOnButton(world(), at)) return nullptr;
   if (auto hit = physics.raycast(mainCamera->screenPointToRay(at), rayLength, playerMask_))
     candidate = hit->object->getComponent<Grip>();
-  if (candidate && tutorial && tutorial->grip && tutorial->grip->position != candidate->position) return nullptr;
+  if (candidate && tutorial && tutorial->grip && tutorial->grip->position != candidate->position)
+    return nullptr;
   return candidate;
 }
 
@@ -144,13 +147,15 @@ bool GameController1::dragHeld() {
   }
   if (!releasing_) {
     const hh::PhysicsWorld& physics = hh::PhysicsWorld::of(world());
-    if (auto hit = physics.raycast(mainCamera->screenPointToRay(pointer.position()), rayLength, wallMask_))
+    if (auto hit =
+            physics.raycast(mainCamera->screenPointToRay(pointer.position()), rayLength, wallMask_))
       target_ = hh::Vec2{hit->point.x, hit->point.y} + grabOffset_;
   }
   // A limb the strain has stopped lets go where it is once the finger is off, or the
   // climber would be pulled on with no finger on the screen to stop it.
   const bool arrived = stepHeldTowardTarget();
-  const bool overdue = static_cast<float>(world().time().time) - releaseTime_ >= releaseTravelSeconds;
+  const bool overdue =
+      static_cast<float>(world().time().time) - releaseTime_ >= releaseTravelSeconds;
   if (!releasing_ || !(arrived || heldSpeed_ == 0 || overdue)) return false;
   held_->updateCatch();
   return letGo();
@@ -246,7 +251,8 @@ void GameController1::allowBreaks(bool allowed) {
 hh::Vec2 GameController1::grabOffsetAt(hh::Vec2 at) {
   hh::Vec3 p = held_->rb->position();
   target_ = hh::Vec2{p.x, p.y};
-  auto hit = hh::PhysicsWorld::of(world()).raycast(mainCamera->screenPointToRay(at), rayLength, wallMask_);
+  auto hit =
+      hh::PhysicsWorld::of(world()).raycast(mainCamera->screenPointToRay(at), rayLength, wallMask_);
   return hit ? target_ - hh::Vec2{hit->point.x, hit->point.y} : hh::Vec2{};
 }
 
@@ -327,7 +333,8 @@ float GameController1::getCurrentForce() {
     float t = g->joint->currentTorque().length();
     if (t > maxTorque) maxTorque = t;
   }
-  float sample = std::max(maxForce / Constants::jointForceLimit, maxTorque / Constants::jointTorqueLimit);
+  float sample =
+      std::max(maxForce / Constants::jointForceLimit, maxTorque / Constants::jointTorqueLimit);
   forceValueLogs.push_back(sample);
   if (forceValueLogs.size() > forceWindow) forceValueLogs.erase(forceValueLogs.begin());
   // The window's peak, not its mean: the heart shows the load a grip really takes, which a
@@ -365,17 +372,22 @@ void GameController1::levelClear() {
   Sounds::play(world(), Sounds::Effect::Win);
 }
 
-void GameController1::levelFail() { uiFail->setActive(true); }
+void GameController1::levelFail() {
+  uiFail->setActive(true);
+}
 
-void GameController1::nextScene(const hh::PointerEventData&) { SceneLoader::loadNext(world()); }
+void GameController1::nextScene(const hh::PointerEventData&) {
+  SceneLoader::loadNext(world());
+}
 
 hh::Routine GameController1::moveCamera() {
   hh::Transform& cam = mainCamera->transform();
   const hh::Vec3 from = cam.position();
   hh::Vec3 to = from;
   to.y = playerCenterRB->position().y;
-  co_await SimpleEasing::WaitForEasing([&](float v) { cam.setPosition(hh::lerpClamped(from, to, v)); },
-                                       cameraMoveSeconds, SimpleEasing::QuartOut, false);
+  co_await SimpleEasing::WaitForEasing(
+      [&](float v) { cam.setPosition(hh::lerpClamped(from, to, v)); }, cameraMoveSeconds,
+      SimpleEasing::QuartOut, false);
   if (tutorial) tutorial->startTutorial(gripList);
 }
 
@@ -401,10 +413,14 @@ void GameController1::addReportFields(hh::ReportFields& fields) const {
 
 const char* GameController1::limbName(Grip::Position p) {
   switch (p) {
-    case Grip::Position::LeftHand: return "LH";
-    case Grip::Position::RightHand: return "RH";
-    case Grip::Position::LeftFoot: return "LF";
-    case Grip::Position::RightFoot: return "RF";
+    case Grip::Position::LeftHand:
+      return "LH";
+    case Grip::Position::RightHand:
+      return "RH";
+    case Grip::Position::LeftFoot:
+      return "LF";
+    case Grip::Position::RightFoot:
+      return "RF";
   }
   return "?";
 }
@@ -432,7 +448,8 @@ void GameController1::addTraceFields(hh::ReportFields& fields) const {
     return hh::Vec2{s.x, s.y};
   };
   hh::ReportFields grips;
-  for (const Grip* g : gripList) grips.setVec2(limbName(g->position), screenOf(g->transform().position()));
+  for (const Grip* g : gripList)
+    grips.setVec2(limbName(g->position), screenOf(g->transform().position()));
   fields.setJson("grips", grips.json());
   std::vector<hh::ReportFields> holds;
   holds.reserve(holds_.size());

@@ -97,7 +97,8 @@ void Block::onCreate() {
 float Block::surfaceDistance(hh::Vec3 world) const {
   const hh::Transform& t = transform();
   hh::Vec3 lo{}, hi{};
-  if (meshRenderer && meshRenderer->mesh && meshRenderer->mesh->boundsMin() != meshRenderer->mesh->boundsMax()) {
+  if (meshRenderer && meshRenderer->mesh &&
+      meshRenderer->mesh->boundsMin() != meshRenderer->mesh->boundsMax()) {
     lo = meshRenderer->mesh->boundsMin();
     hi = meshRenderer->mesh->boundsMax();
   } else if (const auto* box = object().getComponent<hh::BoxCollider>()) {
@@ -113,7 +114,8 @@ float Block::surfaceDistance(hh::Vec3 world) const {
   // The nearest point of the box, found in the hold's own space and measured in the world's,
   // so a scaled or turned hold measures true.
   hh::Vec3 local = t.inverseTransformPoint(world);
-  hh::Vec3 nearest{std::clamp(local.x, lo.x, hi.x), std::clamp(local.y, lo.y, hi.y), std::clamp(local.z, lo.z, hi.z)};
+  hh::Vec3 nearest{std::clamp(local.x, lo.x, hi.x), std::clamp(local.y, lo.y, hi.y),
+                   std::clamp(local.z, lo.z, hi.z)};
   return hh::distance(world, t.transformPoint(nearest));
 }
 

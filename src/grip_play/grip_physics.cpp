@@ -5,6 +5,8 @@
 
 namespace handhold {
 
-void GripPhysics::onCreate() { hh::PhysicsWorld::of(world()).setSolverIterations(iterations); }
+void GripPhysics::onCreate() {
+  hh::PhysicsWorld::of(world()).setSolverIterations(iterations);
+}
 
 }  // namespace handhold

@@ -12,7 +12,8 @@ std::string LevelLabel::textFor(const std::string& levelName, const std::string&
   while (start > 0 && std::isdigit(static_cast<unsigned char>(levelName[start - 1]))) --start;
   if (start == end) return levelName;
   size_t first = levelName.find_first_not_of('0', start);
-  return prefix + (first == std::string::npos || first >= end ? "0" : levelName.substr(first, end - first));
+  return prefix +
+         (first == std::string::npos || first >= end ? "0" : levelName.substr(first, end - first));
 }
 
 void LevelLabel::onUpdate() {

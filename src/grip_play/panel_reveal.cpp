@@ -28,7 +28,8 @@ void PanelReveal::place() {
   // card anchored there), whatever its pivot.
   hh::Rect local = card->localRect();
   float drop = rest_.y + local.y + local.height + 20;
-  float k = slideSeconds > 0 ? std::clamp((elapsed_ - delay) / slideSeconds, 0.0f, 1.0f) : (elapsed_ >= delay ? 1.0f : 0.0f);
+  float k = slideSeconds > 0 ? std::clamp((elapsed_ - delay) / slideSeconds, 0.0f, 1.0f)
+                             : (elapsed_ >= delay ? 1.0f : 0.0f);
   float lift = k <= 0 ? 0 : SimpleEasing::BackOut(k);
   card->anchoredPosition = {rest_.x, rest_.y - drop * (1 - lift)};
 }

@@ -4,8 +4,8 @@
 #include "engine/physics/physics.h"
 #include "grip_play/clear_effect.h"
 #include "grip_play/game_controller1.h"
-#include "grip_play/grip_physics.h"
 #include "grip_play/grip.h"
+#include "grip_play/grip_physics.h"
 #include "grip_play/level_data.h"
 #include "grip_play/level_label.h"
 #include "grip_play/panel_reveal.h"
@@ -77,7 +77,9 @@ void registerGripPlayComponents() {
       .field("card", &PanelReveal::card)
       .field("delay", &PanelReveal::delay)
       .field("slideSeconds", &PanelReveal::slideSeconds);
-  r.add<LevelLabel>("LevelLabel").field("label", &LevelLabel::label).field("prefix", &LevelLabel::prefix);
+  r.add<LevelLabel>("LevelLabel")
+      .field("label", &LevelLabel::label)
+      .field("prefix", &LevelLabel::prefix);
   r.add<GripPhysics>("GripPhysics").field("iterations", &GripPhysics::iterations).range(1, 1000);
 }
 

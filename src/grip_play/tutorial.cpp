@@ -58,8 +58,10 @@ hh::Routine Tutorial::showTutorial(int stepIdx, std::vector<Grip*> gripList) {
       break;
     }
   grip = target;
-  if (hintText && static_cast<size_t>(stepIdx) < hints.size()) hintText->setText(hints[static_cast<size_t>(stepIdx)]);
-  bool foot = step.position == Grip::Position::LeftFoot || step.position == Grip::Position::RightFoot;
+  if (hintText && static_cast<size_t>(stepIdx) < hints.size())
+    hintText->setText(hints[static_cast<size_t>(stepIdx)]);
+  bool foot =
+      step.position == Grip::Position::LeftFoot || step.position == Grip::Position::RightFoot;
   hh::Vec3 point = foot ? target->transform().child(0)->position() : target->transform().position();
 
   const hh::Vec3 goal = step.block->transform().position();

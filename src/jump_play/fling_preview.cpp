@@ -22,11 +22,12 @@ FlingPreview::Body FlingPreview::measure(const PlayerController& player) {
   return b;
 }
 
-void FlingPreview::path(const Body& body, float angle, float strength, hh::Vec3 gravity, float step, int stepsPerDot,
-                        int count, std::vector<hh::Vec3>& out) {
+void FlingPreview::path(const Body& body, float angle, float strength, hh::Vec3 gravity, float step,
+                        int stepsPerDot, int count, std::vector<hh::Vec3>& out) {
   out.clear();
   if (body.mass <= 0) return;
-  const hh::Vec3 impulse = PlayerController::jumpDirection(angle) * (PlayerController::kJumpImpulse * strength);
+  const hh::Vec3 impulse =
+      PlayerController::jumpDirection(angle) * (PlayerController::kJumpImpulse * strength);
   // Both hands are pulled up on every step.
   const hh::Vec3 lift{0, 2 * PlayerController::kHandLift * strength, 0};
   hh::Vec3 v = (body.momentum + impulse * static_cast<float>(body.bodies)) / body.mass;

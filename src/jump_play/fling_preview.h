@@ -17,17 +17,17 @@ struct FlingPreview {
   // The climber's bodies as they are now, summed.
   struct Body {
     float mass = 0;
-    hh::Vec3 momentum{};     // the sum of mass x velocity
-    float linearDamping = 0; // mass-weighted mean, fraction lost per second
-    int bodies = 0;          // each one takes the jump's impulse
-    hh::Vec3 center{};       // the central body's position
+    hh::Vec3 momentum{};      // the sum of mass x velocity
+    float linearDamping = 0;  // mass-weighted mean, fraction lost per second
+    int bodies = 0;           // each one takes the jump's impulse
+    hh::Vec3 center{};        // the central body's position
   };
   static Body measure(const PlayerController& player);
 
   // The centre after every `stepsPerDot` physics steps of `step` seconds from the jump, `count`
   // times, for a jump at `angle` and `strength` under `gravity`.
-  static void path(const Body& body, float angle, float strength, hh::Vec3 gravity, float step, int stepsPerDot,
-                   int count, std::vector<hh::Vec3>& out);
+  static void path(const Body& body, float angle, float strength, hh::Vec3 gravity, float step,
+                   int stepsPerDot, int count, std::vector<hh::Vec3>& out);
 };
 
 }  // namespace handhold

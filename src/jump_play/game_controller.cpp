@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "app/pause_menu.h"
 #include "app/progress.h"
@@ -38,7 +38,8 @@ void GameController::onStart() {
   best_ = Progress::readBestHeight();
   float highest = -1e9f;
   for (Rock* r : world().findAll<Rock>())
-    if (r->transform().position().y > highest) highest = r->transform().position().y, topRock_ = &r->object();
+    if (r->transform().position().y > highest)
+      highest = r->transform().position().y, topRock_ = &r->object();
   buildHud();
   if (tryAgainButton) {
     tryAgainButton->object().setActive(false);
@@ -85,11 +86,16 @@ void GameController::buildHud() {
   hud.transform().setParent(&transform(), false);
   hh::SceneObject& canvas = SafeArea::under(hud);
   hh::SceneObject& badge =
-      ui_build::rect(canvas, "HeightBadge", {{0.5f, 1}, {0.5f, 1}, {0, -70}, {420, 96}}, &kBadge).object();
-  heightText_ = &ui_build::label(badge, "Height", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, metres("", 0), 56, kWhite);
+      ui_build::rect(canvas, "HeightBadge", {{0.5f, 1}, {0.5f, 1}, {0, -70}, {420, 96}}, &kBadge)
+          .object();
+  heightText_ = &ui_build::label(badge, "Height", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, metres("", 0),
+                                 56, kWhite);
   // Over the "Try again" button, which the scene places near the foot of the screen.
-  fallBadge_ = &ui_build::rect(canvas, "FallHeights", {{0.5f, 0}, {0.5f, 0}, {0, 500}, {760, 90}}, &kBadge).object();
-  fallText_ = &ui_build::label(*fallBadge_, "Text", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, "", 50, kWhite);
+  fallBadge_ =
+      &ui_build::rect(canvas, "FallHeights", {{0.5f, 0}, {0.5f, 0}, {0, 500}, {760, 90}}, &kBadge)
+           .object();
+  fallText_ =
+      &ui_build::label(*fallBadge_, "Text", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, "", 50, kWhite);
   fallBadge_->setActive(false);
 
   bool hinted = false;
@@ -99,19 +105,24 @@ void GameController::buildHud() {
     // A damaged key shows the hint once more, which does no harm.
   }
   if (!hinted) {
-    hint_ = &ui_build::rect(canvas, "Hint", {{0.5f, 0}, {0.5f, 0}, {0, 420}, {760, 120}}, &kBadge).object();
+    hint_ = &ui_build::rect(canvas, "Hint", {{0.5f, 0}, {0.5f, 0}, {0, 420}, {760, 120}}, &kBadge)
+                 .object();
     ui_build::label(*hint_, "Text", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, kHintText, 56, kWhite);
   }
 
   topPanel_ = &ui_build::rect(canvas, "TopPanel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}).object();
-  hh::SceneObject& card = ui_build::rect(*topPanel_, "Card", {{0.5f, 0}, {0.5f, 0}, {0, 400}, {900, 640}}, &kCard).object();
+  hh::SceneObject& card =
+      ui_build::rect(*topPanel_, "Card", {{0.5f, 0}, {0.5f, 0}, {0, 400}, {900, 640}}, &kCard)
+          .object();
   card.getComponent<hh::RectTransform>()->pivot = {0.5f, 0};
   ui_build::rect(card, "Band", {{0, 1}, {1, 1}, {0, -13}, {0, 26}}, &kTopBand);
   ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -120}, {820, 130}}, "Top!", 110, kInk);
-  topTimeText_ = &ui_build::label(card, "Result", {{0.5f, 1}, {0.5f, 1}, {0, -235}, {820, 70}}, "", 50, kSoftInk);
-  topBestText_ = &ui_build::label(card, "Best", {{0.5f, 1}, {0.5f, 1}, {0, -305}, {820, 70}}, "", 50, kSoftInk);
-  ui_build::button(card, "AgainButton", {{0.5f, 0}, {0.5f, 0}, {0, 130}, {560, 170}}, "Again", kAgain,
-                   [this] { startOver(); });
+  topTimeText_ = &ui_build::label(card, "Result", {{0.5f, 1}, {0.5f, 1}, {0, -235}, {820, 70}}, "",
+                                  50, kSoftInk);
+  topBestText_ = &ui_build::label(card, "Best", {{0.5f, 1}, {0.5f, 1}, {0, -305}, {820, 70}}, "",
+                                  50, kSoftInk);
+  ui_build::button(card, "AgainButton", {{0.5f, 0}, {0.5f, 0}, {0, 130}, {560, 170}}, "Again",
+                   kAgain, [this] { startOver(); });
   topPanel_->setActive(false);
 }
 
@@ -182,7 +193,8 @@ void GameController::addTraceFields(hh::ReportFields& fields) const {
     f.setString("name", r->object().name());
     const hh::Vec3 w = r->transform().position();
     f.setVec2("world", {w.x, w.y});
-    if (const auto* box = r->object().getComponent<hh::BoxCollider>()) f.setVec2("size", {box->size().x, box->size().y});
+    if (const auto* box = r->object().getComponent<hh::BoxCollider>())
+      f.setVec2("size", {box->size().x, box->size().y});
     rocks.push_back(std::move(f));
   }
   fields.setObjects("rocks", rocks);
@@ -193,7 +205,8 @@ void GameController::addTraceFields(hh::ReportFields& fields) const {
   std::vector<hh::ReportFields> shown;
   if (previewRT && previewRT->object().activeSelf())
     for (hh::Transform* dot : previewRT->transform().children())
-      if (auto* rt = dot->object().getComponent<hh::RectTransform>(); rt && dot->object().activeSelf()) {
+      if (auto* rt = dot->object().getComponent<hh::RectTransform>();
+          rt && dot->object().activeSelf()) {
         hh::ReportFields f;
         const hh::Vec3 p = rt->position();
         const auto corners = rt->screenCorners();
@@ -201,7 +214,8 @@ void GameController::addTraceFields(hh::ReportFields& fields) const {
         shown.push_back(std::move(f));
       }
   std::string onScreen = "[";
-  for (size_t i = 0; i < shown.size(); ++i) onScreen += (i ? "," : "") + shown[i].fields().front().second;
+  for (size_t i = 0; i < shown.size(); ++i)
+    onScreen += (i ? "," : "") + shown[i].fields().front().second;
   fields.setJson("preview_screen", onScreen + "]");
   std::string dots = "[";
   for (size_t i = 0; i < preview_.size(); ++i) {
@@ -215,8 +229,8 @@ void GameController::addTraceFields(hh::ReportFields& fields) const {
 void GameController::previewPath(float angle, float strength, std::vector<hh::Vec3>& out) const {
   const auto* physics = world().system<hh::PhysicsWorld>();
   const hh::Vec3 gravity = physics ? physics->gravity() : hh::Vec3{0, -9.81f, 0};
-  FlingPreview::path(FlingPreview::measure(*player), angle, strength, gravity, world().time().fixedDeltaTime,
-                     kPreviewStepsPerDot, kPreviewDots, out);
+  FlingPreview::path(FlingPreview::measure(*player), angle, strength, gravity,
+                     world().time().fixedDeltaTime, kPreviewStepsPerDot, kPreviewDots, out);
 }
 
 void GameController::showPreview(float angle, float strength) {
@@ -241,7 +255,9 @@ void GameController::hidePreview() {
   if (previewRT) previewRT->object().setActive(false);
 }
 
-bool GameController::pressOnButton(hh::Vec2 at) const { return ui_build::pressOnButton(world(), at); }
+bool GameController::pressOnButton(hh::Vec2 at) const {
+  return ui_build::pressOnButton(world(), at);
+}
 
 hh::Routine GameController::directionLoop() {
   hh::Vec3 startMousePos{};
@@ -367,7 +383,8 @@ hh::Routine GameController::retryLoop() {
     if (offered != tryAgainShown()) {
       tryAgainButton->object().setActive(offered);
       fallBadge_->setActive(offered);
-      if (offered) fallText_->setText(metres("Height ", height_) + "  ·  " + metres("best ", best_));
+      if (offered)
+        fallText_->setText(metres("Height ", height_) + "  ·  " + metres("best ", best_));
     }
     co_await hh::NextFrame{};
   }

@@ -16,7 +16,8 @@ void PlayerController::onStart() {
     receiver.onCollisionEnterAction.subscribe(
         [this](CollisionReceiver& r, const hh::Contact& c) { onHandCollisionEnter(r, c); });
   }
-  for (hh::RigidBody* rb : bodies()) fixedZPosRoutineList.push_back(startRoutine(fixedZPositionLoop(rb)));
+  for (hh::RigidBody* rb : bodies())
+    fixedZPosRoutineList.push_back(startRoutine(fixedZPositionLoop(rb)));
 }
 
 hh::Routine PlayerController::fixedZPositionLoop(hh::Ref<hh::RigidBody> r) {
@@ -37,7 +38,8 @@ hh::Routine PlayerController::fixedHand(hh::Ref<hh::RigidBody> rb) {
   }
 }
 
-void PlayerController::onHandCollisionEnter(CollisionReceiver& receiver, const hh::Contact& collision) {
+void PlayerController::onHandCollisionEnter(CollisionReceiver& receiver,
+                                            const hh::Contact& collision) {
   if (!canHandCatch) return;
   if (!collision.other || !collision.other->getComponent<Rock>()) return;
   handRB = receiver.object().getComponent<hh::RigidBody>();
@@ -105,10 +107,14 @@ PlayerController::State PlayerController::state() const {
 
 const char* PlayerController::stateName(State s) {
   switch (s) {
-    case State::Resting: return "resting";
-    case State::Hanging: return "hanging";
-    case State::Flying: return "flying";
-    case State::Dead: return "dead";
+    case State::Resting:
+      return "resting";
+    case State::Hanging:
+      return "hanging";
+    case State::Flying:
+      return "flying";
+    case State::Dead:
+      return "dead";
   }
   return "resting";
 }

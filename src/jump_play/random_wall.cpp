@@ -17,7 +17,9 @@ namespace {
 
 // Displacement scale along an axis: less on the face's two border lines, so that a border
 // moves little across the edge it shares with the next face.
-float borderScale(int n, int cells) { return (n < 1 || n >= cells) ? 0.02f : 0.045f; }
+float borderScale(int n, int cells) {
+  return (n < 1 || n >= cells) ? 0.02f : 0.045f;
+}
 
 }  // namespace
 
@@ -30,8 +32,8 @@ int64_t RandomWall::getKey(int x, int y, int z) {
   return int64_t{x} + 1000 * int64_t{y} + 1000000 * int64_t{z};
 }
 
-void RandomWall::addQuad(const std::unordered_map<int64_t, hh::Vec3>& vecDict, int64_t a,
-                         int64_t b, int64_t c, int64_t d, std::vector<hh::Vec3>& vertices,
+void RandomWall::addQuad(const std::unordered_map<int64_t, hh::Vec3>& vecDict, int64_t a, int64_t b,
+                         int64_t c, int64_t d, std::vector<hh::Vec3>& vertices,
                          std::vector<int>& triangles, int& idx) {
   vertices.push_back(vecDict.at(a));
   vertices.push_back(vecDict.at(b));

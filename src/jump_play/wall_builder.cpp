@@ -14,8 +14,9 @@ void WallBuilder::build() {
   if (!wall) throw std::logic_error("WallBuilder needs a RandomWall on '" + object().name() + "'");
   if (wall->size.x > kMaxCells || wall->size.y > kMaxCells)
     throw std::invalid_argument("RandomWall on '" + object().name() + "' is " +
-                                std::to_string(wall->size.x) + " x " + std::to_string(wall->size.y) +
-                                " cells; at most " + std::to_string(kMaxCells) + " each way");
+                                std::to_string(wall->size.x) + " x " +
+                                std::to_string(wall->size.y) + " cells; at most " +
+                                std::to_string(kMaxCells) + " each way");
   RandomWall::WallMesh built = wall->buildMesh();
 
   auto mesh = std::make_shared<hh::Mesh>();

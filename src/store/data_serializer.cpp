@@ -6,10 +6,9 @@
 #include "store/data_serializer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <signal.h>
 
 #include <cctype>
 #include <cerrno>
@@ -99,7 +98,8 @@ std::string moveAside(const std::string& path) {
     const std::string aside = path + ".damaged-" + std::to_string(n);
     if (fileExists(aside)) continue;
     if (::rename(path.c_str(), aside.c_str()) != 0)
-      throw FileSystemError("cannot move " + path + " aside to " + aside + ": " + std::strerror(errno));
+      throw FileSystemError("cannot move " + path + " aside to " + aside + ": " +
+                            std::strerror(errno));
     hh::log::debug("moved " + path + " aside to " + aside + ": it was not a file");
     return aside;
   }
@@ -111,7 +111,8 @@ long temporaryWriter(const std::string& name) {
   constexpr size_t kDigest = 64;
   if (name.size() < kDigest + 8 || !name.ends_with(".tmp") || name[kDigest] != '.') return 0;
   for (size_t i = 0; i < kDigest; ++i)
-    if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(static_cast<unsigned char>(name[i])))
+    if (!std::isxdigit(static_cast<unsigned char>(name[i])) ||
+        std::isupper(static_cast<unsigned char>(name[i])))
       return 0;
   const std::string middle = name.substr(kDigest + 1, name.size() - kDigest - 5);
   const size_t dash = middle.find('-');
@@ -135,11 +136,13 @@ void removeStaleTemporaries(const std::string& dir) {
     struct stat st {};
     if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const bool gone = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-    const auto age = std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(st.st_mtime);
+    const auto age =
+        std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(st.st_mtime);
     if (!gone && age < kOldest) continue;
     if (::unlink(it->path().c_str()) == 0) ++removed;
   }
-  if (removed > 0) hh::log::debug("removed " + std::to_string(removed) + " stale temporary files from " + dir);
+  if (removed > 0)
+    hh::log::debug("removed " + std::to_string(removed) + " stale temporary files from " + dir);
 }
 
 }  // namespace
@@ -303,7 +306,9 @@ void DataSerializer::TestHooks::failWrites(bool on) {
 void DataSerializer::TestHooks::failWritesAfter(int n) {
   gWritesBeforeFailure = n < 0 ? 0 : n;
 }
-void DataSerializer::TestHooks::failDirectorySync(bool on) { gFailDirectorySync = on; }
+void DataSerializer::TestHooks::failDirectorySync(bool on) {
+  gFailDirectorySync = on;
+}
 void DataSerializer::TestHooks::resetInstance() {
   _instance.reset();
 }

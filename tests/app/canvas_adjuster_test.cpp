@@ -1,7 +1,8 @@
+#include "app/canvas_adjuster.h"
+
 #include <gtest/gtest.h>
 
 #include "app/app_initializer.h"
-#include "app/canvas_adjuster.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "engine/platform/publisher_sdk.h"
@@ -16,13 +17,12 @@ TEST(CanvasAdjusterTest, TallScreensScaleByWidthExceptTheAdvertisingCanvas) {
     const char* objectName;
     float match;
   } cases[] = {
-      {720, 1440, "Canvas", 0},        // 2: adjusted
-      {1080, 2160, "Canvas", 0},       // 2: adjusted
-      {1080, 2100, "Canvas", 0.5f},    // 1: left as set
-      {1080, 1920, "Canvas", 0.5f},    // 1: left as set
-      {1080, 3300, "Canvas", 0},       // 3: adjusted
-      {1080, 2160, "~IronSource", 0.5f},
-      {720, 1440, "~IronSource", 0.5f},
+      {720, 1440, "Canvas", 0},      // 2: adjusted
+      {1080, 2160, "Canvas", 0},     // 2: adjusted
+      {1080, 2100, "Canvas", 0.5f},  // 1: left as set
+      {1080, 1920, "Canvas", 0.5f},  // 1: left as set
+      {1080, 3300, "Canvas", 0},     // 3: adjusted
+      {1080, 2160, "~IronSource", 0.5f}, {720, 1440, "~IronSource", 0.5f},
   };
   for (const auto& c : cases) {
     hh::World world;
@@ -32,7 +32,8 @@ TEST(CanvasAdjusterTest, TallScreensScaleByWidthExceptTheAdvertisingCanvas) {
     scaler.referenceResolution = {1080, 1920};
     scaler.matchWidthOrHeight = 0.5f;
     o.addComponent<CanvasAdjuster>();
-    EXPECT_EQ(scaler.matchWidthOrHeight, c.match) << c.width << "x" << c.height << " " << c.objectName;
+    EXPECT_EQ(scaler.matchWidthOrHeight, c.match)
+        << c.width << "x" << c.height << " " << c.objectName;
     EXPECT_EQ(scaler.referenceResolution, (hh::Vec2{1080, 1920})) << "nothing else changes";
   }
 }

@@ -29,10 +29,11 @@ class PauseRun : public ::testing::Test {
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   // Plays the replay headless in a files directory of its own; the trace's lines.
-  std::vector<Json> play(const std::string& name, const Json& replay, std::vector<std::string> args) {
+  std::vector<Json> play(const std::string& name, const Json& replay,
+                         std::vector<std::string> args) {
     std::ofstream(path(name + ".json")) << replay.dump();
-    args.insert(args.end(), {"--headless", "--data-dir", path(name + "-data"), "--replay", path(name + ".json"),
-                             "--trace", path(name + ".jsonl")});
+    args.insert(args.end(), {"--headless", "--data-dir", path(name + "-data"), "--replay",
+                             path(name + ".json"), "--trace", path(name + ".jsonl")});
     CommandResult r = runBinary("handhold", args);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(field(r.last, "errors"), "0") << r.last;
@@ -60,7 +61,8 @@ class PauseRun : public ::testing::Test {
 Json dragSamples() {
   Json s = Json::array();
   s.push_back({{"t", 0.0}, {"x", 270}, {"y", 100}, {"down", false}});
-  for (int i = 0; i <= 30; ++i) s.push_back({{"t", 0.5 + i / 60.0}, {"x", 371}, {"y", 737 + 2 * i}, {"down", true}});
+  for (int i = 0; i <= 30; ++i)
+    s.push_back({{"t", 0.5 + i / 60.0}, {"x", 371}, {"y", 737 + 2 * i}, {"down", true}});
   return s;
 }
 
@@ -69,12 +71,14 @@ TEST_F(PauseRun, FocusLostMidDragFreezesTheClimberAndTheGaugeAndResumeGoesOnAsIf
   // the next, as the paused run's does while it stands still.
   Json plain{{"samples", dragSamples()}};
   plain["samples"].push_back(sample(1.21, 371, 797, false));
-  std::vector<Json> reference = play("plain", plain, {"--scene", "GripPlay", "--level", "2", "--frames", "240"});
+  std::vector<Json> reference =
+      play("plain", plain, {"--scene", "GripPlay", "--level", "2", "--frames", "240"});
 
   // Paused: the window loses focus at 1.2 s with the finger down; the finger lifts, and five
   // seconds later taps Resume.
   Json probe{{"samples", dragSamples()}, {"focusLost", {1.2}}};
-  std::vector<Json> probed = play("probe", probe, {"--scene", "GripPlay", "--level", "2", "--frames", "90"});
+  std::vector<Json> probed =
+      play("probe", probe, {"--scene", "GripPlay", "--level", "2", "--frames", "90"});
   ASSERT_FALSE(probed.empty());
   const Json* resume = button(probed.back(), "Resume");
   ASSERT_NE(resume, nullptr) << probed.back().dump();
@@ -83,7 +87,8 @@ TEST_F(PauseRun, FocusLostMidDragFreezesTheClimberAndTheGaugeAndResumeGoesOnAsIf
   paused["samples"].push_back(sample(1.5, 371, 797, false));
   paused["samples"].push_back(sample(6.2, rx, ry, true));
   paused["samples"].push_back(sample(6.25, rx, ry, false));
-  std::vector<Json> run = play("paused", paused, {"--scene", "GripPlay", "--level", "2", "--frames", "560"});
+  std::vector<Json> run =
+      play("paused", paused, {"--scene", "GripPlay", "--level", "2", "--frames", "560"});
 
   size_t first = 0, last = 0;  // the paused frames
   for (size_t i = 0; i < run.size(); ++i)
@@ -133,7 +138,8 @@ TEST_F(PauseRun, FocusLostPausesTheJumpModeUntilResume) {
     EXPECT_EQ(run[i].at("paused"), true);
     EXPECT_EQ(run[i].at("t"), run[30].at("t"));
     EXPECT_EQ(run[i].at("center_screen"), run[30].at("center_screen"));
-    for (const char* label : {"Resume", "Restart", "Title"}) EXPECT_NE(button(run[i], label), nullptr) << label;
+    for (const char* label : {"Resume", "Restart", "Title"})
+      EXPECT_NE(button(run[i], label), nullptr) << label;
   }
 }
 

@@ -1,3 +1,5 @@
+#include "app/scene_loader.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -6,13 +8,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/scene_loader.h"
-#include "fade/fade.h"
 #include "engine/core/world.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui.h"
+#include "fade/fade.h"
 #include "game_registry.h"
 #include "store/data_serializer.h"
 #include "support/temp_dir.h"
@@ -50,7 +51,8 @@ class SceneLoaderTest : public ::testing::Test {
 TEST_F(SceneLoaderTest, ClearsFromAFreshStoreFollowTheProgressionTable) {
   const int expected[][2] = {{1, 1}, {2, 3}, {3, 5}, {4, 2}, {5, 4}, {6, 2}, {7, 4}, {8, 2}};
   for (int clears = 0; clears < 8; ++clears) {
-    EXPECT_EQ(stored(SceneLoader::DataKey::CurrentLevel), expected[clears][0]) << clears << " clears";
+    EXPECT_EQ(stored(SceneLoader::DataKey::CurrentLevel), expected[clears][0])
+        << clears << " clears";
     EXPECT_EQ(stored(SceneLoader::DataKey::PlayLevel), expected[clears][1]) << clears << " clears";
     SceneLoader::progressLevel(world);
   }

@@ -111,15 +111,18 @@ TEST_F(SoundsTest, TheVibrationToggleStoresItsOwnKeyAndTheNextLaunchReadsItBack)
 TEST_F(SoundsTest, SoundAndVibrationSettingsEachSilenceOnlyTheirOwn) {
   for (bool soundOn : {true, false})
     for (bool vibrationOn : {true, false}) {
-      SCOPED_TRACE(std::string(soundOn ? "sound on, " : "sound off, ") + (vibrationOn ? "vibration on" : "vibration off"));
+      SCOPED_TRACE(std::string(soundOn ? "sound on, " : "sound off, ") +
+                   (vibrationOn ? "vibration on" : "vibration off"));
       sounds.played.clear();
       sounds.vibrations.clear();
       Sounds::setOn(world, soundOn);
       Sounds::setVibrationOn(world, vibrationOn);
-      for (Sounds::Effect e : {Sounds::Effect::GripBreak, Sounds::Effect::Catch, Sounds::Effect::PickUp})
+      for (Sounds::Effect e :
+           {Sounds::Effect::GripBreak, Sounds::Effect::Catch, Sounds::Effect::PickUp})
         Sounds::play(world, e);
       EXPECT_EQ(sounds.played.size(), soundOn ? 3u : 0u);
-      EXPECT_EQ(sounds.vibrations.size(), vibrationOn ? 2u : 0u) << "a grip break and a catch vibrate";
+      EXPECT_EQ(sounds.vibrations.size(), vibrationOn ? 2u : 0u)
+          << "a grip break and a catch vibrate";
     }
 }
 
@@ -128,7 +131,8 @@ TEST_F(SoundsTest, ADamagedSettingIsLoggedAndCountsAsOn) {
     const char* key;
     bool (*load)(hh::World&);
   };
-  for (const Case& c : {Case{Sounds::DataKey, Sounds::loadSetting}, Case{Sounds::VibrationDataKey, Sounds::loadVibrationSetting}}) {
+  for (const Case& c : {Case{Sounds::DataKey, Sounds::loadSetting},
+                        Case{Sounds::VibrationDataKey, Sounds::loadVibrationSetting}}) {
     SCOPED_TRACE(c.key);
     hh::log::clear();
     fs::create_directories(fs::path(DataSerializer::GetFilePath(c.key)).parent_path());
@@ -215,8 +219,8 @@ TEST(SoundDeviceTest, AHeadlessRunOpensNoSoundAndAWindowOpensTheDevice) {
       sound = hh::audio::hasOutput();
       vibrator = hh::haptics::hasVibrator();
     };
-    std::vector<std::string> args = {"handhold", "--scene", "Title", "--frames", "5",
-                                     "--data-dir", data.string()};
+    std::vector<std::string> args = {"handhold", "--scene",    "Title",      "--frames",
+                                     "5",        "--data-dir", data.string()};
     if (k.headless) args.push_back("--headless");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

@@ -1,10 +1,11 @@
+#include "app/title_menu.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "app/pause_menu.h"
-#include "app/title_menu.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
@@ -100,7 +101,8 @@ TEST_F(TitleTest, BackDuringAFadeGoesToTheTitleOnceTheScreenIsCovered) {
 TEST_F(TitleTest, ItsButtonsComeFromTheModeTableStackedDownTheCanvas) {
   auto* menu = world.findFirst<TitleMenu>();
   ASSERT_NE(menu, nullptr);
-  ASSERT_EQ(world.findAll<hh::EventTrigger>().size(), modes().size() + 3) << "and the sound, vibration and levels buttons";
+  ASSERT_EQ(world.findAll<hh::EventTrigger>().size(), modes().size() + 3)
+      << "and the sound, vibration and levels buttons";
   float y = 0;
   for (size_t i = 0; i < modes().size(); ++i) {
     const Mode& mode = modes()[i];

@@ -69,8 +69,9 @@ TEST_F(TraceRun, OneLinePerFrameWithTimeSceneAndButtons) {
 // A panel sliding in from below the screen lists its button only once the button's centre is
 // on the screen: a tap where the trace says always lands on it.
 TEST_F(TraceRun, ButtonsListedOnlyWithTheirCentreOnTheScreen) {
-  CommandResult r = run({"--scene", "GripPlay", "--level", "1", "--replay",
-                         HANDHOLD_ASSET_DIR "/replays/stretch-fall.json", "--trace", path("fall.jsonl")});
+  CommandResult r =
+      run({"--scene", "GripPlay", "--level", "1", "--replay",
+           HANDHOLD_ASSET_DIR "/replays/stretch-fall.json", "--trace", path("fall.jsonl")});
   ASSERT_EQ(r.code, 0) << errors();
   bool retryShown = false;
   for (const Json& line : lines(path("fall.jsonl"))) {
@@ -87,7 +88,8 @@ TEST_F(TraceRun, ButtonsListedOnlyWithTheirCentreOnTheScreen) {
 // A tap where the trace puts a button presses that button: the centres are in the pointer's
 // own pixels, origin bottom-left.
 TEST_F(TraceRun, TappingATracedButtonCentrePressesIt) {
-  ASSERT_EQ(run({"--scene", "Title", "--frames", "1", "--trace", path("title.jsonl")}).code, 0) << errors();
+  ASSERT_EQ(run({"--scene", "Title", "--frames", "1", "--trace", path("title.jsonl")}).code, 0)
+      << errors();
   std::vector<Json> title = lines(path("title.jsonl"));
   ASSERT_EQ(title.size(), 1u);
   for (auto [label, scene] : {std::pair{"Jump", "JumpPlay"}, {"Climb", "GripPlay"}}) {

@@ -63,8 +63,8 @@ const Form3Row kForm3[] = {HH_EASING_FORM3_ROWS};
   bool ok = library ? want.least <= actual && actual <= want.greatest
                     : std::bit_cast<uint32_t>(actual) == std::bit_cast<uint32_t>(want.value);
   if (ok) return ::testing::AssertionSuccess();
-  auto failure = ::testing::AssertionFailure() << std::hexfloat << "got " << actual << ", want "
-                                               << want.value;
+  auto failure = ::testing::AssertionFailure()
+                 << std::hexfloat << "got " << actual << ", want " << want.value;
   if (library) failure << " in [" << want.least << ", " << want.greatest << "]";
   return failure;
 }
@@ -105,7 +105,7 @@ TEST(EasingCurves, VectorRangeFormAppliesOneFactorPerComponent) {
 TEST(EasingCurves, RangeFormsNeitherClampNorGuardTheDuration) {
   EXPECT_EQ(SimpleEasing::Liner(0.0f, 10.0f, 1.0f, 2.0f), 20.0f);
   EXPECT_EQ(SimpleEasing::Liner(0.0f, 10.0f, 1.0f, -0.5f), -5.0f);
-  EXPECT_EQ(SimpleEasing::Liner(0.0f, 10.0f, 0.0f, 1.0f), kInf);   // 1 / 0
+  EXPECT_EQ(SimpleEasing::Liner(0.0f, 10.0f, 0.0f, 1.0f), kInf);          // 1 / 0
   EXPECT_TRUE(std::isnan(SimpleEasing::Liner(0.0f, 10.0f, 0.0f, 0.0f)));  // 0 / 0
   EXPECT_EQ(SimpleEasing::QuadIn(hh::Vec3{0, 0, 0}, hh::Vec3{2, 4, 8}, 1.0f, 0.5f),
             (hh::Vec3{0.5f, 1.0f, 2.0f}));

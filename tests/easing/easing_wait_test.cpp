@@ -40,7 +40,10 @@ class EasedThing : public hh::Component {
   long long frame() const { return world().time().frameCount; }
   hh::Routine run() {
     co_await SimpleEasing::WaitForEasing(
-        [this](float v) { calls.push_back({'v', v, frame()}); }, duration,
+        [this](float v) {
+          calls.push_back({'v', v, frame()});
+        },
+        duration,
         [this](float p) {
           calls.push_back({'f', p, frame()});
           return p * 10.0f;
@@ -76,32 +79,33 @@ TEST_F(EasingWaitTest, StepsOncePerFrameOnTheChosenClock) {
       {"half-speed scaled", 0.5f, false, 0.5f, 1.0f, {0.25f, 0.5f, 0.75f, 1.0f}, true},
       {"half-speed unscaled", 0.5f, true, 0.5f, 1.0f, {0.5f, 1.0f}, true},
   };
-  for (const ClockCase& c : cases) for (bool laterWorld : {false, true}) {
-    SCOPED_TRACE(c.name);
-    // The wait steps on its own world's clock, also when a later, idle world is current.
-    SCOPED_TRACE(laterWorld ? "with a later, idle world" : "alone");
-    hh::World local;
-    std::optional<hh::World> idle;
-    if (laterWorld) idle.emplace();
-    local.time().timeScale = c.timeScale;
-    auto& thing = local.createObject("Thing").addComponent<EasedThing>();
-    thing.duration = c.duration;
-    thing.isUnscaledTime = c.isUnscaledTime;
-    for (int i = 0; i < kFrames; ++i) local.frame(c.frameDelta);
+  for (const ClockCase& c : cases)
+    for (bool laterWorld : {false, true}) {
+      SCOPED_TRACE(c.name);
+      // The wait steps on its own world's clock, also when a later, idle world is current.
+      SCOPED_TRACE(laterWorld ? "with a later, idle world" : "alone");
+      hh::World local;
+      std::optional<hh::World> idle;
+      if (laterWorld) idle.emplace();
+      local.time().timeScale = c.timeScale;
+      auto& thing = local.createObject("Thing").addComponent<EasedThing>();
+      thing.duration = c.duration;
+      thing.isUnscaledTime = c.isUnscaledTime;
+      for (int i = 0; i < kFrames; ++i) local.frame(c.frameDelta);
 
-    // Frame 1: 0 from the constructor; the first poll, at once in co_await, calls nothing.
-    std::vector<Call> want{{'v', 0.0f, 1}};
-    long long f = 2;
-    for (float p : c.progress) {
-      want.push_back({'f', p, f});
-      want.push_back({'v', p * 10.0f, f});
-      ++f;
+      // Frame 1: 0 from the constructor; the first poll, at once in co_await, calls nothing.
+      std::vector<Call> want{{'v', 0.0f, 1}};
+      long long f = 2;
+      for (float p : c.progress) {
+        want.push_back({'f', p, f});
+        want.push_back({'v', p * 10.0f, f});
+        ++f;
+      }
+      if (c.ends) want.push_back({'v', 1.0f, f - 1});
+      EXPECT_EQ(thing.calls, want);
+      // The routine goes on in the frame whose poll answered false.
+      EXPECT_EQ(thing.resumedAt, c.ends ? f - 1 : -1);
     }
-    if (c.ends) want.push_back({'v', 1.0f, f - 1});
-    EXPECT_EQ(thing.calls, want);
-    // The routine goes on in the frame whose poll answered false.
-    EXPECT_EQ(thing.resumedAt, c.ends ? f - 1 : -1);
-  }
 }
 
 TEST_F(EasingWaitTest, NoPositiveDurationEndsOnTheFirstPollWithoutTheCurve) {

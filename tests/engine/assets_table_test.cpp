@@ -81,8 +81,8 @@ struct AssetCase {
   std::function<void(AssetDir&)> damage;
   std::vector<std::string> args;  // after --assets and --data-dir
   int code;
-  std::vector<std::string> printed;  // in standard output's last line
-  std::vector<std::string> errors;   // in standard error
+  std::vector<std::string> printed;            // in standard output's last line
+  std::vector<std::string> errors;             // in standard error
   std::pair<std::string, std::string> onDisk;  // an asset file and its kind afterwards
 };
 
@@ -106,36 +106,70 @@ class AssetsTable : public ::testing::Test {
 TEST_F(AssetsTable, DamagedAssetsNeverHangCrashOrPassForGood) {
   const std::string errorsNone = "\"errors\":0";
   const AssetCase cases[] = {
-      {"the game's own assets load without an error", [](AssetDir&) {}, scene("GripPlay"), 0,
-       {errorsNone, "\"template\":\"LevelData/Lv001\""}, {}, {"scenes/GripPlay.json", "file"}},
+      {"the game's own assets load without an error",
+       [](AssetDir&) {},
+       scene("GripPlay"),
+       0,
+       {errorsNone, "\"template\":\"LevelData/Lv001\""},
+       {},
+       {"scenes/GripPlay.json", "file"}},
       {"a missing scene file is an error, not an empty scene",
-       [](AssetDir& a) { a.remove("scenes/JumpPlay.json"); }, scene("JumpPlay"), 1,
-       {"\"errors\":1"}, {"scene 'JumpPlay' failed to load", "JumpPlay.json: No such file"},
+       [](AssetDir& a) { a.remove("scenes/JumpPlay.json"); },
+       scene("JumpPlay"),
+       1,
+       {"\"errors\":1"},
+       {"scene 'JumpPlay' failed to load", "JumpPlay.json: No such file"},
        {"scenes/JumpPlay.json", "absent"}},
-      {"a directory in place of a scene", [](AssetDir& a) { a.directory("scenes/Title.json"); },
-       scene("Title"), 1, {"\"errors\":1"}, {"Title.json is a directory, not a regular file"},
+      {"a directory in place of a scene",
+       [](AssetDir& a) { a.directory("scenes/Title.json"); },
+       scene("Title"),
+       1,
+       {"\"errors\":1"},
+       {"Title.json is a directory, not a regular file"},
        {"scenes/Title.json", "directory"}},
       {"a FIFO in place of a scene fails at once",
-       [](AssetDir& a) { a.fifo("scenes/GripPlay.json"); }, scene("GripPlay"), 1,
-       {"\"errors\":1"}, {"GripPlay.json is a pipe, not a regular file"},
+       [](AssetDir& a) { a.fifo("scenes/GripPlay.json"); },
+       scene("GripPlay"),
+       1,
+       {"\"errors\":1"},
+       {"GripPlay.json is a pipe, not a regular file"},
        {"scenes/GripPlay.json", "pipe"}},
       {"a level that is a link to an endless device is not read",
-       [](AssetDir& a) { a.symlinkTo("LevelData/Lv001.json", "/dev/zero"); }, scene("GripPlay"), 1,
-       {"\"errors\":1"}, {"Lv001.json is a device, not a regular file"},
+       [](AssetDir& a) { a.symlinkTo("LevelData/Lv001.json", "/dev/zero"); },
+       scene("GripPlay"),
+       1,
+       {"\"errors\":1"},
+       {"Lv001.json is a device, not a regular file"},
        {"LevelData/Lv001.json", "symlink"}},
-      {"a level past the size bound is not read", [](AssetDir& a) { a.huge("LevelData/Lv001.json"); },
-       scene("GripPlay"), 1, {}, {"Lv001.json is larger than 16777216 bytes"},
+      {"a level past the size bound is not read",
+       [](AssetDir& a) { a.huge("LevelData/Lv001.json"); },
+       scene("GripPlay"),
+       1,
+       {},
+       {"Lv001.json is larger than 16777216 bytes"},
        {"LevelData/Lv001.json", "file"}},
-      {"a missing level file", [](AssetDir& a) { a.remove("LevelData/Lv001.json"); },
-       scene("GripPlay"), 1, {}, {"Lv001.json: No such file"}, {"LevelData/Lv001.json", "absent"}},
+      {"a missing level file",
+       [](AssetDir& a) { a.remove("LevelData/Lv001.json"); },
+       scene("GripPlay"),
+       1,
+       {},
+       {"Lv001.json: No such file"},
+       {"LevelData/Lv001.json", "absent"}},
       {"a missing material names the material's file",
-       [](AssetDir& a) { a.remove("materials/grip_hold_blue.json"); }, scene("GripPlay"), 1, {},
+       [](AssetDir& a) { a.remove("materials/grip_hold_blue.json"); },
+       scene("GripPlay"),
+       1,
+       {},
        {"Lv001.json: objects[0].children[0].components[0] (Block on 'start_lh').defaultMat",
         "grip_hold_blue.json: No such file"},
        {"materials/grip_hold_blue.json", "absent"}},
       {"a grip position past the last limb",
-       [](AssetDir& a) { a.replace("scenes/GripPlay.json", "\"position\": 1\n", "\"position\": 9\n"); },
-       scene("GripPlay"), 1, {},
+       [](AssetDir& a) {
+         a.replace("scenes/GripPlay.json", "\"position\": 1\n", "\"position\": 9\n");
+       },
+       scene("GripPlay"),
+       1,
+       {},
        {"(Grip on 'Hand.R').position: expected a number from 0 to 3, got 9"},
        {"scenes/GripPlay.json", "file"}},
       {"a clear effect of a hundred million pieces",
@@ -143,56 +177,102 @@ TEST_F(AssetsTable, DamagedAssetsNeverHangCrashOrPassForGood) {
          a.replace("scenes/GripPlay.json", "\"type\": \"ClearEffect\",",
                    "\"type\": \"ClearEffect\", \"count\": 1e8,");
        },
-       scene("GripPlay"), 1, {}, {"(ClearEffect on 'ClearEffect').count: expected a number from 0 to 1000, got 1e+08"},
+       scene("GripPlay"),
+       1,
+       {},
+       {"(ClearEffect on 'ClearEffect').count: expected a number from 0 to 1000, got 1e+08"},
        {"scenes/GripPlay.json", "file"}},
       {"two billion solver iterations",
-       [](AssetDir& a) { a.replace("scenes/GripPlay.json", "\"iterations\": 25", "\"iterations\": 2e9"); },
-       scene("GripPlay"), 1, {}, {"iterations: expected a number from 1 to 1000, got 2e+09"},
+       [](AssetDir& a) {
+         a.replace("scenes/GripPlay.json", "\"iterations\": 25", "\"iterations\": 2e9");
+       },
+       scene("GripPlay"),
+       1,
+       {},
+       {"iterations: expected a number from 1 to 1000, got 2e+09"},
        {"scenes/GripPlay.json", "file"}},
       {"a wall of 100000 by 100000",
        [](AssetDir& a) {
          a.replace("scenes/JumpPlay.json", "\"size\": [\n      10,\n      48,",
                    "\"size\": [\n      100000,\n      100000,");
        },
-       scene("JumpPlay"), 1, {}, {"(RandomWall on 'Wall').size[0]: expected a number from 0 to 256, got 100000"},
+       scene("JumpPlay"),
+       1,
+       {},
+       {"(RandomWall on 'Wall').size[0]: expected a number from 0 to 256, got 100000"},
        {"scenes/JumpPlay.json", "file"}},
       {"a controller without its camera",
        [](AssetDir& a) { a.replace("scenes/GripPlay.json", "\"mainCamera\": \"camera\",", ""); },
-       scene("GripPlay"), 1, {}, {"(GameController1 on ", ").mainCamera: required, and missing"},
+       scene("GripPlay"),
+       1,
+       {},
+       {"(GameController1 on ", ").mainCamera: required, and missing"},
        {"scenes/GripPlay.json", "file"}},
       {"a tutorial without its finger",
        [](AssetDir& a) { a.replace("LevelData/Lv001.json", "\"finger\": \"tut_finger\",", ""); },
-       scene("GripPlay"), 1, {}, {"Lv001.json: ", "(Tutorial on ", ").finger: required, and missing"},
+       scene("GripPlay"),
+       1,
+       {},
+       {"Lv001.json: ", "(Tutorial on ", ").finger: required, and missing"},
        {"LevelData/Lv001.json", "file"}},
       {"a tutorial step with no hold",
-       [](AssetDir& a) { a.replace("LevelData/Lv001.json", "\"block\": \"rf1\"", "\"block\": null"); },
-       scene("GripPlay"), 1, {}, {"step 0: no block"}, {"LevelData/Lv001.json", "file"}},
+       [](AssetDir& a) {
+         a.replace("LevelData/Lv001.json", "\"block\": \"rf1\"", "\"block\": null");
+       },
+       scene("GripPlay"),
+       1,
+       {},
+       {"step 0: no block"},
+       {"LevelData/Lv001.json", "file"}},
       {"a tutorial step for a limb past the last",
-       [](AssetDir& a) { a.replace("LevelData/Lv001.json", "\"position\": 3,", "\"position\": 4,"); },
-       scene("GripPlay"), 1, {}, {"positions[0].position: expected a number from 0 to 3, got 4"},
+       [](AssetDir& a) {
+         a.replace("LevelData/Lv001.json", "\"position\": 3,", "\"position\": 4,");
+       },
+       scene("GripPlay"),
+       1,
+       {},
+       {"positions[0].position: expected a number from 0 to 3, got 4"},
        {"LevelData/Lv001.json", "file"}},
       {"a level with no start hold",
-       [](AssetDir& a) { a.replace("LevelData/Lv001.json", "\"tag\": \"InitBlock\"", "\"tag\": \"\"", true); },
-       scene("GripPlay"), 1, {},
+       [](AssetDir& a) {
+         a.replace("LevelData/Lv001.json", "\"tag\": \"InitBlock\"", "\"tag\": \"\"", true);
+       },
+       scene("GripPlay"),
+       1,
+       {},
        {"LevelData/Lv001: no hold is tagged \"InitBlock\", so the climber has nowhere to start"},
        {"LevelData/Lv001.json", "file"}},
       {"a start hold that is no Block",
-       [](AssetDir& a) { a.replace("LevelData/Lv001.json", kBlueBlock, ""); }, scene("GripPlay"), 1, {},
+       [](AssetDir& a) { a.replace("LevelData/Lv001.json", kBlueBlock, ""); },
+       scene("GripPlay"),
+       1,
+       {},
        {"LevelData/Lv001: 'start_lh' is tagged \"InitBlock\" but is not a Block"},
        {"LevelData/Lv001.json", "file"}},
       {"a number too large for a double in a level",
-       [](AssetDir& a) { a.replace("LevelData/Lv001.json", "-0.54,", "-1e400,"); }, scene("GripPlay"), 1,
-       {}, {"Lv001.json: objects[0].children[0].position[0]: the number -1e400 is too large"},
+       [](AssetDir& a) { a.replace("LevelData/Lv001.json", "-0.54,", "-1e400,"); },
+       scene("GripPlay"),
+       1,
+       {},
+       {"Lv001.json: objects[0].children[0].position[0]: the number -1e400 is too large"},
        {"LevelData/Lv001.json", "file"}},
       {"a joint tied to its own body names the object",
        [](AssetDir& a) {
-         a.replace("scenes/GripPlay.json", "\"connectedBody\": \"part_pelvis\"", "\"connectedBody\": \"part_chest\"");
+         a.replace("scenes/GripPlay.json", "\"connectedBody\": \"part_pelvis\"",
+                   "\"connectedBody\": \"part_chest\"");
        },
-       scene("GripPlay"), 1, {"\"errors\":1"},
-       {"(RagdollJoint on 'Chest').connectedBody: the joint's own body"}, {"scenes/GripPlay.json", "file"}},
+       scene("GripPlay"),
+       1,
+       {"\"errors\":1"},
+       {"(RagdollJoint on 'Chest').connectedBody: the joint's own body"},
+       {"scenes/GripPlay.json", "file"}},
       {"no asset folder at all ends the run before its first frame",
-       [](AssetDir& a) { fs::remove_all(a.path("")); }, scene("Title"), 1, {},
-       {"no asset folder at "}, {"scenes", "absent"}},
+       [](AssetDir& a) { fs::remove_all(a.path("")); },
+       scene("Title"),
+       1,
+       {},
+       {"no asset folder at "},
+       {"scenes", "absent"}},
   };
   for (const AssetCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -230,7 +310,9 @@ std::string repeat(const std::string& piece, size_t times, const std::string& be
   return out;
 }
 
-std::string nested(size_t depth) { return repeat("{\"a\":", depth) + "0" + std::string(depth, '}'); }
+std::string nested(size_t depth) {
+  return repeat("{\"a\":", depth) + "0" + std::string(depth, '}');
+}
 
 std::string objectOfKeys(size_t keys) {
   std::string out = "{\"samples\":[]";
@@ -238,7 +320,9 @@ std::string objectOfKeys(size_t keys) {
   return out + "}";
 }
 
-std::string sceneOfEmptyObjects(size_t n) { return "{\"objects\":[" + repeat("{}", n, ",") + "]}"; }
+std::string sceneOfEmptyObjects(size_t n) {
+  return "{\"objects\":[" + repeat("{}", n, ",") + "]}";
+}
 
 uint32_t crc32(const std::string& bytes) {
   uint32_t c = 0xFFFFFFFFu;
@@ -253,8 +337,8 @@ uint32_t crc32(const std::string& bytes) {
 // to make room for is all that matters here.
 std::string pngHeader(uint32_t width, uint32_t height) {
   auto be32 = [](uint32_t v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                       static_cast<char>(v)};
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
   };
   auto chunk = [&](const std::string& type, const std::string& data) {
     return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc32(type + data));
@@ -281,39 +365,50 @@ TEST_F(AssetsTable, OversizedDocumentsAndImagesAreRefusedWithinBoundedMemory) {
   const BombCase cases[] = {
       {"16 MiB of [ as a replay", "r.json", [] { return std::string((size_t{16} << 20) - 1, '['); },
        kReplayInCase, 1, "r.json: not loaded: nested more than 512 deep"},
-      {"10 MB of nested objects as a replay", "r.json", [] { return nested(10 << 20 >> 3); }, kReplayInCase, 1,
-       "not loaded: nested more than 512 deep"},
+      {"10 MB of nested objects as a replay", "r.json", [] { return nested(10 << 20 >> 3); },
+       kReplayInCase, 1, "not loaded: nested more than 512 deep"},
       {"nesting 512 deep is read (and then is no replay)", "r.json",
        [] { return std::string(512, '[') + std::string(512, ']'); }, kReplayInCase, 1,
        "r.json: expected an object"},
-      {"nesting 513 deep is refused", "r.json", [] { return std::string(513, '[') + std::string(513, ']'); },
-       kReplayInCase, 1, "not loaded: nested more than 512 deep"},
-      {"eight million numbers (16 MiB) as a replay", "r.json", [] { return "[" + repeat("0", (8 << 20) - 1, ",") + "]"; },
-       kReplayInCase, 1, "not loaded: more than 500000 values"},
+      {"nesting 513 deep is refused", "r.json",
+       [] { return std::string(513, '[') + std::string(513, ']'); }, kReplayInCase, 1,
+       "not loaded: nested more than 512 deep"},
+      {"eight million numbers (16 MiB) as a replay", "r.json",
+       [] { return "[" + repeat("0", (8 << 20) - 1, ",") + "]"; }, kReplayInCase, 1,
+       "not loaded: more than 500000 values"},
       {"500000 values are read (and then are no replay)", "r.json",
        [] { return "{\"samples\":[" + repeat("0", 499998, ",") + "]}"; }, kReplayInCase, 1,
        "samples[0]: expected an object"},
-      {"500001 values are refused", "r.json", [] { return "{\"samples\":[" + repeat("0", 499999, ",") + "]}"; },
-       kReplayInCase, 1, "not loaded: more than 500000 values"},
-      {"an object of 1024 members is read", "r.json", [] { return objectOfKeys(1024); },
-       {"--headless", "--scene", "Title", "--replay", "@", "--frames", "1"}, 0, ""},
-      {"an object of 1025 members is refused", "r.json", [] { return objectOfKeys(1025); }, kReplayInCase, 1,
-       "not loaded: an object of more than 1024 members"},
+      {"500001 values are refused", "r.json",
+       [] { return "{\"samples\":[" + repeat("0", 499999, ",") + "]}"; }, kReplayInCase, 1,
+       "not loaded: more than 500000 values"},
+      {"an object of 1024 members is read",
+       "r.json",
+       [] { return objectOfKeys(1024); },
+       {"--headless", "--scene", "Title", "--replay", "@", "--frames", "1"},
+       0,
+       ""},
+      {"an object of 1025 members is refused", "r.json", [] { return objectOfKeys(1025); },
+       kReplayInCase, 1, "not loaded: an object of more than 1024 members"},
       {"five million empty objects as a scene", "assets/scenes/Title.json",
-       [] { return sceneOfEmptyObjects(5 << 20); }, scene("Title"), 1, "not loaded: more than 500000 values"},
-      {"a scene of 100000 objects is built", "assets/scenes/Title.json", [] { return sceneOfEmptyObjects(100000); },
-       scene("Title"), 0, ""},
+       [] { return sceneOfEmptyObjects(5 << 20); }, scene("Title"), 1,
+       "not loaded: more than 500000 values"},
+      {"a scene of 100000 objects is built", "assets/scenes/Title.json",
+       [] { return sceneOfEmptyObjects(100000); }, scene("Title"), 0, ""},
       {"a scene of 100001 objects is refused", "assets/scenes/Title.json",
        [] { return sceneOfEmptyObjects(100001); }, scene("Title"), 1,
        "Title.json: objects[100000]: more than 100000 objects and components in one file"},
-      {"an image header of 16000 x 16000 names the file", texture, [] { return pngHeader(16000, 16000); },
-       scene("GripPlay"), 1, "textures/bomb.png: image of 16000x16000 pixels"},
-      {"an image of 2049 x 2048 is refused from its header", texture, [] { return pngHeader(2049, 2048); },
-       scene("GripPlay"), 1, "textures/bomb.png: image of 2049x2048 pixels"},
+      {"an image header of 16000 x 16000 names the file", texture,
+       [] { return pngHeader(16000, 16000); }, scene("GripPlay"), 1,
+       "textures/bomb.png: image of 16000x16000 pixels"},
+      {"an image of 2049 x 2048 is refused from its header", texture,
+       [] { return pngHeader(2049, 2048); }, scene("GripPlay"), 1,
+       "textures/bomb.png: image of 2049x2048 pixels"},
       {"an image of 2048 x 2048 passes the header check (and has no pixels)", texture,
-       [] { return pngHeader(2048, 2048); }, scene("GripPlay"), 1, "textures/bomb.png: no texture named 'bomb'"},
-      {"an image of 8193 x 1 is refused", texture, [] { return pngHeader(8193, 1); }, scene("GripPlay"), 1,
-       "image of 8193x1 pixels; a texture is at most 8192 a side"},
+       [] { return pngHeader(2048, 2048); }, scene("GripPlay"), 1,
+       "textures/bomb.png: no texture named 'bomb'"},
+      {"an image of 8193 x 1 is refused", texture, [] { return pngHeader(8193, 1); },
+       scene("GripPlay"), 1, "image of 8193x1 pixels; a texture is at most 8192 a side"},
   };
 #if defined(__SANITIZE_ADDRESS__)
   const std::string limit;  // the sanitizer reserves far more address space than it uses
@@ -329,7 +424,8 @@ TEST_F(AssetsTable, OversizedDocumentsAndImagesAreRefusedWithinBoundedMemory) {
       assets.replace("scenes/GripPlay.json", "\"texture\": \"heart\"", "\"texture\": \"bomb\"");
     }
     std::ofstream(dir / c.file, std::ios::binary | std::ios::trunc) << c.text();
-    std::vector<std::string> args = {"--assets", (dir / "assets").string(), "--data-dir", (dir / "data").string()};
+    std::vector<std::string> args = {"--assets", (dir / "assets").string(), "--data-dir",
+                                     (dir / "data").string()};
     for (const std::string& a : c.args) args.push_back(a == "@" ? (dir / c.file).string() : a);
     const CommandResult run = runBinary("handhold", args, {30, limit, ""});
     EXPECT_EQ(run.code, c.code) << run.err;

@@ -115,18 +115,23 @@ TEST_F(AssetsTest, BadFilesFailWithTheFileAndTheFieldNamed) {
       {"no objects", R"({"things": []})", "objects: expected an array"},
       {"unknown type", R"({"objects": [{"components": [{"type": "Nope"}]}]})",
        "objects[0].components[0].type: unknown component type 'Nope'"},
-      {"missing reference", R"({"objects": [{"components": [{"type": "Holder", "target": "ghost"}]}]})",
+      {"missing reference",
+       R"({"objects": [{"components": [{"type": "Holder", "target": "ghost"}]}]})",
        "objects[0].components[0] (Holder on 'Object').target: no object with id 'ghost'"},
       {"wrong kind", R"({"objects": [{"components": [{"type": "Holder", "count": "three"}]}]})",
        "(Holder on 'Object').count: expected a number"},
-      {"fraction for an int", R"({"objects": [{"components": [{"type": "Holder", "count": 2.5}]}]})",
+      {"fraction for an int",
+       R"({"objects": [{"components": [{"type": "Holder", "count": 2.5}]}]})",
        "(Holder on 'Object').count: expected a whole number"},
-      {"short vector", R"({"objects": [{"position": [1, 2]}]})", "objects[0].position: expected an array of 3"},
+      {"short vector", R"({"objects": [{"position": [1, 2]}]})",
+       "objects[0].position: expected an array of 3"},
       {"unknown field", R"({"objects": [{"components": [{"type": "Holder", "sped": 2}]}]})",
        "(Holder on 'Object').sped: unknown field"},
       {"unknown key", R"({"objects": [{"nmae": "x"}]})", "objects[0]: unknown key 'nmae'"},
-      {"duplicate id", R"({"objects": [{"id": "a"}, {"id": "a"}]})", "objects[1].id: duplicate id 'a'"},
-      {"unknown layer", R"({"objects": [{"layer": "Lava"}]})", "objects[0].layer: unknown layer 'Lava'"},
+      {"duplicate id", R"({"objects": [{"id": "a"}, {"id": "a"}]})",
+       "objects[1].id: duplicate id 'a'"},
+      {"unknown layer", R"({"objects": [{"layer": "Lava"}]})",
+       "objects[0].layer: unknown layer 'Lava'"},
       {"reference to an object without the component",
        R"({"objects": [{"id": "a", "components": [{"type": "Holder", "peer": "b"}]}, {"id": "b"}]})",
        "(Holder on 'Object').peer: object 'Object' has no component"},
@@ -146,19 +151,24 @@ TEST_F(AssetsTest, BadFilesFailWithTheFileAndTheFieldNamed) {
       {"a ranged list element out of range",
        R"({"objects": [{"id": "c", "components": [{"type": "Needy", "camera": "c", "steps": [1, 11]}]}]})",
        "steps[1]: expected a number from 1 to 10, got 11"},
-      {"a very large wall", R"({"objects": [{"id": "c", "components": [{"type": "Needy", "camera": "c",
+      {"a very large wall",
+       R"({"objects": [{"id": "c", "components": [{"type": "Needy", "camera": "c",
            "size": [100000, 100000, 1]}]}]})",
        "size[0]: expected a number from 0.5 to 100, got 100000"},
       {"an enum past its last value",
        R"({"objects": [{"name": "Hand", "components": [{"type": "Holder", "limb": 2}]}]})",
        "(Holder on 'Hand').limb: expected a number from 0 to 1, got 2"},
-      {"an enum below its first value", R"({"objects": [{"components": [{"type": "Holder", "limb": -1}]}]})",
+      {"an enum below its first value",
+       R"({"objects": [{"components": [{"type": "Holder", "limb": -1}]}]})",
        "limb: expected a number from 0 to 1, got -1"},
-      {"a whole number past int", R"({"objects": [{"components": [{"type": "Holder", "count": 2147483648}]}]})",
+      {"a whole number past int",
+       R"({"objects": [{"components": [{"type": "Holder", "count": 2147483648}]}]})",
        "(Holder on 'Object').count: expected a whole number from -2147483648 to 2147483647"},
-      {"a float past float", R"({"objects": [{"components": [{"type": "Holder", "speed": 3.5e38}]}]})",
+      {"a float past float",
+       R"({"objects": [{"components": [{"type": "Holder", "speed": 3.5e38}]}]})",
        "(Holder on 'Object').speed: number too large"},
-      {"a number past double in a field", R"({"objects": [{"components": [{"type": "Holder", "count": 1e400}]}]})",
+      {"a number past double in a field",
+       R"({"objects": [{"components": [{"type": "Holder", "count": 1e400}]}]})",
        "objects[0].components[0].count: the number 1e400 is too large"},
       {"a number past double in a position", R"({"objects": [{}, {"position": [0, 0, -1e400]}]})",
        "objects[1].position[2]: the number -1e400 is too large"},
@@ -168,14 +178,17 @@ TEST_F(AssetsTest, BadFilesFailWithTheFileAndTheFieldNamed) {
     try {
       auto t = assets::parseTemplate(c.text, "bad.json");
       // Scene files may hold many roots; only the last case asks for a one-root template.
-      if (std::string(c.name).starts_with("two roots")) assets::instantiate(world, *t);
-      else assets::instantiateAll(world, *t);
+      if (std::string(c.name).starts_with("two roots"))
+        assets::instantiate(world, *t);
+      else
+        assets::instantiateAll(world, *t);
       ADD_FAILURE() << c.name << ": loaded";
     } catch (const AssetError& e) {
       EXPECT_THAT(e.what(), HasSubstr("bad.json")) << c.name;
       EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.name;
     }
-    EXPECT_TRUE(world.findAll<Holder>().empty()) << c.name << ": nothing of a failed load stays live";
+    EXPECT_TRUE(world.findAll<Holder>().empty())
+        << c.name << ": nothing of a failed load stays live";
     world.frame(0);
     EXPECT_TRUE(world.objects().empty()) << c.name;
   }

@@ -116,7 +116,8 @@ TEST_F(CoreTest, MovingUnderAnInactiveParentDisablesAndMovingOutEnablesAgain) {
 
 TEST_F(CoreTest, FindAllFollowsCreationOrderAndSkipsInactive) {
   std::vector<Recorder*> made;
-  for (int i = 0; i < 4; ++i) made.push_back(&object("o" + std::to_string(i)).addComponent<Recorder>());
+  for (int i = 0; i < 4; ++i)
+    made.push_back(&object("o" + std::to_string(i)).addComponent<Recorder>());
   made[2]->object().setActive(false);
   EXPECT_THAT(world.findAll<Recorder>(), ElementsAre(made[0], made[1], made[3]));
   EXPECT_EQ(world.findFirst<Recorder>(), made[0]);
@@ -142,7 +143,8 @@ TEST_F(CoreTest, ComponentAddedDuringAFrameStartsBeforeItsFirstStep) {
   s.j = &j;
   frames(2);
   // Added during frame 1's updates: its first steps come in frame 2, start before them.
-  EXPECT_THAT(j, ElementsAre("late:create", "late:enable", "late:start", "late:physics", "late:update"));
+  EXPECT_THAT(
+      j, ElementsAre("late:create", "late:enable", "late:start", "late:physics", "late:update"));
 }
 
 TEST_F(CoreTest, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
@@ -221,7 +223,8 @@ TEST_F(CoreTest, ACallbackThroughADeadRefIsLoggedWithItsComponentAndTheGameGoesO
   ASSERT_EQ(log::errorCount(), 2);
   EXPECT_THAT(log::lines().back().text, ::testing::HasSubstr("onUpdate of "));
   EXPECT_THAT(log::lines().back().text, ::testing::HasSubstr("Follower on 'follower'"));
-  EXPECT_THAT(log::lines().back().text, ::testing::HasSubstr("Ref<hh::SceneObject> used after its target was destroyed"));
+  EXPECT_THAT(log::lines().back().text,
+              ::testing::HasSubstr("Ref<hh::SceneObject> used after its target was destroyed"));
 }
 
 // Overrides that call the base versions keep their per-frame and per-step work, however the
@@ -249,7 +252,8 @@ class PrivateOverride : public Component {
 };
 static_assert(detail::overridesUpdate<CallsBase>() && detail::overridesPhysicsStep<CallsBase>());
 static_assert(detail::overridesUpdate<InheritsOverride>());
-static_assert(detail::overridesUpdate<PrivateOverride>() && detail::overridesPhysicsStep<PrivateOverride>());
+static_assert(detail::overridesUpdate<PrivateOverride>() &&
+              detail::overridesPhysicsStep<PrivateOverride>());
 static_assert(!detail::overridesUpdate<Component>() && !detail::overridesPhysicsStep<Component>());
 struct NoWork : Component {};
 static_assert(!detail::overridesUpdate<NoWork>() && !detail::overridesPhysicsStep<NoWork>());
@@ -265,8 +269,10 @@ TEST_F(CoreTest, ABaseCallingOverrideKeepsBeingCalled) {
     std::function<Component&(SceneObject&)> make;
   } cases[] = {
       {"addComponent", [](SceneObject& o) -> Component& { return o.addComponent<CallsBase>(); }},
-      {"inherited override", [](SceneObject& o) -> Component& { return o.addComponent<InheritsOverride>(); }},
-      {"private override", [](SceneObject& o) -> Component& { return o.addComponent<PrivateOverride>(); }},
+      {"inherited override",
+       [](SceneObject& o) -> Component& { return o.addComponent<InheritsOverride>(); }},
+      {"private override",
+       [](SceneObject& o) -> Component& { return o.addComponent<PrivateOverride>(); }},
       {"attach",
        [](SceneObject& o) -> Component& {
          Component& c = o.attach(std::make_unique<CallsBase>());
@@ -276,7 +282,8 @@ TEST_F(CoreTest, ABaseCallingOverrideKeepsBeingCalled) {
       {"the asset registry",
        [](SceneObject& o) -> Component& {
          ComponentRegistry::instance().add<InheritsOverride>("CoreTestInheritsOverride");
-         Component& c = o.attach(ComponentRegistry::instance().find("CoreTestInheritsOverride")->make());
+         Component& c =
+             o.attach(ComponentRegistry::instance().find("CoreTestInheritsOverride")->make());
          o.createComponent(c);
          return c;
        }},

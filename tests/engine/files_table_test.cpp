@@ -45,12 +45,13 @@ std::vector<std::string> temporariesOf(const fs::path& p) {
 
 // Two seconds of a pointer moving without a press: each frame is a new sample to record, and
 // nothing on any screen is clicked.
-std::string movingPointer(const std::string& screen = "[540, 1080]", const std::string& firstX = "10") {
+std::string movingPointer(const std::string& screen = "[540, 1080]",
+                          const std::string& firstX = "10") {
   std::string text = "{\"screen\": " + screen + ", \"samples\": [";
   for (int i = 0; i < 120; ++i) {
     const double t = i / 60.0;
-    text += (i ? ", " : "") + std::string("{\"t\": ") + std::to_string(t) + ", \"x\": " +
-            (i ? std::to_string(10 + i) : firstX) + ", \"y\": 20, \"down\": false}";
+    text += (i ? ", " : "") + std::string("{\"t\": ") + std::to_string(t) +
+            ", \"x\": " + (i ? std::to_string(10 + i) : firstX) + ", \"y\": 20, \"down\": false}";
   }
   return text + "]}";
 }
@@ -107,7 +108,9 @@ class FilesTable : public ::testing::Test {
   const fs::path root = temp.path();
 };
 
-std::string nothing(const fs::path&) { return ""; }
+std::string nothing(const fs::path&) {
+  return "";
+}
 
 void oldRecordingKept(const fs::path& dir) {
   EXPECT_EQ(readText(dir / "rec.json"), "old recording");
@@ -123,9 +126,13 @@ TEST_F(FilesTable, RecordingsAndReplaysFailWholeAndClearly) {
          return std::string();
        },
        [](const fs::path& d) {
-         return headless("Title", {"--replay", (d / "moves.json").string(), "--record", (d / "rec.json").string()});
+         return headless("Title", {"--replay", (d / "moves.json").string(), "--record",
+                                   (d / "rec.json").string()});
        },
-       0, true, {"\"errors\":0"}, {},
+       0,
+       true,
+       {"\"errors\":0"},
+       {},
        [](const fs::path& d) {
          const std::string text = readText(d / "rec.json");
          EXPECT_THAT(text, ::testing::StartsWith("{"));
@@ -139,9 +146,13 @@ TEST_F(FilesTable, RecordingsAndReplaysFailWholeAndClearly) {
          return std::string("ulimit -f 4;");
        },
        [](const fs::path& d) {
-         return headless("Title", {"--replay", (d / "moves.json").string(), "--record", (d / "rec.json").string()});
+         return headless("Title", {"--replay", (d / "moves.json").string(), "--record",
+                                   (d / "rec.json").string()});
        },
-       1, true, {}, {"handhold: cannot write replay file: cannot write ", "File too large"},
+       1,
+       true,
+       {},
+       {"handhold: cannot write replay file: cannot write ", "File too large"},
        oldRecordingKept},
       {"a recording into a folder that is not there",
        [](const fs::path& d) {
@@ -149,9 +160,13 @@ TEST_F(FilesTable, RecordingsAndReplaysFailWholeAndClearly) {
          return std::string();
        },
        [](const fs::path& d) {
-         return headless("Title", {"--replay", (d / "moves.json").string(), "--record", (d / "no" / "rec.json").string()});
+         return headless("Title", {"--replay", (d / "moves.json").string(), "--record",
+                                   (d / "no" / "rec.json").string()});
        },
-       1, true, {}, {"handhold: cannot write replay file: cannot create "},
+       1,
+       true,
+       {},
+       {"handhold: cannot write replay file: cannot create "},
        [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "no")); }},
       {"a recording onto a directory is refused before the first frame",
        [](const fs::path& d) {
@@ -160,9 +175,13 @@ TEST_F(FilesTable, RecordingsAndReplaysFailWholeAndClearly) {
          return std::string();
        },
        [](const fs::path& d) {
-         return headless("Title", {"--replay", (d / "moves.json").string(), "--record", (d / "rec.json").string()});
+         return headless("Title", {"--replay", (d / "moves.json").string(), "--record",
+                                   (d / "rec.json").string()});
        },
-       1, false, {}, {"handhold: cannot write replay file: ", "rec.json is a directory, not a regular file"},
+       1,
+       false,
+       {},
+       {"handhold: cannot write replay file: ", "rec.json is a directory, not a regular file"},
        [](const fs::path& d) {
          EXPECT_TRUE(fs::is_directory(d / "rec.json" / "inside"));
          EXPECT_THAT(temporariesOf(d / "rec.json"), ::testing::IsEmpty());
@@ -170,35 +189,67 @@ TEST_F(FilesTable, RecordingsAndReplaysFailWholeAndClearly) {
       {"a replay through a named pipe is read once, whole, and wins the level",
        [](const fs::path& d) {
          EXPECT_EQ(mkfifo((d / "pipe").c_str(), 0644), 0);
-         return "cat " + shellQuoted(kLevelOneReplay) + " > " + shellQuoted((d / "pipe").string()) + " &";
+         return "cat " + shellQuoted(kLevelOneReplay) + " > " + shellQuoted((d / "pipe").string()) +
+                " &";
        },
-       [](const fs::path& d) { return headless("GripPlay", {"--replay", (d / "pipe").string()}); },
-       0, true, {"\"outcome\":\"cleared\"", "\"errors\":0"}, {}, nullptr},
-      {"a replay that is an endless device is refused before the first frame", nothing,
-       [](const fs::path&) { return headless("Title", {"--replay", "/dev/zero"}); }, 1, false, {},
-       {"cannot open replay file: /dev/zero is a device, not a regular file"}, nullptr},
+       [](const fs::path& d) {
+         return headless("GripPlay", {"--replay", (d / "pipe").string()});
+       },
+       0,
+       true,
+       {"\"outcome\":\"cleared\"", "\"errors\":0"},
+       {},
+       nullptr},
+      {"a replay that is an endless device is refused before the first frame",
+       nothing,
+       [](const fs::path&) {
+         return headless("Title", {"--replay", "/dev/zero"});
+       },
+       1,
+       false,
+       {},
+       {"cannot open replay file: /dev/zero is a device, not a regular file"},
+       nullptr},
       {"a replay that is a directory is refused",
        [](const fs::path& d) {
          fs::create_directories(d / "replay.json");
          return std::string();
        },
-       [](const fs::path& d) { return headless("Title", {"--replay", (d / "replay.json").string()}); },
-       1, false, {}, {"replay.json is a directory, not a regular file"}, nullptr},
+       [](const fs::path& d) {
+         return headless("Title", {"--replay", (d / "replay.json").string()});
+       },
+       1,
+       false,
+       {},
+       {"replay.json is a directory, not a regular file"},
+       nullptr},
       {"a replay past the size bound is refused",
        [](const fs::path& d) {
          writeText(d / "replay.json", "{");
          fs::resize_file(d / "replay.json", (size_t{16} << 20) + 1);
          return std::string();
        },
-       [](const fs::path& d) { return headless("Title", {"--replay", (d / "replay.json").string()}); },
-       1, false, {}, {"replay.json is larger than 16777216 bytes"}, nullptr},
+       [](const fs::path& d) {
+         return headless("Title", {"--replay", (d / "replay.json").string()});
+       },
+       1,
+       false,
+       {},
+       {"replay.json is larger than 16777216 bytes"},
+       nullptr},
       {"a replay screen one pixel wider than the game accepts",
        [](const fs::path& d) {
          writeText(d / "replay.json", movingPointer("[16385, 1080]"));
          return std::string();
        },
-       [](const fs::path& d) { return headless("Title", {"--replay", (d / "replay.json").string()}); },
-       1, false, {}, {"replay.json: screen: expected [width, height], each a whole number of pixels from 1 to 16384"},
+       [](const fs::path& d) {
+         return headless("Title", {"--replay", (d / "replay.json").string()});
+       },
+       1,
+       false,
+       {},
+       {"replay.json: screen: expected [width, height], each a whole number of pixels from 1 to "
+        "16384"},
        nullptr},
       {"a replay screen of the largest size the game accepts",
        [](const fs::path& d) {
@@ -208,27 +259,44 @@ TEST_F(FilesTable, RecordingsAndReplaysFailWholeAndClearly) {
        [](const fs::path& d) {
          return headless("Title", {"--replay", (d / "replay.json").string(), "--frames", "2"});
        },
-       0, true, {"\"errors\":0"}, {}, nullptr},
+       0,
+       true,
+       {"\"errors\":0"},
+       {},
+       nullptr},
       {"a replay screen of no pixels",
        [](const fs::path& d) {
          writeText(d / "replay.json", movingPointer("[540, 0]"));
          return std::string();
        },
-       [](const fs::path& d) { return headless("Title", {"--replay", (d / "replay.json").string()}); },
-       1, false, {}, {"screen: expected [width, height]"}, nullptr},
+       [](const fs::path& d) {
+         return headless("Title", {"--replay", (d / "replay.json").string()});
+       },
+       1,
+       false,
+       {},
+       {"screen: expected [width, height]"},
+       nullptr},
       {"a replay number too large for a double names the file and the field",
        [](const fs::path& d) {
          writeText(d / "replay.json", movingPointer("[540, 1080]", "1e400"));
          return std::string();
        },
-       [](const fs::path& d) { return headless("Title", {"--replay", (d / "replay.json").string()}); },
-       1, false, {}, {"bad replay file ", "replay.json: samples[0].x: the number 1e400 is too large"},
+       [](const fs::path& d) {
+         return headless("Title", {"--replay", (d / "replay.json").string()});
+       },
+       1,
+       false,
+       {},
+       {"bad replay file ", "replay.json: samples[0].x: the number 1e400 is too large"},
        nullptr},
   });
 }
 
-std::vector<std::string> recordMoves(const fs::path& d, const std::string& out, std::vector<std::string> more = {}) {
-  std::vector<std::string> args = headless("Title", {"--replay", (d / "moves.json").string(), "--record", out});
+std::vector<std::string> recordMoves(const fs::path& d, const std::string& out,
+                                     std::vector<std::string> more = {}) {
+  std::vector<std::string> args =
+      headless("Title", {"--replay", (d / "moves.json").string(), "--record", out});
   args.insert(args.end(), more.begin(), more.end());
   return args;
 }
@@ -238,7 +306,9 @@ std::string withMoves(const fs::path& d) {
   return "";
 }
 
-bool isFifo(const fs::path& p) { return fs::is_fifo(fs::symlink_status(p)); }
+bool isFifo(const fs::path& p) {
+  return fs::is_fifo(fs::symlink_status(p));
+}
 
 TEST_F(FilesTable, OutputsReplaceOnlyARegularFileOrNothing) {
   run({
@@ -248,7 +318,10 @@ TEST_F(FilesTable, OutputsReplaceOnlyARegularFileOrNothing) {
          return withMoves(d);
        },
        [](const fs::path& d) { return recordMoves(d, (d / "rec.json").string()); },
-       1, false, {}, {"handhold: cannot write replay file: ", "rec.json is a pipe, not a regular file"},
+       1,
+       false,
+       {},
+       {"handhold: cannot write replay file: ", "rec.json is a pipe, not a regular file"},
        [](const fs::path& d) {
          EXPECT_TRUE(isFifo(d / "rec.json"));
          EXPECT_THAT(temporariesOf(d / "rec.json"), ::testing::IsEmpty());
@@ -259,7 +332,10 @@ TEST_F(FilesTable, OutputsReplaceOnlyARegularFileOrNothing) {
          return withMoves(d);
        },
        [](const fs::path& d) { return recordMoves(d, (d / "rec.json").string()); },
-       1, false, {}, {"rec.json is a device, not a regular file"},
+       1,
+       false,
+       {},
+       {"rec.json is a device, not a regular file"},
        [](const fs::path& d) {
          EXPECT_TRUE(fs::is_symlink(d / "rec.json"));
          EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -271,7 +347,10 @@ TEST_F(FilesTable, OutputsReplaceOnlyARegularFileOrNothing) {
          return withMoves(d);
        },
        [](const fs::path& d) { return recordMoves(d, (d / "rec.json").string()); },
-       0, true, {"\"errors\":0"}, {},
+       0,
+       true,
+       {"\"errors\":0"},
+       {},
        [](const fs::path& d) {
          EXPECT_TRUE(fs::is_symlink(d / "rec.json"));
          EXPECT_THAT(readText(d / "real.json"), ::testing::HasSubstr("\"x\": 129.0"));
@@ -283,7 +362,10 @@ TEST_F(FilesTable, OutputsReplaceOnlyARegularFileOrNothing) {
          return withMoves(d);
        },
        [](const fs::path& d) { return recordMoves(d, (d / "rec.json").string()); },
-       1, false, {}, {"rec.json is a symlink to nothing, not a regular file"},
+       1,
+       false,
+       {},
+       {"rec.json is a symlink to nothing, not a regular file"},
        [](const fs::path& d) {
          EXPECT_TRUE(fs::is_symlink(d / "rec.json"));
          EXPECT_FALSE(fs::exists(d / "gone.json"));
@@ -293,16 +375,26 @@ TEST_F(FilesTable, OutputsReplaceOnlyARegularFileOrNothing) {
          EXPECT_EQ(mkfifo((d / "t.jsonl").c_str(), 0644), 0);
          return std::string();
        },
-       [](const fs::path& d) { return headless("Title", {"--trace", (d / "t.jsonl").string()}); },
-       1, false, {}, {"handhold: cannot write trace file: ", "t.jsonl is a pipe, not a regular file"},
+       [](const fs::path& d) {
+         return headless("Title", {"--trace", (d / "t.jsonl").string()});
+       },
+       1,
+       false,
+       {},
+       {"handhold: cannot write trace file: ", "t.jsonl is a pipe, not a regular file"},
        [](const fs::path& d) { EXPECT_TRUE(isFifo(d / "t.jsonl")); }},
       {"a trace replaces the old one whole",
        [](const fs::path& d) {
          writeText(d / "t.jsonl", "old trace\n");
          return std::string();
        },
-       [](const fs::path& d) { return headless("Title", {"--frames", "3", "--trace", (d / "t.jsonl").string()}); },
-       0, true, {"\"frames\":3"}, {},
+       [](const fs::path& d) {
+         return headless("Title", {"--frames", "3", "--trace", (d / "t.jsonl").string()});
+       },
+       0,
+       true,
+       {"\"frames\":3"},
+       {},
        [](const fs::path& d) {
          const std::string text = readText(d / "t.jsonl");
          EXPECT_THAT(text, ::testing::StartsWith("{\"frame\":1,"));
@@ -314,8 +406,13 @@ TEST_F(FilesTable, OutputsReplaceOnlyARegularFileOrNothing) {
          writeText(d / "t.jsonl", "old trace\n");
          return std::string("ulimit -f 8;");
        },
-       [](const fs::path& d) { return headless("Title", {"--frames", "600", "--trace", (d / "t.jsonl").string()}); },
-       1, true, {"\"frames\":600"}, {"handhold: cannot write trace file: ", "File too large"},
+       [](const fs::path& d) {
+         return headless("Title", {"--frames", "600", "--trace", (d / "t.jsonl").string()});
+       },
+       1,
+       true,
+       {"\"frames\":600"},
+       {"handhold: cannot write trace file: ", "File too large"},
        [](const fs::path& d) {
          EXPECT_EQ(readText(d / "t.jsonl"), "old trace\n");
          EXPECT_THAT(temporariesOf(d / "t.jsonl"), ::testing::IsEmpty());
@@ -337,59 +434,113 @@ TEST_F(FilesTable, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsOpened) {
   auto withReplay = [](std::vector<std::string> more) {
     return [more](const fs::path& d) {
       std::vector<std::string> args = headless("Title", {"--replay", (d / "v.json").string()});
-      for (const std::string& m : more) args.push_back(m == "LINK" ? (d / "link.json").string()
-                                                       : m == "V"  ? (d / "v.json").string()
-                                                       : m == "OUT" ? (d / "out.json").string()
-                                                                    : m);
+      for (const std::string& m : more)
+        args.push_back(m == "LINK"  ? (d / "link.json").string()
+                       : m == "V"   ? (d / "v.json").string()
+                       : m == "OUT" ? (d / "out.json").string()
+                                    : m);
       return args;
     };
   };
   run({
-      {"a trace onto the replay", keep, withReplay({"--trace", "V"}), 2, false, {},
-       {"--trace ", "v.json is the file of --replay"}, replayKept},
-      {"a recording onto the replay", keep, withReplay({"--record", "V"}), 2, false, {},
-       {"--record ", "is the file of --replay"}, replayKept},
-      {"a recording onto a symlink to the replay", keep, withReplay({"--record", "LINK"}), 2, false, {},
-       {"link.json is the file of --replay"}, replayKept},
-      {"a trace onto the replay by another spelling of its path", keep,
+      {"a trace onto the replay",
+       keep,
+       withReplay({"--trace", "V"}),
+       2,
+       false,
+       {},
+       {"--trace ", "v.json is the file of --replay"},
+       replayKept},
+      {"a recording onto the replay",
+       keep,
+       withReplay({"--record", "V"}),
+       2,
+       false,
+       {},
+       {"--record ", "is the file of --replay"},
+       replayKept},
+      {"a recording onto a symlink to the replay",
+       keep,
+       withReplay({"--record", "LINK"}),
+       2,
+       false,
+       {},
+       {"link.json is the file of --replay"},
+       replayKept},
+      {"a trace onto the replay by another spelling of its path",
+       keep,
        [](const fs::path& d) {
-         return headless("Title", {"--replay", (d / "v.json").string(), "--trace", (d / "." / "v.json").string()});
+         return headless("Title", {"--replay", (d / "v.json").string(), "--trace",
+                                   (d / "." / "v.json").string()});
        },
-       2, false, {}, {"is the file of --replay"}, replayKept},
-      {"a trace onto the recording, neither there yet", keep, withReplay({"--record", "OUT", "--trace", "OUT"}), 2,
-       false, {}, {"--trace ", "out.json is the file of --record"},
+       2,
+       false,
+       {},
+       {"is the file of --replay"},
+       replayKept},
+      {"a trace onto the recording, neither there yet",
+       keep,
+       withReplay({"--record", "OUT", "--trace", "OUT"}),
+       2,
+       false,
+       {},
+       {"--trace ", "out.json is the file of --record"},
        [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "out.json")); }},
   });
 }
 
 TEST_F(FilesTable, EmptyPathsAndNamesAreErrorsNotDefaults) {
   std::vector<FileCase> cases;
-  for (const char* flag : {"--data-dir", "--assets", "--trace", "--record", "--replay", "--screenshot", "--scene"}) {
-    cases.push_back({flag, nothing,
-                     [flag](const fs::path&) { return std::vector<std::string>{"--headless", flag, ""}; }, 2,
-                     false, {}, {std::string("handhold: ") + flag + " needs a value, got an empty text"},
-                     [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "data")) << "no save folder made"; }});
+  for (const char* flag :
+       {"--data-dir", "--assets", "--trace", "--record", "--replay", "--screenshot", "--scene"}) {
+    cases.push_back(
+        {flag,
+         nothing,
+         [flag](const fs::path&) {
+           return std::vector<std::string>{"--headless", flag, ""};
+         },
+         2,
+         false,
+         {},
+         {std::string("handhold: ") + flag + " needs a value, got an empty text"},
+         [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "data")) << "no save folder made"; }});
   }
   run(cases);
 }
 
 TEST_F(FilesTable, NamesAndFoldersInMessagesAreShownSafely) {
   run({
-      {"a scene name with terminal controls is echoed escaped", nothing,
-       [](const fs::path&) { return headless("\x1b[2J\x07", {}); }, 2, false, {},
+      {"a scene name with terminal controls is echoed escaped",
+       nothing,
+       [](const fs::path&) { return headless("\x1b[2J\x07", {}); },
+       2,
+       false,
+       {},
        {"no scene named '\\x1b[2J\\x07'"},
        nullptr},
-      {"a bad level number with terminal controls is echoed escaped", nothing,
-       [](const fs::path&) { return headless("GripPlay", {"--level", "\x1b]0;x\x07"}); }, 2, false, {},
-       {"got '\\x1b]0;x\\x07'"}, nullptr},
+      {"a bad level number with terminal controls is echoed escaped",
+       nothing,
+       [](const fs::path&) {
+         return headless("GripPlay", {"--level", "\x1b]0;x\x07"});
+       },
+       2,
+       false,
+       {},
+       {"got '\\x1b]0;x\\x07'"},
+       nullptr},
       {"a data folder that is a symlink to nothing is named with its target",
        [](const fs::path& d) {
          fs::create_symlink(d / "gone", d / "dangling");
          return std::string();
        },
-       [](const fs::path& d) { return headless("Title", {"--data-dir", (d / "dangling").string(), "--frames", "1"}); },
+       [](const fs::path& d) {
+         return headless("Title", {"--data-dir", (d / "dangling").string(), "--frames", "1"});
+       },
        // One error for each key the title reads: sound, vibration, cleared levels, best jump.
-       0, true, {"\"errors\":4"}, {"dangling is a symlink to ", "gone, which is not there"},
+       0,
+       true,
+       {"\"errors\":4"},
+       {"dangling is a symlink to ", "gone, which is not there"},
        [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "gone")); }},
   });
 }
@@ -406,12 +557,15 @@ TEST(Version, BothProgramsSayTheProjectVersionAndStop) {
 
 // Screenshots need a window: SDL's offscreen driver gives one with no display.
 TEST_F(FilesTable, ScreenshotsReplaceTheirFileWholeOrNotAtAll) {
-  const std::string offscreen = "SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}; export SDL_VIDEODRIVER;";
+  const std::string offscreen =
+      "SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}; export SDL_VIDEODRIVER;";
   const fs::path probe = root / "probe.png";
   const CommandResult first = runBinary(
-      "handhold", {"--data-dir", (root / "data").string(), "--frames", "2", "--screenshot", probe.string()},
+      "handhold",
+      {"--data-dir", (root / "data").string(), "--frames", "2", "--screenshot", probe.string()},
       {60, offscreen, ""});
-  if (first.code != 0 && !fs::exists(probe)) GTEST_SKIP() << "no window can be made here: " << first.err;
+  if (first.code != 0 && !fs::exists(probe))
+    GTEST_SKIP() << "no window can be made here: " << first.err;
 
   auto shot = [](const fs::path& d) {
     return std::vector<std::string>{"--frames", "2", "--screenshot", (d / "shot.png").string()};
@@ -420,8 +574,15 @@ TEST_F(FilesTable, ScreenshotsReplaceTheirFileWholeOrNotAtAll) {
     writeText(d / "shot.png", "old picture");
     return std::string();
   };
-  run({
-          {"a screenshot replaces the old picture", oldShot, shot, 0, true, {"\"errors\":0"}, {},
+  run(
+      {
+          {"a screenshot replaces the old picture",
+           oldShot,
+           shot,
+           0,
+           true,
+           {"\"errors\":0"},
+           {},
            [](const fs::path& d) {
              EXPECT_EQ(readText(d / "shot.png").substr(0, 4), "\x89PNG");
              EXPECT_THAT(temporariesOf(d / "shot.png"), ::testing::IsEmpty());
@@ -431,10 +592,18 @@ TEST_F(FilesTable, ScreenshotsReplaceTheirFileWholeOrNotAtAll) {
              EXPECT_EQ(mkfifo((d / "shot.png").c_str(), 0644), 0);
              return std::string();
            },
-           shot, 1, false, {}, {"handhold: cannot write screenshot: ", "shot.png is a pipe, not a regular file"},
+           shot,
+           1,
+           false,
+           {},
+           {"handhold: cannot write screenshot: ", "shot.png is a pipe, not a regular file"},
            [](const fs::path& d) { EXPECT_TRUE(isFifo(d / "shot.png")); }},
           {"a screenshot past a file-size limit, as on a full disk, leaves the old picture",
-           [&](const fs::path& d) { return oldShot(d) + "ulimit -f 4;"; }, shot, 1, true, {},
+           [&](const fs::path& d) { return oldShot(d) + "ulimit -f 4;"; },
+           shot,
+           1,
+           true,
+           {},
            {"handhold: cannot write screenshot: cannot write ", "File too large"},
            [](const fs::path& d) {
              EXPECT_EQ(readText(d / "shot.png"), "old picture");

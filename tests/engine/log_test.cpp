@@ -25,14 +25,22 @@ class LogEchoTest : public testing::TestWithParam<EchoCase> {
 
 TEST_P(LogEchoTest, EchoesByLevelAndSetting) {
   const EchoCase& c = GetParam();
-  if (c.env) setenv("HANDHOLD_LOG", c.env, 1);
-  else unsetenv("HANDHOLD_LOG");
+  if (c.env)
+    setenv("HANDHOLD_LOG", c.env, 1);
+  else
+    unsetenv("HANDHOLD_LOG");
   hh::log::clear();
   testing::internal::CaptureStderr();
   switch (c.level) {
-    case hh::log::Level::Verbose: hh::log::verbose("publisher sdk: initialised (offline)"); break;
-    case hh::log::Level::Debug: hh::log::debug("moved k aside"); break;
-    case hh::log::Level::Error: hh::log::error("bad thing"); break;
+    case hh::log::Level::Verbose:
+      hh::log::verbose("publisher sdk: initialised (offline)");
+      break;
+    case hh::log::Level::Debug:
+      hh::log::debug("moved k aside");
+      break;
+    case hh::log::Level::Error:
+      hh::log::error("bad thing");
+      break;
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderrText);
   ASSERT_EQ(hh::log::lines().size(), 1u);
@@ -45,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(EchoCase{nullptr, hh::log::Level::Verbose, ""},
                     EchoCase{"", hh::log::Level::Verbose, ""},
                     EchoCase{"debug", hh::log::Level::Verbose, ""},
-                    EchoCase{"verbose", hh::log::Level::Verbose, "publisher sdk: initialised (offline)\n"},
+                    EchoCase{"verbose", hh::log::Level::Verbose,
+                             "publisher sdk: initialised (offline)\n"},
                     EchoCase{nullptr, hh::log::Level::Debug, "moved k aside\n"},
                     EchoCase{nullptr, hh::log::Level::Error, "error: bad thing\n"},
                     EchoCase{"verbose", hh::log::Level::Error, "error: bad thing\n"}));

@@ -265,11 +265,13 @@ void buildPile(World& w, float nudge) {
   RigidBody* last = nullptr;
   for (int i = 0; i < 24; ++i) {
     SceneObject& o = w.createObject("Piece" + std::to_string(i));
-    o.transform().setPosition({(i % 4) * 0.6f - 0.9f + (i == 7 ? nudge : 0), 1.0f + i * 0.55f,
-                               (i % 3) * 0.5f - 0.5f});
+    o.transform().setPosition(
+        {(i % 4) * 0.6f - 0.9f + (i == 7 ? nudge : 0), 1.0f + i * 0.55f, (i % 3) * 0.5f - 0.5f});
     o.transform().setRotation(Quat::euler(i * 7.0f, i * 13.0f, 0));
-    if (i % 2) o.addComponent<BoxCollider>().setSize({0.5f, 0.4f, 0.3f});
-    else o.addComponent<SphereCollider>().setRadius(0.25f);
+    if (i % 2)
+      o.addComponent<BoxCollider>().setSize({0.5f, 0.4f, 0.3f});
+    else
+      o.addComponent<SphereCollider>().setRadius(0.25f);
     RigidBody& rb = o.addComponent<RigidBody>();
     rb.setMass(1 + i % 3);
     if (i >= 20 && last) o.addComponent<FixedJoint>().setConnectedBody(last);

@@ -19,7 +19,8 @@ class HangingClimber : public PhysicsTest {
   using PhysicsTest::steps;
   void hang(Vec3 pelvis) {
     c = climber::build(world, pelvis);
-    for (int limb = 0; limb < 4; ++limb) grips[limb] = grip(limb, pelvis + climber::gripOffset(limb));
+    for (int limb = 0; limb < 4; ++limb)
+      grips[limb] = grip(limb, pelvis + climber::gripOffset(limb));
   }
   // A hold as the grip-climbing mode has them: a kinematic body with a trigger volume.
   FixedJoint* grip(int limb, Vec3 at) {
@@ -51,7 +52,9 @@ struct Pose {
   // Changes the hanging climber; the settling clock starts after it.
   std::function<void(HangingClimber&)> change;
 };
-void PrintTo(const Pose& p, std::ostream* os) { *os << p.name; }
+void PrintTo(const Pose& p, std::ostream* os) {
+  *os << p.name;
+}
 
 class ClimberSettles : public HangingClimber, public ::testing::WithParamInterface<Pose> {};
 
@@ -80,32 +83,32 @@ TEST_P(ClimberSettles, WithinThreeSecondsAndStaysStillForTenMinutes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Poses, ClimberSettles,
-    ::testing::Values(
-        Pose{"as_built", [](HangingClimber&) {}},
-        // What a move does: the right hand is picked up, dragged 25 cm up and out as a
-        // kinematic body, fixed to a hold there and let go.
-        Pose{"after_a_move",
-             [](HangingClimber& s) {
-               s.steps(50);
-               RigidBody& hand = s.c.part(climber::kHandR);
-               s.grips[1]->world().destroy(*s.grips[1]);
-               hand.setKinematic(true);
-               Vec3 p = hand.position();
-               for (int i = 0; i < 25; ++i) {
-                 p += Vec3{0.006f, 0.008f, 0};
-                 hand.setPosition(p);
-                 s.steps(1);
-               }
-               s.grips[1] = s.grip(1, p);
-               hand.setKinematic(false);
-             }}),
+    ::testing::Values(Pose{"as_built", [](HangingClimber&) {}},
+                      // What a move does: the right hand is picked up, dragged 25 cm up and out as
+                      // a kinematic body, fixed to a hold there and let go.
+                      Pose{"after_a_move",
+                           [](HangingClimber& s) {
+                             s.steps(50);
+                             RigidBody& hand = s.c.part(climber::kHandR);
+                             s.grips[1]->world().destroy(*s.grips[1]);
+                             hand.setKinematic(true);
+                             Vec3 p = hand.position();
+                             for (int i = 0; i < 25; ++i) {
+                               p += Vec3{0.006f, 0.008f, 0};
+                               hand.setPosition(p);
+                               s.steps(1);
+                             }
+                             s.grips[1] = s.grip(1, p);
+                             hand.setKinematic(false);
+                           }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HangingClimber, TemplateFileBuildsTheSameClimber) {
   auto t = assets::loadTemplate("scenes/examples/physics_climber");
   ASSERT_TRUE(t);
   SceneObject& root = assets::instantiate(world, *t);
-  climber::Climber code = climber::build(world, {0, 0, 0}, layers::kDefault, climber::kGripLayer, "Code");
+  climber::Climber code =
+      climber::build(world, {0, 0, 0}, layers::kDefault, climber::kGripLayer, "Code");
   auto fromFile = root.getComponentsInChildren<RigidBody>();
   ASSERT_EQ(fromFile.size(), static_cast<size_t>(climber::kPartCount));
   for (int i = 0; i < climber::kPartCount; ++i) {

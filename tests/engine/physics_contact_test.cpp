@@ -80,8 +80,8 @@ class Landing : public PhysicsTest {
 TEST_F(Landing, ABallThatComesToRestEntersOnceWithAContactOnEachSide) {
   steps(200);
   // The side that joined first hears it first.
-  EXPECT_EQ(journal, (std::vector<std::string>{"Ground:collisionEnter:Ball",
-                                               "Ball:collisionEnter:Ground"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"Ground:collisionEnter:Ball", "Ball:collisionEnter:Ground"}));
   const Contact& mine = ballLog->lastEnter;
   EXPECT_EQ(mine.other, ground);
   EXPECT_EQ(mine.otherCollider, ground->getComponent<BoxCollider>());
@@ -101,8 +101,8 @@ TEST_F(Landing, LiftedOffTheGroundItExitsInTheNextStep) {
   journal.clear();
   ball->setPosition({0, 3, 0});
   steps(1);
-  EXPECT_EQ(journal, (std::vector<std::string>{"Ground:collisionExit:Ball",
-                                               "Ball:collisionExit:Ground"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"Ground:collisionExit:Ball", "Ball:collisionExit:Ground"}));
 }
 
 TEST_F(Landing, DestroyedWhileTouchingEndsTheContactForTheSurvivorOnly) {
@@ -123,9 +123,9 @@ TEST_F(Landing, DeactivatedWhileTouchingEndsAndReactivatedBeginsAgain) {
   EXPECT_EQ(physics->bodyCount(), 0u);
   ball->object().setActive(true);
   steps(5);
-  EXPECT_EQ(journal, (std::vector<std::string>{"Ground:collisionExit:Ball",
-                                               "Ground:collisionEnter:Ball",
-                                               "Ball:collisionEnter:Ground"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"Ground:collisionExit:Ball", "Ground:collisionEnter:Ball",
+                                      "Ball:collisionEnter:Ground"}));
 }
 
 // A callback that destroys what it touched: the rest of that step's events skip the dead
@@ -162,8 +162,8 @@ TEST_F(ContactTest, EventsGoToTheBodysObjectToo) {
   rb.object().addComponent<ContactLog>(&journal, "Body");
   foot.addComponent<ContactLog>(&journal, "Foot");
   steps(120);
-  EXPECT_EQ(journal, (std::vector<std::string>{"Foot:collisionEnter:Ground",
-                                               "Body:collisionEnter:Ground"}));
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"Foot:collisionEnter:Ground", "Body:collisionEnter:Ground"}));
 }
 
 TEST_F(ContactTest, LayerMatrixDecidesWhatCollides) {

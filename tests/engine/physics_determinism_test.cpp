@@ -58,12 +58,14 @@ class DeterminismScene : public PhysicsTest {
 
     for (int row = 0; row < 3; ++row)
       for (int i = 0; i < 3 - row; ++i)
-        bodies.push_back(&dynamicBox({1.5f + 0.52f * static_cast<float>(i) + 0.26f * static_cast<float>(row),
-                                      0.25f + 0.5f * static_cast<float>(row), 0},
-                                     {0.5f, 0.5f, 0.5f}, 1, "Crate"));
+        bodies.push_back(
+            &dynamicBox({1.5f + 0.52f * static_cast<float>(i) + 0.26f * static_cast<float>(row),
+                         0.25f + 0.5f * static_cast<float>(row), 0},
+                        {0.5f, 0.5f, 0.5f}, 1, "Crate"));
     for (int i = 0; i < 3; ++i)
-      bodies.push_back(&dynamicSphere({-5.2f + 0.45f * static_cast<float>(i), 2.6f + 0.3f * static_cast<float>(i), 0},
-                                      0.2f, 0.5f, "Ball"));
+      bodies.push_back(&dynamicSphere(
+          {-5.2f + 0.45f * static_cast<float>(i), 2.6f + 0.3f * static_cast<float>(i), 0}, 0.2f,
+          0.5f, "Ball"));
 
     SceneObject& pill = object("Pill");
     pill.transform().setPosition({0, 3, 0.4f});
@@ -144,7 +146,8 @@ TEST_F(DeterminismScene, StepsToTheStoredHash) {
   EXPECT_FALSE(weak) << "the weak joint broke";
   EXPECT_LT(bodies.back()->position().y, 1) << "and the weight fell";
   EXPECT_EQ(physics->jointCount(), 3u);
-  std::printf("pose hash after %d steps: 0x%016llx\n", kSteps, static_cast<unsigned long long>(hash));
+  std::printf("pose hash after %d steps: 0x%016llx\n", kSteps,
+              static_cast<unsigned long long>(hash));
   EXPECT_EQ(hash, kStoredHash);
 }
 

@@ -98,7 +98,8 @@ TEST_F(LayerRuleTest, AnUnknownLayerNameIsAnErrorNamingItAndChangesNothing) {
   log::clear();
   rule("RuleA", "NoSuchLayer", false);
   ASSERT_EQ(log::errorCount(), 1);
-  EXPECT_NE(log::lines().back().text.find("NoSuchLayer"), std::string::npos) << log::lines().back().text;
+  EXPECT_NE(log::lines().back().text.find("NoSuchLayer"), std::string::npos)
+      << log::lines().back().text;
   EXPECT_TRUE(physics->layerCollision(kA, kB)) << "nothing changed";
   for (int layer = 0; layer < layers::kCount; ++layer)
     EXPECT_EQ(physics->collisionMask(layer), physics::kAllLayers) << "layer " << layer;

@@ -57,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"only_b", layers::bit(kLayerB), 1},
                       MaskCase{"b_and_c", layers::bit(kLayerB) | layers::bit(kLayerC), 1},
                       MaskCase{"only_c", layers::bit(kLayerC), 2},
-                      MaskCase{"none_of_them", layers::bit(8), -1},
-                      MaskCase{"empty", 0, -1}),
+                      MaskCase{"none_of_them", layers::bit(8), -1}, MaskCase{"empty", 0, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RayThroughThree, StopsAtItsLength) {
@@ -120,40 +119,50 @@ TEST_P(RayOnShapes, HitTheSurface) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, RayOnShapes,
-    ::testing::Values(
-        ShapeCase{"box", [](SceneObject& o) { o.addComponent<BoxCollider>().setSize({1, 2, 1}); },
-                  {1, 1, 1}, 1},
-        ShapeCase{"box_scaled_with_centre",
-                  [](SceneObject& o) {
-                    auto& b = o.addComponent<BoxCollider>();
-                    b.setSize({1, 2, 1});
-                    b.setCenter({0, 1, 0});
-                  },
-                  {1, 3, 1}, 6},
-        ShapeCase{"sphere_scaled",
-                  [](SceneObject& o) { o.addComponent<SphereCollider>().setRadius(0.5f); },
-                  {2, 1, 1}, 1},
-        ShapeCase{"capsule_upright",
-                  [](SceneObject& o) {
-                    auto& c = o.addComponent<CapsuleCollider>();
-                    c.setRadius(0.25f);
-                    c.setHeight(2);
-                  },
-                  {1, 1, 1}, 1},
-        ShapeCase{"capsule_along_x",
-                  [](SceneObject& o) {
-                    auto& c = o.addComponent<CapsuleCollider>();
-                    c.setRadius(0.25f);
-                    c.setHeight(2);
-                    c.setAxis(CapsuleCollider::Axis::X);
-                  },
-                  {1, 1, 1}, 0.25f},
-        ShapeCase{"mesh_quad",
-                  [](SceneObject& o) {
-                    o.addComponent<MeshCollider>().setMesh(
-                        {{-1, 0.5f, -1}, {1, 0.5f, -1}, {1, 0.5f, 1}, {-1, 0.5f, 1}}, {0, 2, 1, 0, 3, 2});
-                  },
-                  {1, 2, 1}, 1}),
+    ::testing::Values(ShapeCase{"box",
+                                [](SceneObject& o) {
+                                  o.addComponent<BoxCollider>().setSize({1, 2, 1});
+                                },
+                                {1, 1, 1},
+                                1},
+                      ShapeCase{"box_scaled_with_centre",
+                                [](SceneObject& o) {
+                                  auto& b = o.addComponent<BoxCollider>();
+                                  b.setSize({1, 2, 1});
+                                  b.setCenter({0, 1, 0});
+                                },
+                                {1, 3, 1},
+                                6},
+                      ShapeCase{
+                          "sphere_scaled",
+                          [](SceneObject& o) { o.addComponent<SphereCollider>().setRadius(0.5f); },
+                          {2, 1, 1},
+                          1},
+                      ShapeCase{"capsule_upright",
+                                [](SceneObject& o) {
+                                  auto& c = o.addComponent<CapsuleCollider>();
+                                  c.setRadius(0.25f);
+                                  c.setHeight(2);
+                                },
+                                {1, 1, 1},
+                                1},
+                      ShapeCase{"capsule_along_x",
+                                [](SceneObject& o) {
+                                  auto& c = o.addComponent<CapsuleCollider>();
+                                  c.setRadius(0.25f);
+                                  c.setHeight(2);
+                                  c.setAxis(CapsuleCollider::Axis::X);
+                                },
+                                {1, 1, 1},
+                                0.25f},
+                      ShapeCase{"mesh_quad",
+                                [](SceneObject& o) {
+                                  o.addComponent<MeshCollider>().setMesh(
+                                      {{-1, 0.5f, -1}, {1, 0.5f, -1}, {1, 0.5f, 1}, {-1, 0.5f, 1}},
+                                      {0, 2, 1, 0, 3, 2});
+                                },
+                                {1, 2, 1},
+                                1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsTest, AHitOnABodysChildColliderNamesThatColliderAndTheBody) {

@@ -23,13 +23,11 @@ TEST(MeshTest, PrimitivesFaceOutwardAndHaveUnitNormals) {
     const char* name;
     std::shared_ptr<Mesh> mesh;
   };
-  const Case cases[] = {{"box", Mesh::box({2, 1, 3})},
-                        {"sphere", Mesh::sphere()},
-                        {"capsule", Mesh::capsule()},
-                        {"rounded_box", Mesh::primitive("rounded_box")},
-                        {"pebble", Mesh::primitive("pebble")},
-                        {"ledge", Mesh::primitive("ledge")},
-                        {"limb", Mesh::primitive("limb")}};
+  const Case cases[] = {
+      {"box", Mesh::box({2, 1, 3})},         {"sphere", Mesh::sphere()},
+      {"capsule", Mesh::capsule()},          {"rounded_box", Mesh::primitive("rounded_box")},
+      {"pebble", Mesh::primitive("pebble")}, {"ledge", Mesh::primitive("ledge")},
+      {"limb", Mesh::primitive("limb")}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const Mesh& m = *k.mesh;

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <functional>
-
 #include <stdexcept>
 #include <string>
 
@@ -167,7 +166,9 @@ TEST(TwoWorlds, EachIsDrawnOnlyThroughItsOwnCameras) {
 TEST(NoWorld, AComponentOutsideAnyWorldThrowsNamingTheMistake) {
   Camera loose;
   const std::function<void()> uses[] = {
-      [&] { loose.worldToScreenPoint({0, 0, 1}); },
+      [&] {
+        loose.worldToScreenPoint({0, 0, 1});
+      },
       [&] { loose.world(); },
       [&] { loose.transform(); },
       [&] { loose.object(); },
@@ -177,7 +178,8 @@ TEST(NoWorld, AComponentOutsideAnyWorldThrowsNamingTheMistake) {
       use();
       ADD_FAILURE() << "no exception";
     } catch (const std::logic_error& e) {
-      EXPECT_NE(std::string(e.what()).find("used outside any world"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("used outside any world"), std::string::npos)
+          << e.what();
       EXPECT_NE(std::string(e.what()).find("Camera"), std::string::npos) << e.what();
     }
   }

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <memory>
+#include <optional>
 
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
@@ -249,8 +249,8 @@ TEST_F(ScreenshotTest, ShadowFallsOnTheWallWhereTheLightSays) {
   Vec3 dir = (lightObject.transform().rotation() * Vec3{0, 0, 1}).normalized();
   ASSERT_GT(dir.z, 0.5f);
   const float wallFront = 1.9f;
-  Vec3 shaded = dir * (wallFront / dir.z);           // the ray through the box's centre
-  Vec3 lit{-shaded.x, -shaded.y, wallFront};         // as far off on the other side
+  Vec3 shaded = dir * (wallFront / dir.z);    // the ray through the box's centre
+  Vec3 lit{-shaded.x, -shaded.y, wallFront};  // as far off on the other side
   Camera& camera = *cam.getComponent<Camera>();
   Vec3 shadedPx = camera.worldToScreenPoint(shaded), litPx = camera.worldToScreenPoint(lit);
   const Color ambient = RenderSettings::instance().ambient;

@@ -55,7 +55,11 @@ TEST_F(RoutineTest, SecondsResumeOnTheFirstFrameAtOrPastTheDuration) {
   struct Case {
     float seconds, dt;
     long long frame;
-  } cases[] = {{0.2f, 1.0f / 60, 12}, {0.5f, 0.2f, 3}, {0.3f, 0.1f, 3}, {0.0f, 0.1f, 1}, {1.5f, 1.0f / 60, 90}};
+  } cases[] = {{0.2f, 1.0f / 60, 12},
+               {0.5f, 0.2f, 3},
+               {0.3f, 0.1f, 3},
+               {0.0f, 0.1f, 1},
+               {1.5f, 1.0f / 60, 90}};
   for (auto c : cases) {
     World w;
     auto& h = w.createObject().addComponent<Host>();
@@ -273,7 +277,9 @@ TEST_F(RoutineTest, APressIsSeenOncePerPhysicsStepCodeWhateverTheStepsPerFrame) 
       auto& counter = w.createObject().addComponent<PressCounter>();
       for (size_t i = 0; i < c.frameDeltas.size(); ++i) {
         FrameHooks hooks;
-        hooks.input = [&](World& world) { hh::test::feedFinger(world.pointer(), {10, 10}, true, i == 0, false); };
+        hooks.input = [&](World& world) {
+          hh::test::feedFinger(world.pointer(), {10, 10}, true, i == 0, false);
+        };
         w.frame(c.frameDeltas[i], hooks);
       }
       EXPECT_EQ(counter.physicsPresses, c.physicsPresses) << c.name;
@@ -299,10 +305,30 @@ TEST_F(RoutineTest, EachWaitKeepsItsWorldsClockWhenAnotherWorldExists) {
     Routine (*loop)(World&, int&);
     int perPhase;  // resumes in 36 frames of 1/60 s
   } cases[] = {
-      {"seconds", [](World&, int& n) -> Routine { for (;;) { co_await Seconds{0.1f}; ++n; } }, 6},
-      {"next frame", [](World&, int& n) -> Routine { for (;;) { co_await NextFrame{}; ++n; } }, 36},
+      {"seconds",
+       [](World&, int& n) -> Routine {
+         for (;;) {
+           co_await Seconds{0.1f};
+           ++n;
+         }
+       },
+       6},
+      {"next frame",
+       [](World&, int& n) -> Routine {
+         for (;;) {
+           co_await NextFrame{};
+           ++n;
+         }
+       },
+       36},
       {"after a physics step",
-       [](World&, int& n) -> Routine { for (;;) { co_await AfterPhysicsStep{}; ++n; } }, 30},
+       [](World&, int& n) -> Routine {
+         for (;;) {
+           co_await AfterPhysicsStep{};
+           ++n;
+         }
+       },
+       30},
       {"while",
        [](World& w, int& n) -> Routine {
          for (;;) {
@@ -312,7 +338,14 @@ TEST_F(RoutineTest, EachWaitKeepsItsWorldsClockWhenAnotherWorldExists) {
          }
        },
        12},
-      {"waitable", [](World&, int& n) -> Routine { for (;;) { co_await TwoFrames(); ++n; } }, 18},
+      {"waitable",
+       [](World&, int& n) -> Routine {
+         for (;;) {
+           co_await TwoFrames();
+           ++n;
+         }
+       },
+       18},
   };
   const float dt = 1.0f / 60;
   for (const Case& c : cases) {
@@ -360,7 +393,8 @@ TEST_F(RoutineTest, StoppingMidWaitFreesWhatTheWaitHoldsOnce) {
          auto held = [keep] { return keep != nullptr; };
          co_await WaitWhile{held};
        }},
-      {"a temporary waitable that owns", [](std::shared_ptr<int> keep) -> Routine { co_await Holding(keep); }},
+      {"a temporary waitable that owns",
+       [](std::shared_ptr<int> keep) -> Routine { co_await Holding(keep); }},
   };
   enum class Stop { Handle, Component, World };
   for (const Wait& wait : waits) {

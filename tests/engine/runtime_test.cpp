@@ -1,20 +1,20 @@
+#include "engine/runtime/runtime.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
-#include <fstream>
 
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "engine/render/presenter.h"
 #include "engine/runtime/replay.h"
-#include "engine/runtime/runtime.h"
 #include "engine/runtime/trace.h"
 #include "support/temp_dir.h"
 
@@ -79,8 +79,10 @@ TEST(RuntimeTest, HeadlessRunPrintsOneJsonLine) {
 
 TEST(RuntimeTest, BadCommandLinesEndWithOneLineAndNonZero) {
   std::string badReplay = tempFile("bad.json", R"({"samples": [{"t": 1, "x": 0}]})");
-  std::string endless = tempFile("endless.json", R"({"samples": [{"t": 1e308, "x": 0, "y": 0, "down": true}]})");
-  std::string faraway = tempFile("faraway.json", R"({"samples": [{"t": 1, "x": 1e39, "y": 0, "down": true}]})");
+  std::string endless =
+      tempFile("endless.json", R"({"samples": [{"t": 1e308, "x": 0, "y": 0, "down": true}]})");
+  std::string faraway =
+      tempFile("faraway.json", R"({"samples": [{"t": 1, "x": 1e39, "y": 0, "down": true}]})");
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -115,7 +117,9 @@ TEST(RuntimeTest, GameOptionsAndStartUpHookRunBeforeTheFirstScene) {
                          if (v == "0") throw std::invalid_argument("must be 1 or more");
                          order.push_back("level " + v);
                        }});
-  s.report = [&](World&, ReportFields& f) { f.setInt("order", static_cast<long long>(order.size())); };
+  s.report = [&](World&, ReportFields& f) {
+    f.setInt("order", static_cast<long long>(order.size()));
+  };
   Outcome ok = run({"--headless", "--frames", "1", "--level", "3"}, s);
   EXPECT_EQ(ok.code, 0);
   EXPECT_EQ(order, (std::vector<std::string>{"startup", "level 3"}));
@@ -158,7 +162,8 @@ TEST(TraceTest, ComponentsAddFieldsAfterTheLinesOwnAndAFailingOneIsLogged) {
 void playFrame(World& world, ReplayPlayer& player, float delta) {
   FrameHooks hooks;
   hooks.input = [&](World& w) {
-    player.advance(w.time().unscaledTime - w.time().unscaledDeltaTime, w.time().unscaledDeltaTime, w.pointer());
+    player.advance(w.time().unscaledTime - w.time().unscaledDeltaTime, w.time().unscaledDeltaTime,
+                   w.pointer());
   };
   world.frame(delta, hooks);
 }
@@ -168,8 +173,8 @@ std::string describe(const std::vector<PointerEvent>& events) {
   std::string out;
   char buf[64];
   for (const PointerEvent& e : events) {
-    std::snprintf(buf, sizeof buf, "%s%s(%g,%g)@%.3f", out.empty() ? "" : " ", names[static_cast<int>(e.kind)],
-                  e.position.x, e.position.y, e.time);
+    std::snprintf(buf, sizeof buf, "%s%s(%g,%g)@%.3f", out.empty() ? "" : " ",
+                  names[static_cast<int>(e.kind)], e.position.x, e.position.y, e.time);
     out += buf;
   }
   return out;
@@ -195,7 +200,8 @@ TEST(ReplayTest, PlayerTurnsSamplesIntoEventsTimedWithinTheirFrame) {
   playFrame(world, p, 0.07f);
   EXPECT_EQ(describe(world.pointer().events()), "");
   playFrame(world, p, 0.35f);  // 0.2 to 0.55 s: a release, then a whole tap
-  EXPECT_EQ(describe(world.pointer().events()), "up(30,40)@0.300 down(50,60)@0.310 up(50,60)@0.320");
+  EXPECT_EQ(describe(world.pointer().events()),
+            "up(30,40)@0.300 down(50,60)@0.310 up(50,60)@0.320");
   EXPECT_FALSE(world.pointer().held());
   EXPECT_TRUE(p.finished());
 }
@@ -222,10 +228,14 @@ TEST(ReplayTest, APressIsSeenByTheFirstStepAtOrAfterItsTime) {
     double t;
     long long step, frame;
   } cases[] = {
-      {1.0f / 60, 0.0399, 2, 3}, {1.0f / 60, 0.0401, 3, 3},  // either side of the second step
-      {1.0f / 60, 0.0333, 2, 2}, {1.0f / 60, 0.0334, 2, 3},  // either side of the second frame's end
-      {0.1f, 0.0399, 2, 1},      {0.1f, 0.0401, 3, 1},       // five steps in one frame
-      {0.1f, 0.0, 1, 1},         {0.02f, 0.0201, 2, 2},
+      {1.0f / 60, 0.0399, 2, 3},
+      {1.0f / 60, 0.0401, 3, 3},  // either side of the second step
+      {1.0f / 60, 0.0333, 2, 2},
+      {1.0f / 60, 0.0334, 2, 3},  // either side of the second frame's end
+      {0.1f, 0.0399, 2, 1},
+      {0.1f, 0.0401, 3, 1},  // five steps in one frame
+      {0.1f, 0.0, 1, 1},
+      {0.02f, 0.0201, 2, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "delta " << c.delta << ", press at " << c.t);
@@ -247,16 +257,16 @@ struct PositionLog : Component {
   void onPhysicsStep() override {
     const Pointer& p = world().pointer();
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%s(%g,%g)", p.wentDown() ? "D" : "", p.wentUp() ? "U" : "", p.position().x,
-                  p.position().y);
+    std::snprintf(buf, sizeof buf, "%s%s(%g,%g)", p.wentDown() ? "D" : "", p.wentUp() ? "U" : "",
+                  p.position().x, p.position().y);
     seen.push_back(buf);
   }
 };
 
 TEST(ReplayTest, EachStepOfALongFrameSeesTheFingerAtItsOwnTime) {
   Replay r;
-  r.samples = {{0.005, {10, 10}, true},  {0.015, {20, 20}, true},  {0.035, {40, 40}, true},
-               {0.061, {60, 60}, false}, {0.062, {60, 60}, true},  {0.063, {60, 60}, false},
+  r.samples = {{0.005, {10, 10}, true},  {0.015, {20, 20}, true}, {0.035, {40, 40}, true},
+               {0.061, {60, 60}, false}, {0.062, {60, 60}, true}, {0.063, {60, 60}, false},
                {0.064, {70, 70}, true},  {0.065, {70, 70}, false}};
   ReplayPlayer p(r);
   World world;
@@ -264,7 +274,8 @@ TEST(ReplayTest, EachStepOfALongFrameSeesTheFingerAtItsOwnTime) {
   playFrame(world, p, 0.1f);  // five steps
   // The step at 0.08 s takes the release and the first tap; the second tap's press waits for
   // the next step, so no press is lost or merged.
-  EXPECT_EQ(log.seen, (std::vector<std::string>{"D(20,20)", "(40,40)", "(40,40)", "DU(60,60)", "DU(70,70)"}));
+  EXPECT_EQ(log.seen,
+            (std::vector<std::string>{"D(20,20)", "(40,40)", "(40,40)", "DU(60,60)", "DU(70,70)"}));
   // Outside the steps the frame shows all of it.
   EXPECT_EQ(world.pointer().events().size(), 8u);
   EXPECT_EQ(world.pointer().downPosition(), (Vec2{10, 10}));
@@ -280,7 +291,8 @@ TEST(ReplayTest, EventsWaitingThroughAPauseAreBoundedAndEndWhereTheFingerIs) {
   for (int f = 0; f < 30; ++f) {
     FrameHooks hooks;
     hooks.input = [&](World& w) {
-      for (int i = 0; i < 100; ++i) w.pointer().addSample({static_cast<float>(f), static_cast<float>(i)}, i % 2 == 0);
+      for (int i = 0; i < 100; ++i)
+        w.pointer().addSample({static_cast<float>(f), static_cast<float>(i)}, i % 2 == 0);
     };
     world.frame(1.0f / 60, hooks);
   }

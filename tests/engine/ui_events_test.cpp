@@ -6,9 +6,9 @@
 
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
-#include "support/pointer_feed.h"
 #include "engine/platform/log.h"
 #include "engine/ui/ui.h"
+#include "support/pointer_feed.h"
 
 namespace hh {
 namespace {
@@ -173,12 +173,17 @@ TEST_F(UiEventsTest, TheFramesEventsAreDeliveredInOrderAndACancelDoesNotClick) {
     std::vector<PointerEvent> events;
     std::vector<std::string> expected;
   } cases[] = {
-      {"a tap on A then one on B", {{K::Down, {50, 50}, 0.001f}, {K::Up, {50, 50}, 0.004f},
-                                    {K::Down, {350, 50}, 0.008f}, {K::Up, {350, 50}, 0.012f}},
+      {"a tap on A then one on B",
+       {{K::Down, {50, 50}, 0.001f},
+        {K::Up, {50, 50}, 0.004f},
+        {K::Down, {350, 50}, 0.008f},
+        {K::Up, {350, 50}, 0.012f}},
        {"A:down", "A:up", "A:click", "B:down", "B:up", "B:click"}},
-      {"a press on A, cancelled", {{K::Down, {50, 50}, 0.001f}, {K::Cancel, {50, 50}, 0.01f}}, {"A:down", "A:up"}},
-      {"a press on A, moved onto B and lifted", {{K::Down, {50, 50}, 0}, {K::Move, {350, 50}, 0.005f},
-                                                 {K::Up, {350, 50}, 0.01f}},
+      {"a press on A, cancelled",
+       {{K::Down, {50, 50}, 0.001f}, {K::Cancel, {50, 50}, 0.01f}},
+       {"A:down", "A:up"}},
+      {"a press on A, moved onto B and lifted",
+       {{K::Down, {50, 50}, 0}, {K::Move, {350, 50}, 0.005f}, {K::Up, {350, 50}, 0.01f}},
        {"A:down", "A:up"}},
   };
   for (const Case& k : cases) {
@@ -241,10 +246,11 @@ TEST_F(UiEventsTest, DeliversOnceAndSurvivesAThrowingCallback) {
   entry->callback.push_back([](const PointerEventData&) { throw std::runtime_error("boom"); });
   entry->callback.push_back([&](const PointerEventData&) { ++calls; });
   t.triggers.push_back(entry);
-  world.frame(1.0f / 60, {.input = [](World& w) {
-                           hh::test::feedFinger(w.pointer(), {50, 50}, false, true, true);
-                         },
-                         .draw = nullptr});
+  world.frame(1.0f / 60, {.input =
+                              [](World& w) {
+                                hh::test::feedFinger(w.pointer(), {50, 50}, false, true, true);
+                              },
+                          .draw = nullptr});
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(log::errorCount(), 1);
 }

@@ -1,10 +1,11 @@
+#include "fade/fade.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "engine/ui/ui.h"
-#include "fade/fade.h"
 
 namespace handhold {
 namespace {
@@ -226,7 +227,8 @@ TEST_F(FadeTest, TwoLoadScenesMakeTwoOverlaysAndTwoLoads) {
   EXPECT_EQ(Fade::instanceCount(world), countBefore + 2);
   at(10.0);
   at(10.3);
-  EXPECT_THAT(loads, ElementsAre("A")) << "both requests in one frame: the later one wins the frame";
+  EXPECT_THAT(loads, ElementsAre("A"))
+      << "both requests in one frame: the later one wins the frame";
   EXPECT_EQ(world.findAll<Fade>().size(), 2u);
   at(20.0);
   at(20.31);

@@ -34,7 +34,9 @@ Climb stretch(float limit, float holdSeconds) {
   auto frame = [&](hh::Vec2 at, bool down) {
     h.frameAt(at, down);
     for (Grip* g : h.controller().gripList)
-      if (g->joint) c.peak = std::max({c.peak, g->joint->currentForce().length(), g->joint->currentTorque().length()});
+      if (g->joint)
+        c.peak = std::max(
+            {c.peak, g->joint->currentForce().length(), g->joint->currentTorque().length()});
   };
   for (int i = 0; i <= 18; ++i) frame(from + (to - from) * (i / 18.0f), true);
   for (int i = 0; i < static_cast<int>(holdSeconds * 60); ++i) frame(to, true);

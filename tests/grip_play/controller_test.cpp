@@ -24,8 +24,8 @@ TEST_F(ControllerTest, SetUpFixesEachGripToItsNearestStartingHoldTiesToTheFirst)
       {"tie between 2 and 3 goes to 2", {0, 3, 0}, 2},
       {"non-starting hold is ignored", {5, 5, 0}, 3},
   };
-  Block* holds[] = {&hold("A", {0, 0, 0}, true), &hold("B", {2, 0, 0}, true), &hold("C", {-1, 3, 0}, true),
-                    &hold("D", {1, 3, 0}, true)};
+  Block* holds[] = {&hold("A", {0, 0, 0}, true), &hold("B", {2, 0, 0}, true),
+                    &hold("C", {-1, 3, 0}, true), &hold("D", {1, 3, 0}, true)};
   Block& notStart = hold("E", {5, 5, 0}, false);
   std::vector<Grip*> grips;
   for (auto& c : cases) grips.push_back(&grip(P::LeftHand, c.grip));
@@ -130,7 +130,9 @@ TEST_P(BreakWarning, AGripPastItsLimitBreaksOnlyAfterTheHeartWasRedLongEnough) {
 INSTANTIATE_TEST_SUITE_P(RedSteps, BreakWarning,
                          ::testing::Values(BreakCase{0, -1}, BreakCase{14, -1}, BreakCase{15, 16},
                                            BreakCase{19, 16}),
-                         [](const auto& info) { return "red" + std::to_string(info.param.redSteps); });
+                         [](const auto& info) {
+                           return "red" + std::to_string(info.param.redSteps);
+                         });
 
 class PressTest : public GripFixture {
  protected:
@@ -185,7 +187,8 @@ TEST_F(PressTest, ReleaseOverNothingHangsFreeAndStillMovesTheCamera) {
   EXPECT_FALSE(left->rb->isKinematic());
   EXPECT_FALSE(left->isCatch);
   steps(30, screenOf({-2.5f, -2.5f, 0}), false);
-  EXPECT_LT(camera->transform().position().y, cameraY - 0.5f) << "the camera glides to the centre body";
+  EXPECT_LT(camera->transform().position().y, cameraY - 0.5f)
+      << "the camera glides to the centre body";
   EXPECT_EQ(camera->transform().position().x, 0.0f);
   EXPECT_EQ(camera->transform().position().z, -10.0f);
 }

@@ -135,8 +135,10 @@ TEST_F(DragTest, ASwipedLimbBrakesBeforeItsTarget) {
     moves.push_back(moved);
   }
   ASSERT_GE(moves.size(), 10u);
-  EXPECT_NEAR(*std::max_element(moves.begin(), moves.end()), 0.05f, 1e-3f) << "full speed on the way";
-  for (size_t i = moves.size() - 6; i + 1 < moves.size(); ++i) EXPECT_LT(moves[i + 1], moves[i]) << i;
+  EXPECT_NEAR(*std::max_element(moves.begin(), moves.end()), 0.05f, 1e-3f)
+      << "full speed on the way";
+  for (size_t i = moves.size() - 6; i + 1 < moves.size(); ++i)
+    EXPECT_LT(moves[i + 1], moves[i]) << i;
   EXPECT_LT(moves.back(), 0.01f) << "the last step, against 0.05 at full speed";
 }
 
@@ -194,7 +196,8 @@ TEST_F(DragTest, SurfaceDistanceOfATurnedScaledHold) {
     hh::Vec3 p;
     float d;
   } cases[] = {
-      {{5, 5, 0}, 0}, {{5.4f, 5, 0}, 0.1f}, {{5, 5.7f, 0}, 0.1f}, {{5, 5.5f, 0}, 0}, {{5.3f, 5.6f, 0.4f}, 0.1f},
+      {{5, 5, 0}, 0},    {{5.4f, 5, 0}, 0.1f},       {{5, 5.7f, 0}, 0.1f},
+      {{5, 5.5f, 0}, 0}, {{5.3f, 5.6f, 0.4f}, 0.1f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y << "," << c.p.z);

@@ -26,11 +26,11 @@ std::vector<std::string> clearReplaysOnDisk() {
   std::vector<std::string> out;
   const std::regex name("lv[0-9]{3}-clear\\.json");
   for (const auto& e : fs::directory_iterator(HANDHOLD_ASSET_DIR "/replays"))
-    if (std::regex_match(e.path().filename().string(), name)) out.push_back(e.path().filename().string());
+    if (std::regex_match(e.path().filename().string(), name))
+      out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }
-
 
 TEST(FairTouchCases, LevelsAndReplaysAreOnDisk) {
   EXPECT_GE(levelsOnDisk().size(), 5u);
@@ -62,11 +62,13 @@ TEST_P(PressAlone, OffCentrePressHeldAndReleasedLeavesTheClimberPlaying) {
     hh::Vec2 centre;
     ASSERT_TRUE(limbOnScreen(start.frames.back(), limb, centre)) << limb;
     for (hh::Vec2 off : offsets) {
-      SCOPED_TRACE(std::string(limb) + " offset " + std::to_string(off.x) + "," + std::to_string(off.y));
+      SCOPED_TRACE(std::string(limb) + " offset " + std::to_string(off.x) + "," +
+                   std::to_string(off.y));
       hh::Replay replay;
       replay.screen = std::make_pair(540, 1080);
       const hh::Vec2 at{std::round(centre.x + off.x), std::round(centre.y + off.y)};
-      replay.samples = {{0.0, {270, 100}, false}, {1.0, at, true}, {1.5, at, false}, {3.5, at, false}};
+      replay.samples = {
+          {0.0, {270, 100}, false}, {1.0, at, true}, {1.5, at, false}, {3.5, at, false}};
       const TraceRun r = play(level, writeReplay(replay, "press.json"));
       fs::remove(scratch("press.json"));
       ASSERT_GE(r.frames.size(), 210u);
@@ -74,7 +76,8 @@ TEST_P(PressAlone, OffCentrePressHeldAndReleasedLeavesTheClimberPlaying) {
       for (const std::string& f : r.frames) picked = picked || stringField(f, "held") == limb;
       EXPECT_TRUE(picked || tutorial) << "the press lands inside the limb's pick circle";
       pickedPresses += picked;
-      EXPECT_EQ(stringField(r.frames[209], "outcome"), "playing") << "two seconds after the release";
+      EXPECT_EQ(stringField(r.frames[209], "outcome"), "playing")
+          << "two seconds after the release";
       bool fell = false;
       for (const std::string& f : r.frames) fell = fell || stringField(f, "outcome") == "fallen";
       EXPECT_FALSE(fell);
@@ -160,7 +163,8 @@ TEST_P(HandYankedFirst, AnyFallComesAfterTheRedHeart) {
     // Held back by the strain, the hand shows the line to the finger while the heart is red.
     bool strainedRed = false;
     for (const std::string& f : r.frames)
-      strainedRed = strainedRed || (f.find("\"strain\":true") != std::string::npos && stringField(f, "band") == "red");
+      strainedRed = strainedRed || (f.find("\"strain\":true") != std::string::npos &&
+                                    stringField(f, "band") == "red");
     EXPECT_TRUE(strainedRed || !picked);
   }
 }
@@ -182,7 +186,8 @@ TEST(TutorialRetry, AStepWhoseFootLandsOnBareWallShowsAgainAndItsFootIsPickedAga
   hh::Replay replay;
   replay.screen = std::make_pair(540, 1080);
   replay.samples = {{0.0, {270, 100}, false}, {1.0, from, true}};
-  for (int i = 1; i <= 18; ++i) replay.samples.push_back({1.0 + i / 60.0, from + (bare - from) * (i / 18.0f), true});
+  for (int i = 1; i <= 18; ++i)
+    replay.samples.push_back({1.0 + i / 60.0, from + (bare - from) * (i / 18.0f), true});
   replay.samples.push_back({1.6, bare, false});
   replay.samples.push_back({3.5, bare, false});
   const TraceRun r = play(1, writeReplay(replay, "retry.json"));
@@ -211,7 +216,8 @@ TEST(TutorialRetry, AStepWhoseFootLandsOnBareWallShowsAgainAndItsFootIsPickedAga
 
 // The goal hold's screen [x, y] in a trace line.
 bool goalOnScreen(const std::string& line, hh::Vec2& out) {
-  const std::regex goal("\\{\"name\":\"[^\"]+\",\"screen\":\\[([-0-9.e]+),([-0-9.e]+)\\],\"goal\":true");
+  const std::regex goal(
+      "\\{\"name\":\"[^\"]+\",\"screen\":\\[([-0-9.e]+),([-0-9.e]+)\\],\"goal\":true");
   std::smatch m;
   if (!std::regex_search(line, m, goal)) return false;
   out = {std::stof(m[1]), std::stof(m[2])};
@@ -246,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, GoalInSight, ::testing::ValuesIn(levelsOnDisk()
 std::vector<std::string> heldHolds(const std::string& line) {
   std::vector<std::string> out;
   const std::regex hold("\\{\"name\":\"([^\"]+)\"[^}]*\"held\":true\\}");
-  for (std::sregex_iterator it(line.begin(), line.end(), hold), end; it != end; ++it) out.push_back((*it)[1]);
+  for (std::sregex_iterator it(line.begin(), line.end(), hold), end; it != end; ++it)
+    out.push_back((*it)[1]);
   return out;
 }
 
@@ -262,19 +269,20 @@ TEST_P(HoldLook, OnlyHoldsALimbIsOnLookHeld) {
   const TraceRun r = play(level, std::string(HANDHOLD_ASSET_DIR "/replays/") + file);
   ASSERT_FALSE(r.frames.empty());
   ASSERT_EQ(heldHolds(r.frames.front()).size(), 4u) << "the four starting holds";
-  for (size_t i = 0; i < r.frames.size(); ++i) EXPECT_LE(heldHolds(r.frames[i]).size(), 4u) << "frame " << i;
+  for (size_t i = 0; i < r.frames.size(); ++i)
+    EXPECT_LE(heldHolds(r.frames[i]).size(), 4u) << "frame " << i;
   const std::vector<std::string> last = heldHolds(r.frames.back());
   EXPECT_EQ(stringField(r.frames.back(), "outcome"), "cleared");
   EXPECT_NE(std::find(last.begin(), last.end(), "goal"), last.end()) << "the hand on the goal";
-  for (const std::string& h : last) EXPECT_NE(h.rfind("start_", 0), 0u) << h << ": every limb has moved on";
+  for (const std::string& h : last)
+    EXPECT_NE(h.rfind("start_", 0), 0u) << h << ": every limb has moved on";
 }
 
 INSTANTIATE_TEST_SUITE_P(Replays, HoldLook, ::testing::ValuesIn(clearReplaysOnDisk()),
                          [](const auto& info) { return info.param.substr(0, 5); });
 
-INSTANTIATE_TEST_SUITE_P(Replays, QuickSwipes, ::testing::ValuesIn(clearReplaysOnDisk()), [](const auto& info) {
-  return info.param.substr(0, 5);
-});
+INSTANTIATE_TEST_SUITE_P(Replays, QuickSwipes, ::testing::ValuesIn(clearReplaysOnDisk()),
+                         [](const auto& info) { return info.param.substr(0, 5); });
 
 // Stretched too far, the climber falls, and the heart has been red for a while before it.
 TEST(StretchFall, TheHeartShowsRedLongEnoughBeforeTheFall) {
@@ -287,10 +295,12 @@ TEST(StretchFall, TheHeartShowsRedLongEnoughBeforeTheFall) {
   size_t fall = 0;
   while (fall < r.frames.size() && stringField(r.frames[fall], "outcome") != "fallen") ++fall;
   int redRun = 0;
-  while (redRun < static_cast<int>(fall) && stringField(r.frames[fall - 1 - redRun], "band") == "red") ++redRun;
+  while (redRun < static_cast<int>(fall) &&
+         stringField(r.frames[fall - 1 - redRun], "band") == "red")
+    ++redRun;
   RecordProperty("red_seconds_before_fall", std::to_string(redRun / 60.0));
-  std::printf("red before the fall: %d of the last %d frames, %.2f s without a break\n", margin, kWarnWindow,
-              redRun / 60.0);
+  std::printf("red before the fall: %d of the last %d frames, %.2f s without a break\n", margin,
+              kWarnWindow, redRun / 60.0);
 }
 
 }  // namespace

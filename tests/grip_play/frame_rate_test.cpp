@@ -20,7 +20,9 @@ struct Case {
   Pace pace;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << "level " << c.level << " at " << c.pace.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << "level " << c.level << " at " << c.pace.name;
+}
 
 std::vector<Case> cases() {
   std::vector<Case> out;
@@ -51,9 +53,11 @@ TEST_P(GripFrameRate, TheClearReplayStillWins) {
   EXPECT_FALSE(game->isDead);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replays, GripFrameRate, ::testing::ValuesIn(cases()), [](const auto& info) {
-  return testName("lv" + std::to_string(info.param.level) + "_" + info.param.pace.name);
-});
+INSTANTIATE_TEST_SUITE_P(Replays, GripFrameRate, ::testing::ValuesIn(cases()),
+                         [](const auto& info) {
+                           return testName("lv" + std::to_string(info.param.level) + "_" +
+                                           info.param.pace.name);
+                         });
 
 }  // namespace
 }  // namespace handhold::test

@@ -98,7 +98,8 @@ TEST_F(HoldTest, LeavingAHoldWhileNotHeldChangesNothing) {
 TEST_F(HoldTest, AJointBreakLogsOnceRaisesOnceAndClearsTheGrip) {
   int raised = 0;
   g->onJointBreak().subscribe([&] { ++raised; });
-  press(other->transform().position() + hh::Vec3{0, 0, 0});  // picks the right hand: no joint left there
+  press(other->transform().position() +
+        hh::Vec3{0, 0, 0});  // picks the right hand: no joint left there
   hh::log::clear();
   g->joint->setBreakForce(1);
   showRedFor(*gc, 19);

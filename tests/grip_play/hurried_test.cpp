@@ -28,12 +28,14 @@ struct Hurry {
 
 std::string describe(const Hurry& h) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "swipe %.2f s, pause %.2f s, %s first, first press at %.2f s", h.swipeSeconds,
-                h.pauseSeconds, h.handsFirst ? "hands" : "feet", h.startSeconds);
+  std::snprintf(buf, sizeof buf, "swipe %.2f s, pause %.2f s, %s first, first press at %.2f s",
+                h.swipeSeconds, h.pauseSeconds, h.handsFirst ? "hands" : "feet", h.startSeconds);
   return buf;
 }
 
-int framesOf(float seconds) { return static_cast<int>(std::lround(seconds * 60)); }
+int framesOf(float seconds) {
+  return static_cast<int>(std::lround(seconds * 60));
+}
 
 // Plays the moves in-process and records the touches, one sample per change.
 class HurriedPlayer {
@@ -44,7 +46,8 @@ class HurriedPlayer {
     const P hands[] = {P::LeftHand, P::RightHand}, feet[] = {P::LeftFoot, P::RightFoot};
     std::vector<P> order;
     for (int round = 0; round < 2; ++round)
-      for (const P* pair : hurry_.handsFirst ? std::vector<const P*>{hands, feet} : std::vector<const P*>{feet, hands})
+      for (const P* pair : hurry_.handsFirst ? std::vector<const P*>{hands, feet}
+                                             : std::vector<const P*>{feet, hands})
         order.insert(order.end(), pair, pair + 2);
     put(last_, false);  // the level builds in its first frame, the press lands in the next
     idle(framesOf(hurry_.startSeconds));
@@ -72,7 +75,8 @@ class HurriedPlayer {
       if (p.y < at.y + 0.15f) continue;
       bool taken = false;
       for (Grip* other : h_.controller().gripList)
-        taken = taken || (other != &g && other->joint && other->joint->connectedBody() == b->rb.get());
+        taken =
+            taken || (other != &g && other->joint && other->joint->connectedBody() == b->rb.get());
       const float d = std::hypot(p.x - at.x, p.y - at.y);
       if (!taken && d < bestDistance) {
         bestDistance = d;
@@ -89,7 +93,8 @@ class HurriedPlayer {
     const hh::Vec2 from = round(h_.screenOf(g->transform().position()));
     const hh::Vec2 target = round(h_.screenOf(to->transform().position()));
     const int n = std::max(2, framesOf(hurry_.swipeSeconds));
-    for (int i = 0; i <= n; ++i) put(round(from + (target - from) * (static_cast<float>(i) / n)), true);
+    for (int i = 0; i <= n; ++i)
+      put(round(from + (target - from) * (static_cast<float>(i) / n)), true);
     put(target, false);  // let go at once
   }
 
@@ -121,7 +126,8 @@ std::vector<Hurry> hurries(bool handsFirst) {
   int i = 0;
   for (float swipe : {0.08f, 0.15f, 0.3f})
     for (float pause : {0.15f, 0.4f, 1.0f})
-      for (bool late : {false, true}) out.push_back({swipe, pause, handsFirst, late ? 0.5f + 0.5f * (i++ % 5) : 0.0f});
+      for (bool late : {false, true})
+        out.push_back({swipe, pause, handsFirst, late ? 0.5f + 0.5f * (i++ % 5) : 0.0f});
   return out;
 }
 
@@ -152,8 +158,9 @@ TEST_P(HurriedMoves, EveryFallComesAfterAQuarterSecondOfRed) {
     }
   }
   EXPECT_GE(picked, 6) << "the swipes pick limbs";
-  std::printf("level %d, %s first: %d falls in %zu runs, least red before one %d frames\n", tc.level,
-              tc.handsFirst ? "hands" : "feet", falls, hurries(tc.handsFirst).size(), leastRed);
+  std::printf("level %d, %s first: %d falls in %zu runs, least red before one %d frames\n",
+              tc.level, tc.handsFirst ? "hands" : "feet", falls, hurries(tc.handsFirst).size(),
+              leastRed);
   RecordProperty("falls", falls);
   RecordProperty("least_red_frames", leastRed);
 }
@@ -165,9 +172,11 @@ std::vector<TableCase> tableCases() {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, HurriedMoves, ::testing::ValuesIn(tableCases()), [](const auto& info) {
-  return "Lv" + std::to_string(info.param.level) + (info.param.handsFirst ? "_hands_first" : "_feet_first");
-});
+INSTANTIATE_TEST_SUITE_P(Levels, HurriedMoves, ::testing::ValuesIn(tableCases()),
+                         [](const auto& info) {
+                           return "Lv" + std::to_string(info.param.level) +
+                                  (info.param.handsFirst ? "_hands_first" : "_feet_first");
+                         });
 
 }  // namespace
 }  // namespace handhold::test

@@ -1,9 +1,10 @@
 // The title's level choice and the progress it shows, on the real title and play scenes.
+#include "app/level_choice.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "app/level_choice.h"
 #include "app/progress.h"
 #include "app/scene_loader.h"
 #include "app/title_menu.h"
@@ -64,12 +65,9 @@ TEST_F(LevelChoiceTest, AClearedLevelPlaysAndAnUnclearedOneIsRefused) {
     bool plays;
   };
   const Case cases[] = {
-      {0b00000, 1, true},   // level 1 always
-      {0b00000, 2, false},
-      {0b00101, 3, true},
-      {0b00101, 4, false},
-      {0b10001, 5, true},
-      {0b01111, 5, false},
+      {0b00000, 1, true},  // level 1 always
+      {0b00000, 2, false}, {0b00101, 3, true},  {0b00101, 4, false},
+      {0b10001, 5, true},  {0b01111, 5, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("cleared " + std::to_string(c.cleared) + ", level " + std::to_string(c.level));
@@ -81,7 +79,8 @@ TEST_F(LevelChoiceTest, AClearedLevelPlaysAndAnUnclearedOneIsRefused) {
     idle(40);
     if (c.plays) {
       ASSERT_EQ(world.scenes().activeName(), "GripPlay");
-      EXPECT_EQ(world.findFirst<GameController1>()->templateName(), SceneLoader::levelResourcePath(c.level));
+      EXPECT_EQ(world.findFirst<GameController1>()->templateName(),
+                SceneLoader::levelResourcePath(c.level));
       EXPECT_EQ(stored(SceneLoader::DataKey::PlayLevel, 0), c.level);
     } else {
       EXPECT_EQ(world.scenes().activeName(), "Title");

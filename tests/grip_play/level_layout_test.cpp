@@ -9,8 +9,8 @@
 #include <memory>
 #include <sstream>
 
-#include "grip_play/clear_effect.h"
 #include "engine/ui/rect_transform.h"
+#include "grip_play/clear_effect.h"
 #include "grip_play/level_label.h"
 #include "grip_play/panel_reveal.h"
 #include "grip_play/support/replay_plan.h"
@@ -47,7 +47,9 @@ hh::Vec3 goalOf(int level) {
   return {};
 }
 
-float planar(hh::Vec3 a, hh::Vec3 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float planar(hh::Vec3 a, hh::Vec3 b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 // Holds of `a` that have a hold of `b` within 0.05 units.
 int shared(const std::vector<HoldAt>& a, const std::vector<HoldAt>& b) {
@@ -111,8 +113,9 @@ TEST(LevelFiles, HoldsStandApartAndTheFlagStandsUprightWithNothingOnIt) {
     for (size_t i = 0; i < holds.size(); ++i) {
       goals += holds[i].goal;
       for (size_t j = i + 1; j < holds.size(); ++j)
-        EXPECT_GE(planar(holds[i].at, holds[j].at), 0.3f) << holds[i].name << " and " << holds[j].name
-                                                          << ": a limb passing one would catch the other";
+        EXPECT_GE(planar(holds[i].at, holds[j].at), 0.3f)
+            << holds[i].name << " and " << holds[j].name
+            << ": a limb passing one would catch the other";
     }
     EXPECT_EQ(goals, 1);
     PlayHarness h(n, "flag");
@@ -130,11 +133,13 @@ TEST(LevelFiles, HoldsStandApartAndTheFlagStandsUprightWithNothingOnIt) {
       EXPECT_EQ(t->localScale(), (hh::Vec3{1, 1, 1})) << t->object().name();
     hh::SceneObject* pole = h.world().findObject("Pole");
     ASSERT_NE(pole, nullptr);
-    hh::Vec3 top = pole->transform().position() + hh::Vec3{0, pole->transform().lossyScale().y / 2, 0};
+    hh::Vec3 top =
+        pole->transform().position() + hh::Vec3{0, pole->transform().lossyScale().y / 2, 0};
     EXPECT_GT(top.y, goal.y + 0.7f) << "the flag stands well above its hold";
     for (const HoldAt& o : holds) {
       if (o.goal) continue;
-      bool onFlag = o.at.x > goal.x - 0.15f && o.at.x < goal.x + 0.5f && o.at.y > goal.y && o.at.y < top.y + 0.1f;
+      bool onFlag = o.at.x > goal.x - 0.15f && o.at.x < goal.x + 0.5f && o.at.y > goal.y &&
+                    o.at.y < top.y + 0.1f;
       EXPECT_FALSE(onFlag) << o.name << " sits on the goal's flag";
     }
   }
@@ -179,7 +184,9 @@ TEST(LevelRoutes, TheShippedRoutesGrowLongerInThePlayOrder) {
         << "level " << kPlayOrder[i] << " after " << kPlayOrder[i - 1];
 }
 
-void PrintTo(const Route& r, std::ostream* os) { *os << "level " << r.level << " " << r.name; }
+void PrintTo(const Route& r, std::ostream* os) {
+  *os << "level " << r.level << " " << r.name;
+}
 
 class OtherRoutes : public ::testing::TestWithParam<Route> {};
 
@@ -202,7 +209,9 @@ TEST_P(OtherRoutes, EndAsTheirDesignSays) {
   ASSERT_NE(target, nullptr);
   ASSERT_TRUE(target->isGoal) << "a trap ends with a grab at the goal";
   if (!res.dead) {
-    EXPECT_GT(planar(runner.harness().grip(last.limb)->transform().position(), target->transform().position()), 0.3f);
+    EXPECT_GT(planar(runner.harness().grip(last.limb)->transform().position(),
+                     target->transform().position()),
+              0.3f);
   }
 }
 
@@ -255,13 +264,17 @@ std::vector<Route> allRoutes() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SwipeSpeed, ::testing::ValuesIn(allRoutes()),
-                         [](const auto& info) { return "Lv" + std::to_string(info.param.level) + "_" + info.param.name; });
+                         [](const auto& info) {
+                           return "Lv" + std::to_string(info.param.level) + "_" + info.param.name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Levels, HurriedRoutes, ::testing::Values(1, 2, 3, 4, 5),
                          [](const auto& info) { return "Lv" + std::to_string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Levels, OtherRoutes, ::testing::ValuesIn(routes("other_routes.txt", true)),
-                         [](const auto& info) { return "Lv" + std::to_string(info.param.level) + "_" + info.param.name; });
+                         [](const auto& info) {
+                           return "Lv" + std::to_string(info.param.level) + "_" + info.param.name;
+                         });
 
 TEST(LevelRoutes, EveryLevelHasAnotherWinningOrderAndLevelFourATrap) {
   std::map<int, int> wins;
@@ -281,8 +294,8 @@ TEST(LevelLabelText, NumberFromTheLevelsName) {
   struct Case {
     const char* name;
     const char* text;
-  } cases[] = {{"Lv003", "Level 3"}, {"Lv010", "Level 10"}, {"Lv1", "Level 1"}, {"Lv000", "Level 0"},
-               {"Boulder", "Boulder"}, {"", ""}};
+  } cases[] = {{"Lv003", "Level 3"}, {"Lv010", "Level 10"},  {"Lv1", "Level 1"},
+               {"Lv000", "Level 0"}, {"Boulder", "Boulder"}, {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(LevelLabel::textFor(c.name, "Level "), c.text) << c.name;
 }
 
@@ -456,7 +469,8 @@ TEST(EndPanels, SuccessCardAndBannerWaitForTheMoment) {
   h.idle(60);
   EXPECT_TRUE(p.reveal->arrived());
   EXPECT_NEAR(effect->banner->transform().localScale().x, 1.0f, 1e-3f);
-  EXPECT_LT(onScreen(*effect->banner).max().y, 0.6f * static_cast<float>(h.world().screen().height));
+  EXPECT_LT(onScreen(*effect->banner).max().y,
+            0.6f * static_cast<float>(h.world().screen().height));
 }
 
 TEST(EndPanels, ARevealShownAgainStartsFromBelow) {

@@ -1,7 +1,8 @@
 // The pause in the real grip scene: a press made while paused never reaches play.
+#include "app/pause_menu.h"
+
 #include <gtest/gtest.h>
 
-#include "app/pause_menu.h"
 #include "engine/platform/log.h"
 #include "grip_play/game_controller1.h"
 #include "support/game_world.h"

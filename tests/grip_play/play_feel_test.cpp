@@ -19,7 +19,9 @@ namespace {
 using P = Grip::Position;
 
 // The gauge's band as the player sees it: the heart's beat speed, 1 to 3.
-int band(PlayHarness& h) { return static_cast<int>(h.controller().heartAnimator->speed + 0.5f); }
+int band(PlayHarness& h) {
+  return static_cast<int>(h.controller().heartAnimator->speed + 0.5f);
+}
 
 // The widest gap that has opened at any of the climber's body joints: each joint's anchor
 // as its own body carries it against where the connected body carries it.
@@ -28,13 +30,16 @@ class JointGaps {
   explicit JointGaps(PlayHarness& h) {
     for (hh::RagdollJoint* j : h.world().findAll<hh::RagdollJoint>())
       if (j->connectedBody())
-        joints_.push_back({j, j->connectedBody()->transform().inverseTransformPoint(j->transform().transformPoint(j->anchor))});
+        joints_.push_back({j, j->connectedBody()->transform().inverseTransformPoint(
+                                  j->transform().transformPoint(j->anchor))});
   }
   size_t count() const { return joints_.size(); }
   float widest() const {
     float w = 0;
     for (const auto& [j, inB] : joints_)
-      w = std::max(w, (j->transform().transformPoint(j->anchor) - j->connectedBody()->transform().transformPoint(inB)).length());
+      w = std::max(w, (j->transform().transformPoint(j->anchor) -
+                       j->connectedBody()->transform().transformPoint(inB))
+                          .length());
     return w;
   }
 
@@ -51,7 +56,8 @@ struct DragStats {
 // Presses the limb where it shows on screen, drags it to `target` over `frames` frames (eased
 // as a finger slows near its target, or at an even pace), holds it there for `holdFrames`
 // and lets go.
-DragStats drag(PlayHarness& h, P limb, hh::Vec3 target, int frames, int holdFrames, bool eased = true) {
+DragStats drag(PlayHarness& h, P limb, hh::Vec3 target, int frames, int holdFrames,
+               bool eased = true) {
   DragStats s;
   JointGaps gaps(h);
   auto note = [&] {
@@ -95,7 +101,8 @@ TEST_P(HangOnStartingHolds, StillCalmAndInFrontOfTheWall) {
   ASSERT_GE(bodies.size(), 10u);
   hh::SceneObject* wall = h.world().findObject("Wall");
   ASSERT_NE(wall, nullptr);
-  const float wallFace = wall->transform().position().z - wall->getComponent<hh::BoxCollider>()->size().z / 2;
+  const float wallFace =
+      wall->transform().position().z - wall->getComponent<hh::BoxCollider>()->size().z / 2;
   for (hh::RigidBody* rb : bodies) {
     SCOPED_TRACE(rb->object().name());
     EXPECT_LT(rb->velocity().length(), 0.05f) << "the climber has come to rest";
@@ -137,7 +144,9 @@ struct Stretch {
   hh::Vec3 target;  // far past the limb's reach
 };
 
-void PrintTo(const Stretch& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Stretch& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StretchPastReach : public ::testing::TestWithParam<Stretch> {};
 
@@ -162,18 +171,20 @@ TEST_P(StretchPastReach, LoadRisesThroughTheBandsToABreakAndTheClimberDrops) {
   EXPECT_GE(breaks, 1);
   h.idle(60);
   for (Grip* g : h.controller().gripList) EXPECT_FALSE(g->joint);
-  EXPECT_LT(h.controller().playerCenterRB->position().y, pelvisBefore - 1.0f) << "the climber dropped";
+  EXPECT_LT(h.controller().playerCenterRB->position().y, pelvisBefore - 1.0f)
+      << "the climber dropped";
   EXPECT_FALSE(h.controller().heart->activeSelf());
   EXPECT_TRUE(h.controller().uiFail->activeSelf());
 }
 
-INSTANTIATE_TEST_SUITE_P(Limbs, StretchPastReach,
-                         ::testing::Values(Stretch{"LeftHandUpAndOut", P::LeftHand, {-1.5f, 3.5f, 0}},
-                                           Stretch{"RightHandUpAndOut", P::RightHand, {1.6f, 3.5f, 0}},
-                                           Stretch{"LeftHandSideways", P::LeftHand, {-1.7f, 1.0f, 0}},
-                                           Stretch{"LeftFootDownAndOut", P::LeftFoot, {-1.6f, -2.6f, 0}},
-                                           Stretch{"RightFootDown", P::RightFoot, {0.6f, -2.6f, 0}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Limbs, StretchPastReach,
+    ::testing::Values(Stretch{"LeftHandUpAndOut", P::LeftHand, {-1.5f, 3.5f, 0}},
+                      Stretch{"RightHandUpAndOut", P::RightHand, {1.6f, 3.5f, 0}},
+                      Stretch{"LeftHandSideways", P::LeftHand, {-1.7f, 1.0f, 0}},
+                      Stretch{"LeftFootDownAndOut", P::LeftFoot, {-1.6f, -2.6f, 0}},
+                      Stretch{"RightFootDown", P::RightFoot, {0.6f, -2.6f, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace handhold::test

@@ -37,13 +37,15 @@ struct ReplayCase {
   std::string file;
   int level;
   std::function<Plan()> plan;
-  std::string outcome;      // in the closing line
-  std::string templateName; // in the closing line
+  std::string outcome;       // in the closing line
+  std::string templateName;  // in the closing line
   int currentLevel, playLevel;
 };
 
 // A failing case names its file, not the bytes of the record.
-void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const ReplayCase& c, std::ostream* os) {
+  *os << c.file;
+}
 
 std::vector<ReplayCase> cases() {
   std::vector<ReplayCase> out;
@@ -53,7 +55,11 @@ std::vector<ReplayCase> cases() {
     std::snprintf(name, sizeof name, "lv%03d-clear.json", n);
     char tmpl[32];
     std::snprintf(tmpl, sizeof tmpl, "LevelData/Lv%03d", n);
-    out.push_back({name, n, [n] { return Plan{n, route(n)}; }, "cleared", tmpl, 2, n + 2 > 5 ? 2 : n + 2});
+    out.push_back({name, n,
+                   [n] {
+                     return Plan{n, route(n)};
+                   },
+                   "cleared", tmpl, 2, n + 2 > 5 ? 2 : n + 2});
   }
   // The tutorial followed, after a press on a limb it refuses; then Next loads template 3.
   out.push_back({"lv001-tutorial.json", 1,
@@ -107,7 +113,8 @@ TEST_P(ReplayFiles, PlanGivesTheStoredReplayAndItsOutcome) {
     fs::create_directories(fs::path(replayPath(c.file)).parent_path());
     std::ofstream(replayPath(c.file)) << built;
   }
-  EXPECT_EQ(readText(replayPath(c.file)), built) << c.file << " is stale: rebuild with HANDHOLD_UPDATE_REPLAYS=1";
+  EXPECT_EQ(readText(replayPath(c.file)), built)
+      << c.file << " is stale: rebuild with HANDHOLD_UPDATE_REPLAYS=1";
 }
 
 // Runs a shell command; its exit status and the last line it printed, without the newline.
@@ -129,9 +136,10 @@ CommandResult runCommand(const std::string& cmd) {
 TEST_P(ReplayFiles, HeadlessBinaryPlaysTheStoredReplay) {
   const ReplayCase& c = GetParam();
   const handhold::test::TempDir data("e2e");
-  std::string cmd = std::string(HANDHOLD_BINARY_DIR "/handhold --headless --scene GripPlay --level ") +
-                    std::to_string(c.level) + " --data-dir " + data.string() + " --replay " + replayPath(c.file) +
-                    " 2>/dev/null";
+  std::string cmd =
+      std::string(HANDHOLD_BINARY_DIR "/handhold --headless --scene GripPlay --level ") +
+      std::to_string(c.level) + " --data-dir " + data.string() + " --replay " + replayPath(c.file) +
+      " 2>/dev/null";
   auto [status, last] = runCommand(cmd);
   EXPECT_EQ(status, 0);
   SCOPED_TRACE(last);
@@ -147,13 +155,15 @@ TEST_P(ReplayFiles, HeadlessBinaryPlaysTheStoredReplay) {
 // the closing line still comes, naming the key it could not read.
 TEST(DamagedSave, HeadlessRunPlaysTheFirstLevelAndSaysTheKeyIsUnreadable) {
   const handhold::test::TempDir data("damaged");
-  const std::string tool = std::string(HANDHOLD_BINARY_DIR "/handhold-save --data-dir ") + data.string();
+  const std::string tool =
+      std::string(HANDHOLD_BINARY_DIR "/handhold-save --data-dir ") + data.string();
   ASSERT_EQ(std::system((tool + " set PlayLevel int32 4").c_str()), 0);
   const std::string keyFile = runCommand(tool + " path PlayLevel").last;
   ASSERT_TRUE(fs::exists(keyFile)) << keyFile;
   std::ofstream(keyFile, std::ios::binary | std::ios::trunc) << "\x03not a key file at all";
 
-  std::string cmd = std::string(HANDHOLD_BINARY_DIR "/handhold --headless --scene GripPlay --frames 30 --data-dir ") +
+  std::string cmd = std::string(HANDHOLD_BINARY_DIR
+                                "/handhold --headless --scene GripPlay --frames 30 --data-dir ") +
                     data.string() + " 2>/dev/null";
   auto [status, last] = runCommand(cmd);
   EXPECT_EQ(status, 0);

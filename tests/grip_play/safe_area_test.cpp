@@ -7,10 +7,10 @@
 
 #include "app/level_choice.h"
 #include "app/pause_menu.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/log.h"
 #include "engine/ui/ui.h"
 #include "grip_play/game_controller1.h"
-#include "engine/physics/physics.h"
 #include "support/game_world.h"
 
 namespace handhold {
@@ -30,7 +30,7 @@ hh::SceneObject* descendant(hh::SceneObject& root, const std::string& name) {
 struct Case {
   const char* scene;
   const char* what;
-  std::function<void(hh::World&)> setUp;  // brings the thing on screen
+  std::function<void(hh::World&)> setUp;                   // brings the thing on screen
   std::vector<std::pair<const char*, const char*>> rects;  // (object, descendant or "")
 };
 
@@ -72,19 +72,29 @@ TEST_P(SafeAreaTest, KeepsInsideTheInsets) {
 }
 
 void nothing(hh::World&) {}
-void PrintTo(const Case& c, std::ostream* os) { *os << c.scene << " " << c.what; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.scene << " " << c.what;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, SafeAreaTest,
     ::testing::Values(
         Case{"GripPlay", "Hud", nothing, {{"Heart", ""}, {"LevelBadge", ""}, {"PauseButton", ""}}},
-        Case{"GripPlay", "Cleared", [](hh::World& w) { w.findFirst<GameController1>()->levelClear(); },
+        Case{"GripPlay",
+             "Cleared",
+             [](hh::World& w) { w.findFirst<GameController1>()->levelClear(); },
              {{"ui_success", "Card"}, {"PauseButton", ""}}},
-        Case{"GripPlay", "Fallen", [](hh::World& w) { w.findFirst<GameController1>()->gripOnJointBreak(); },
+        Case{"GripPlay",
+             "Fallen",
+             [](hh::World& w) { w.findFirst<GameController1>()->gripOnJointBreak(); },
              {{"ui_fail", "Card"}}},
-        Case{"GripPlay", "Paused", [](hh::World& w) { PauseMenu::of(w)->pause(); }, {{"PausePanel", "Card"}}},
+        Case{"GripPlay",
+             "Paused",
+             [](hh::World& w) { PauseMenu::of(w)->pause(); },
+             {{"PausePanel", "Card"}}},
         Case{"JumpPlay", "Hud", nothing, {{"HeightBadge", ""}, {"Hint", ""}, {"PauseButton", ""}}},
-        Case{"JumpPlay", "Ends",
+        Case{"JumpPlay",
+             "Ends",
              [](hh::World& w) {
                // Out of the band: dead, and offered a way on.
                hh::RigidBody* c = w.findObject("Torso")->getComponent<hh::RigidBody>();
@@ -93,7 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                  if (o->name() == "TopPanel") o->setActive(true);
              },
              {{"TryAgainButton", ""}, {"TopPanel", "Card"}}},
-        Case{"Title", "Levels", [](hh::World& w) { w.findFirst<LevelChoice>()->open(); }, {{"LevelPanel", "Card"}}}),
+        Case{"Title",
+             "Levels",
+             [](hh::World& w) { w.findFirst<LevelChoice>()->open(); },
+             {{"LevelPanel", "Card"}}}),
     [](const auto& info) { return std::string(info.param.scene) + info.param.what; });
 
 // The same heart with no insets sits where a notch would hide part of it, so the case above

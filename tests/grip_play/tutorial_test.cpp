@@ -109,7 +109,8 @@ TEST_F(TutorialTest, EachCycleLastsTwoSecondsAndStartsOpaqueOnTheCentre) {
       EXPECT_NEAR(fingerAt().x, centreOnScreen.x, 1e-3f);
       EXPECT_NEAR(fingerAt().y, centreOnScreen.y, 1e-3f);
     }
-    if (atTarget < 0 && std::abs(fingerAt().x - target.x) < 1e-3f && std::abs(fingerAt().y - target.y) < 1e-3f)
+    if (atTarget < 0 && std::abs(fingerAt().x - target.x) < 1e-3f &&
+        std::abs(fingerAt().y - target.y) < 1e-3f)
       atTarget = frame;
     lastAlpha = a;
   }

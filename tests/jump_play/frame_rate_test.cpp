@@ -18,12 +18,15 @@ struct Case {
   Pace pace;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.replay << " at " << c.pace.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.replay << " at " << c.pace.name;
+}
 
 std::vector<Case> cases() {
   std::vector<Case> out;
   for (const Pace& p : paces())
-    for (const char* file : {"jump-catch.json", "jump-preview-catch.json", "jump-to-top.json"}) out.push_back({file, p});
+    for (const char* file : {"jump-catch.json", "jump-preview-catch.json", "jump-to-top.json"})
+      out.push_back({file, p});
   return out;
 }
 
@@ -48,9 +51,12 @@ TEST_P(JumpFrameRate, TheReplayStillCatchesHigher) {
   EXPECT_GT(player->getPosition().y, startY + 1) << "caught a rock higher than the start";
 }
 
-INSTANTIATE_TEST_SUITE_P(Replays, JumpFrameRate, ::testing::ValuesIn(cases()), [](const auto& info) {
-  return testName(info.param.replay.substr(0, info.param.replay.find('.')) + "_" + info.param.pace.name);
-});
+INSTANTIATE_TEST_SUITE_P(Replays, JumpFrameRate, ::testing::ValuesIn(cases()),
+                         [](const auto& info) {
+                           return testName(
+                               info.param.replay.substr(0, info.param.replay.find('.')) + "_" +
+                               info.param.pace.name);
+                         });
 
 }  // namespace
 }  // namespace handhold::test

@@ -22,10 +22,11 @@ TEST(FieldOfView, OnlyScreensAtLeastTwiceAsTallAsWideInWholeNumbersGet70) {
       {1080, 2160, 70},  // quotient 2
       {1080, 1920, 60},  // quotient 1: the scene's value stays
       {1080, 2159, 60},  // 1.999 drops to 1
-      {540, 1080, 70},   {1000, 3500, 70}, {1080, 1080, 60}, {1920, 1080, 60},
+      {540, 1080, 70},  {1000, 3500, 70}, {1080, 1080, 60}, {1920, 1080, 60},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(GameController::fieldOfViewFor(c.width, c.height, 60), c.want) << c.width << "x" << c.height;
+    EXPECT_EQ(GameController::fieldOfViewFor(c.width, c.height, 60), c.want)
+        << c.width << "x" << c.height;
 }
 
 class ControllerTest : public JumpWorld {};
@@ -57,14 +58,16 @@ TEST_F(ControllerTest, TheSceneStartSetsTheMainCamerasFieldOfViewFromTheScreen) 
 
 struct Drag {
   const char* name;
-  Vec2 delta;      // pixels, end minus start
+  Vec2 delta;  // pixels, end minus start
   bool jumps;
-  float angle;     // degrees, when it jumps
+  float angle;  // degrees, when it jumps
   float power;
   Vec3 direction;  // of the jump
 };
 
-void PrintTo(const Drag& d, std::ostream* os) { *os << d.name; }
+void PrintTo(const Drag& d, std::ostream* os) {
+  *os << d.name;
+}
 
 class AimTest : public JumpWorld, public ::testing::WithParamInterface<Drag> {};
 
@@ -179,7 +182,8 @@ TEST_F(ControllerTest, TheMainCameraKeepsFourUnitsBelowTheClimberAndItsOwnXAndZ)
   }
 }
 
-// ---- the boundary watch --------------------------------------------------------------------------
+// ---- the boundary watch
+// --------------------------------------------------------------------------
 
 TEST_F(ControllerTest, TheClimberIsAliveAnywhereInTheBandBoundsIncluded) {
   makeController();
@@ -252,8 +256,8 @@ TEST_F(ControllerTest, FullPowerIsTheSameFingerLengthAtEveryDensity) {
     float pixels;  // straight down
     float power;
   };
-  const Case cases[] = {{1, 149, 149.0f / 150}, {1, 151, 1},     {2, 299, 299.0f / 300}, {2, 301, 1},
-                        {3, 449, 449.0f / 450}, {3, 451, 1},     {3, 150, 1.0f / 3},     {2, 30, 0},
+  const Case cases[] = {{1, 149, 149.0f / 150}, {1, 151, 1}, {2, 299, 299.0f / 300}, {2, 301, 1},
+                        {3, 449, 449.0f / 450}, {3, 451, 1}, {3, 150, 1.0f / 3},     {2, 30, 0},
                         {2, 31, 31.0f / 300}};
   makeController();
   frame({}, false);

@@ -19,20 +19,23 @@ using Json = nlohmann::json;
 class JumpGoal : public ::testing::Test {
  protected:
   JumpGoal()
-      : dir_(fs::temp_directory_path() / ("handhold-jump-goal-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+      : dir_(fs::temp_directory_path() /
+             ("handhold-jump-goal-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
   ~JumpGoal() override { fs::remove_all(dir_); }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string asset(const std::string& replay) { return std::string(HANDHOLD_ASSET_DIR) + "/replays/" + replay; }
+  static std::string asset(const std::string& replay) {
+    return std::string(HANDHOLD_ASSET_DIR) + "/replays/" + replay;
+  }
 
   // A headless run on the one files directory of this test; the trace's lines.
   std::vector<Json> run(const std::string& replay, int frames = -1) {
-    std::vector<std::string> args{"--headless", "--scene", "JumpPlay", "--seed", "1", "--data-dir", path("data"),
-                                  "--trace", path("t.jsonl")};
+    std::vector<std::string> args{"--headless", "--scene",    "JumpPlay", "--seed",       "1",
+                                  "--data-dir", path("data"), "--trace",  path("t.jsonl")};
     if (!replay.empty()) args.insert(args.end(), {"--replay", replay});
     if (frames >= 0) args.insert(args.end(), {"--frames", std::to_string(frames)});
     CommandResult r = runBinary("handhold", args);

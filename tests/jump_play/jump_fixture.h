@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/core/world.h"
-#include "support/pointer_feed.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/log.h"
 #include "engine/render/camera.h"
@@ -21,6 +20,7 @@
 #include "jump_play/register.h"
 #include "jump_play/rock.h"
 #include "support/game_world.h"
+#include "support/pointer_feed.h"
 
 namespace handhold::test {
 
@@ -51,7 +51,8 @@ class JumpWorld : public ::testing::Test {
   }
   ~JumpWorld() override { hh::log::setEcho(true); }
 
-  hh::RigidBody& body(hh::SceneObject& parent, const char* name, hh::Vec3 at, float mass, bool sphere) {
+  hh::RigidBody& body(hh::SceneObject& parent, const char* name, hh::Vec3 at, float mass,
+                      bool sphere) {
     hh::SceneObject& o = world.createObject(name);
     o.transform().setParent(&parent.transform(), false);
     o.transform().setPosition(at);
@@ -134,7 +135,9 @@ class JumpWorld : public ::testing::Test {
     held_ = held;
     pointerAt_ = at;
     hh::FrameHooks hooks;
-    hooks.input = [&](hh::World& w) { hh::test::feedFinger(w.pointer(), at, held, pressed, released); };
+    hooks.input = [&](hh::World& w) {
+      hh::test::feedFinger(w.pointer(), at, held, pressed, released);
+    };
     world.frame(kStep, hooks);
   }
   void idle(int frames) {

@@ -24,7 +24,9 @@ class JumpSounds : public ::testing::Test {
   }
   ~JumpSounds() override { hh::log::setEcho(true); }
 
-  void frame(hh::Vec2 at, bool held, bool pressed, bool released) { pointerFrame(world, at, held, pressed, released); }
+  void frame(hh::Vec2 at, bool held, bool pressed, bool released) {
+    pointerFrame(world, at, held, pressed, released);
+  }
   // No finger on the screen; the pointer stays where it last was, as a touch screen's does.
   void idle(int frames, hh::Vec2 at = {270, 640}) {
     for (int i = 0; i < frames; ++i) frame(at, false, false, false);

@@ -47,19 +47,23 @@ TEST_F(CollisionReceiverTest, RelaysTheFourPhysicsEventsInSubscriptionOrderWithI
   auto& receiver = ball.addComponent<CollisionReceiver>();
 
   std::vector<std::string> log;
-  auto note = [&](const char* who, const char* what, CollisionReceiver& self, const std::string& other) {
+  auto note = [&](const char* who, const char* what, CollisionReceiver& self,
+                  const std::string& other) {
     EXPECT_EQ(&self, &receiver);
     log.push_back(std::string(who) + ":" + what + ":" + other);
   };
   for (const char* who : {"first", "second"}) {
-    receiver.onCollisionEnterAction.subscribe(
-        [=](CollisionReceiver& r, const hh::Contact& c) { note(who, "enter", r, c.other->name()); });
+    receiver.onCollisionEnterAction.subscribe([=](CollisionReceiver& r, const hh::Contact& c) {
+      note(who, "enter", r, c.other->name());
+    });
     receiver.onCollisionExitAction.subscribe(
         [=](CollisionReceiver& r, const hh::Contact& c) { note(who, "exit", r, c.other->name()); });
-    receiver.onTriggerEnterAction.subscribe(
-        [=](CollisionReceiver& r, hh::Collider& c) { note(who, "triggerEnter", r, c.object().name()); });
-    receiver.onTriggerExitAction.subscribe(
-        [=](CollisionReceiver& r, hh::Collider& c) { note(who, "triggerExit", r, c.object().name()); });
+    receiver.onTriggerEnterAction.subscribe([=](CollisionReceiver& r, hh::Collider& c) {
+      note(who, "triggerEnter", r, c.object().name());
+    });
+    receiver.onTriggerExitAction.subscribe([=](CollisionReceiver& r, hh::Collider& c) {
+      note(who, "triggerExit", r, c.object().name());
+    });
   }
 
   steps(30);  // falls onto the floor and rests there
@@ -68,18 +72,20 @@ TEST_F(CollisionReceiverTest, RelaysTheFourPhysicsEventsInSubscriptionOrderWithI
   steps(2);
   rb.setPosition({5, 5, 0});
   steps(2);
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "first:enter:Floor", "second:enter:Floor", "first:exit:Floor", "second:exit:Floor",
-                     "first:triggerEnter:Zone", "second:triggerEnter:Zone", "first:triggerExit:Zone",
-                     "second:triggerExit:Zone"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"first:enter:Floor", "second:enter:Floor",
+                                           "first:exit:Floor", "second:exit:Floor",
+                                           "first:triggerEnter:Zone", "second:triggerEnter:Zone",
+                                           "first:triggerExit:Zone", "second:triggerExit:Zone"}));
 }
 
 TEST_F(CollisionReceiverTest, AnUnsubscribedHandlerIsNoLongerCalledAndTheOthersStay) {
   hh::SceneObject& o = world.createObject("Hand");
   auto& receiver = o.addComponent<CollisionReceiver>();
   std::vector<int> calls;
-  int a = receiver.onCollisionEnterAction.subscribe([&](CollisionReceiver&, const hh::Contact&) { calls.push_back(1); });
-  receiver.onCollisionEnterAction.subscribe([&](CollisionReceiver&, const hh::Contact&) { calls.push_back(2); });
+  int a = receiver.onCollisionEnterAction.subscribe(
+      [&](CollisionReceiver&, const hh::Contact&) { calls.push_back(1); });
+  receiver.onCollisionEnterAction.subscribe(
+      [&](CollisionReceiver&, const hh::Contact&) { calls.push_back(2); });
   // A handler that drops itself while the event runs does not upset the others.
   int c = 0;
   c = receiver.onCollisionEnterAction.subscribe([&](CollisionReceiver& r, const hh::Contact&) {
@@ -107,13 +113,19 @@ TEST_F(PlayerTest, KeepsEveryBodyInItsPlaneWithoutTouchingItsVelocityUntilDeath)
   int i = 0;
   for (auto* rb : {center, right, left}) {
     EXPECT_FLOAT_EQ(rb->position().z, zs[i++]) << rb->object().name();
-    EXPECT_NEAR(rb->position().x, (rb == center ? 0.0f : rb == right ? 0.4f : -0.4f) + 0.5f * 10 * kStep, 1e-3f);
+    EXPECT_NEAR(rb->position().x,
+                (rb == center  ? 0.0f
+                 : rb == right ? 0.4f
+                               : -0.4f) +
+                    0.5f * 10 * kStep,
+                1e-3f);
     EXPECT_NEAR(rb->velocity().z, 1.5f, 1e-4f) << "the velocity is left alone";
   }
   player->die();
   EXPECT_TRUE(player->fixedZPosRoutineList.empty());
   steps(10);
-  EXPECT_NEAR(center->position().z, zs[0] + 1.5f * 10 * kStep, 1e-3f) << "dead bodies move in depth";
+  EXPECT_NEAR(center->position().z, zs[0] + 1.5f * 10 * kStep, 1e-3f)
+      << "dead bodies move in depth";
   player->die();  // a second death changes nothing more
   EXPECT_TRUE(player->fixedZPosRoutineList.empty());
 }
@@ -205,7 +217,11 @@ TEST_F(PlayerTest, AJumpPushesEveryBodyAlongTheAimAndLiftsBothHandsEachStep) {
   struct Case {
     float angle;
     Vec3 direction;
-  } cases[] = {{0, {0, 1, 0}}, {90, {-1, 0, 0}}, {270, {1, 0, 0}}, {180, {0, -1, 0}}, {135, {-0.70710678f, -0.70710678f, 0}}};
+  } cases[] = {{0, {0, 1, 0}},
+               {90, {-1, 0, 0}},
+               {270, {1, 0, 0}},
+               {180, {0, -1, 0}},
+               {135, {-0.70710678f, -0.70710678f, 0}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.angle);
     for (auto* rb : {center, right, left}) rb->setVelocity({});
@@ -217,7 +233,8 @@ TEST_F(PlayerTest, AJumpPushesEveryBodyAlongTheAimAndLiftsBothHandsEachStep) {
     steps(1);
     const Vec3 before = right->velocity(), centerBefore = center->velocity();
     steps(1);
-    expectNear(right->velocity() - before, Vec3{0, 30 * strength * kStep / kHandMass, 0}, 1e-4f, "lift");
+    expectNear(right->velocity() - before, Vec3{0, 30 * strength * kStep / kHandMass, 0}, 1e-4f,
+               "lift");
     expectNear(center->velocity() - centerBefore, Vec3{}, 1e-5f, "the centre is not lifted");
   }
 }
@@ -243,7 +260,8 @@ TEST_F(PlayerTest, JumpLetsGoOfTheSceneKinematicHandsAndOfAPinnedHand) {
   right->setKinematic(true);
   left->setKinematic(true);
   steps(3);
-  EXPECT_EQ(player->state(), PlayerController::State::Hanging) << "held by the scene's kinematic hands";
+  EXPECT_EQ(player->state(), PlayerController::State::Hanging)
+      << "held by the scene's kinematic hands";
   EXPECT_FALSE(player->handRB) << "no catch yet";
   player->jump(0, 0.5f);
   EXPECT_FALSE(right->isKinematic());
@@ -339,7 +357,8 @@ TEST_F(PlayerTest, BeforeTheFirstJumpAHandHeldKinematicByTheSceneCountsAsHanging
       {false, true, PlayerController::State::Hanging},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "right " << c.rightKinematic << ", left " << c.leftKinematic);
+    SCOPED_TRACE(testing::Message()
+                 << "right " << c.rightKinematic << ", left " << c.leftKinematic);
     makeClimber();
     right->setKinematic(c.rightKinematic);
     left->setKinematic(c.leftKinematic);
@@ -364,7 +383,8 @@ TEST_F(PlayerTest, AHandThrownIntoARockThroughThePhysicsCatchesIt) {
   rockAt({0.4f, 4.5f, -0.5f});
   steps(1);
   player->jump(0, 1);  // up at 10 m/s
-  for (int i = 0; i < 60 && player->state() != PlayerController::State::Hanging; ++i) frame({}, false);
+  for (int i = 0; i < 60 && player->state() != PlayerController::State::Hanging; ++i)
+    frame({}, false);
   ASSERT_EQ(player->state(), PlayerController::State::Hanging);
   EXPECT_EQ(player->handRB.get(), right);
   EXPECT_NEAR(right->position().x, 0.4f, 0.05f);

@@ -1,6 +1,7 @@
 // The aim as the player sees it, drawn through the real window (SDL's offscreen driver): at a
 // quarter, half and full pull the preview's dots show over the arrow, not under it.
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include <stb/stb_image.h>
 #include "support/run_binary.h"
 
 namespace handhold::test {
@@ -22,7 +22,9 @@ struct Pixels {
   int w = 0, h = 0;
   std::vector<unsigned char> rgba;
   // Top-left rows in the file; the game's y runs up from the bottom.
-  const unsigned char* at(int x, int yUp) const { return &rgba[(static_cast<size_t>(h - 1 - yUp) * w + x) * 4]; }
+  const unsigned char* at(int x, int yUp) const {
+    return &rgba[(static_cast<size_t>(h - 1 - yUp) * w + x) * 4];
+  }
 };
 
 // The share of the dot's disc drawn in a dot's own colours: its white core or its dark ring.
@@ -46,8 +48,9 @@ class PreviewOnScreen : public ::testing::TestWithParam<float> {};
 TEST_P(PreviewOnScreen, EveryDotShowsOverTheArrow) {
   const float power = GetParam();
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  const fs::path dir = fs::temp_directory_path() /
-                       ("handhold-preview-shot-" + std::to_string(::getpid()) + "-" + std::to_string(static_cast<int>(power * 100)));
+  const fs::path dir =
+      fs::temp_directory_path() / ("handhold-preview-shot-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(static_cast<int>(power * 100)));
   fs::remove_all(dir);
   fs::create_directories(dir);
   // Pressed below the hanging climber and pulled straight down: the dots go up through the
@@ -55,13 +58,16 @@ TEST_P(PreviewOnScreen, EveryDotShowsOverTheArrow) {
   Json samples = Json::array();
   samples.push_back({{"t", 0.0}, {"x", 270}, {"y", 560}, {"down", false}});
   for (int i = 0; i <= 12; ++i)
-    samples.push_back({{"t", 1.0 + i / 60.0}, {"x", 270}, {"y", 560 - power * 150 * i / 12}, {"down", true}});
-  std::ofstream((dir / "aim.json").string()) << Json{{"screen", {540, 1080}}, {"samples", samples}}.dump();
-  CommandResult r = runBinary("handhold", {"--scene", "JumpPlay", "--seed", "1", "--fixed-delta", "--frames", "90",
-                                           "--data-dir", (dir / "data").string(), "--replay", (dir / "aim.json").string(),
-                                           "--trace", (dir / "t.jsonl").string(), "--screenshot",
-                                           (dir / "shot.png").string()},
-                              RunOptions().before("ASAN_OPTIONS=detect_leaks=0"));
+    samples.push_back(
+        {{"t", 1.0 + i / 60.0}, {"x", 270}, {"y", 560 - power * 150 * i / 12}, {"down", true}});
+  std::ofstream((dir / "aim.json").string())
+      << Json{{"screen", {540, 1080}}, {"samples", samples}}.dump();
+  CommandResult r = runBinary(
+      "handhold",
+      {"--scene", "JumpPlay", "--seed", "1", "--fixed-delta", "--frames", "90", "--data-dir",
+       (dir / "data").string(), "--replay", (dir / "aim.json").string(), "--trace",
+       (dir / "t.jsonl").string(), "--screenshot", (dir / "shot.png").string()},
+      RunOptions().before("ASAN_OPTIONS=detect_leaks=0"));
   if (r.code != 0 && r.err.find("no window") != std::string::npos) GTEST_SKIP() << r.err;
   ASSERT_EQ(r.code, 0) << r.err;
   std::string last;
@@ -90,9 +96,10 @@ TEST_P(PreviewOnScreen, EveryDotShowsOverTheArrow) {
   fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Powers, PreviewOnScreen, ::testing::Values(0.25f, 0.5f, 1.0f), [](const auto& info) {
-  return "Power" + std::to_string(static_cast<int>(info.param * 100));
-});
+INSTANTIATE_TEST_SUITE_P(Powers, PreviewOnScreen, ::testing::Values(0.25f, 0.5f, 1.0f),
+                         [](const auto& info) {
+                           return "Power" + std::to_string(static_cast<int>(info.param * 100));
+                         });
 
 }  // namespace
 }  // namespace handhold::test

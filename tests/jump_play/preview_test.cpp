@@ -12,7 +12,6 @@
 
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
-#include "support/pointer_feed.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
@@ -25,6 +24,7 @@
 #include "jump_play/player_controller.h"
 #include "jump_play/rock.h"
 #include "jump_play/support/jump_scene.h"
+#include "support/pointer_feed.h"
 
 namespace handhold {
 namespace {
@@ -106,8 +106,10 @@ TEST(FlingPreview, TheControllerShowsWhatTheJumpWillDo) {
                      GameController::kPreviewStepsPerDot, GameController::kPreviewDots, direct);
   ASSERT_EQ(fromController.size(), size_t(GameController::kPreviewDots));
   // About 0.7 s of flight.
-  EXPECT_NEAR(GameController::kPreviewDots * GameController::kPreviewStepsPerDot * 0.02f, 0.7f, 0.05f);
-  for (size_t i = 0; i < direct.size(); ++i) EXPECT_LT(hh::distance(fromController[i], direct[i]), 1e-5f);
+  EXPECT_NEAR(GameController::kPreviewDots * GameController::kPreviewStepsPerDot * 0.02f, 0.7f,
+              0.05f);
+  for (size_t i = 0; i < direct.size(); ++i)
+    EXPECT_LT(hh::distance(fromController[i], direct[i]), 1e-5f);
   // Thrown up and to the right (a negative angle turns the up vector clockwise).
   EXPECT_GT(fromController.back().x, s.player->getPosition().x + 1);
   EXPECT_GT(fromController.back().y, s.player->getPosition().y + 1);
@@ -122,7 +124,8 @@ TEST(RockLayout, EveryRockAboveTheStartCanBeReachedFromARockBelowIt) {
   hh::SceneObject* startRock = s.rock("Rock0");
   ASSERT_NE(startRock, nullptr);
   const auto top = [](const hh::SceneObject& r) {
-    return r.transform().position() + hh::Vec3{0, r.getComponent<hh::BoxCollider>()->size().y / 2, 0};
+    return r.transform().position() +
+           hh::Vec3{0, r.getComponent<hh::BoxCollider>()->size().y / 2, 0};
   };
   // Where the centre hangs from a rock's top.
   const hh::Vec3 below = hanging.center - top(*startRock);
@@ -130,7 +133,8 @@ TEST(RockLayout, EveryRockAboveTheStartCanBeReachedFromARockBelowIt) {
     const hh::Vec3 c = r.transform().position(), size = r.getComponent<hh::BoxCollider>()->size();
     return std::abs(p.x - c.x) < size.x / 2 && std::abs(p.y - c.y) < size.y / 2;
   };
-  const float minStrength = GameController::kMinStrength + (1 - GameController::kMinStrength) * GameController::kDeadZone;
+  const float minStrength =
+      GameController::kMinStrength + (1 - GameController::kMinStrength) * GameController::kDeadZone;
   int above = 0;
   for (Rock* target : s.world.findAll<Rock>()) {
     const hh::SceneObject& to = target->object();
@@ -157,8 +161,9 @@ TEST(RockLayout, EveryRockAboveTheStartCanBeReachedFromARockBelowIt) {
 }
 
 // Let go without a throw (strength 0) and with the rocks taken away, the climber drops to the foot
-// of the wall, alive: the follow camera keeps its centre on screen all the way down and while it lies there,
-// and "Try again" shows once it has lain slow (under 1 unit a second) for half a second, not before.
+// of the wall, alive: the follow camera keeps its centre on screen all the way down and while it
+// lies there, and "Try again" shows once it has lain slow (under 1 unit a second) for half a
+// second, not before.
 TEST(WallFoot, AClimberLyingThereStaysOnScreenAndIsOfferedAWayOn) {
   JumpScene s;
   s.steps(30);

@@ -1,3 +1,5 @@
+#include "jump_play/random_wall.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "engine/platform/random.h"
-#include "jump_play/random_wall.h"
 
 namespace {
 
@@ -49,7 +50,9 @@ Int3 gridPoint(Vec3 v) {
           static_cast<int32_t>(std::lround(v.z))};
 }
 
-std::tuple<int, int, int> asTuple(Int3 p) { return {p.x, p.y, p.z}; }
+std::tuple<int, int, int> asTuple(Int3 p) {
+  return {p.x, p.y, p.z};
+}
 
 bool bitsEqual(Vec3 a, Vec3 b) {
   return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
@@ -104,8 +107,7 @@ TEST(RandomWall, QuadVertexAndIndexCounts) {
     size_t points = 0;
     for (int i = 0; i <= s.x; ++i)
       for (int j = 0; j <= s.y; ++j)
-        for (int k = 0; k <= s.z; ++k)
-          points += (k == 0 || i == 0 || i == s.x || j == s.y) ? 1 : 0;
+        for (int k = 0; k <= s.z; ++k) points += (k == 0 || i == 0 || i == s.x || j == s.y) ? 1 : 0;
     EXPECT_EQ(w.vecDict.size(), points);
 
     RandomWall::WallMesh mesh = RandomWall::build(s);
@@ -196,14 +198,15 @@ Face owner(Int3 p, Int3 s) {
     return ::testing::AssertionFailure() << "moved by " << d << " where it must stay";
   }
   long m = std::lround(d / scale);
-  if (std::labs(m) <= 10 &&
-      coordinate == static_cast<float>(rest) + static_cast<float>(m) * scale)
+  if (std::labs(m) <= 10 && coordinate == static_cast<float>(rest) + static_cast<float>(m) * scale)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << coordinate << " is not " << rest << " + m * " << scale
-                                       << " with |m| <= 10";
+  return ::testing::AssertionFailure()
+         << coordinate << " is not " << rest << " + m * " << scale << " with |m| <= 10";
 }
 
-float border(int n, int cells) { return (n < 1 || n >= cells) ? 0.02f : 0.045f; }
+float border(int n, int cells) {
+  return (n < 1 || n >= cells) ? 0.02f : 0.045f;
+}
 
 TEST(RandomWall, SharedPointsAreOnePointAndMoveWithinTheirOwnersRules) {
   for (Int3 s : kSizes) {
@@ -230,14 +233,19 @@ TEST(RandomWall, SharedPointsAreOnePointAndMoveWithinTheirOwnersRules) {
         const float height = innerRow ? 0.045f : 0.0f;  // bottom and top rows stay put
         float sx = 0, sy = 0, sz = 0;
         switch (owner(g, s)) {
-          case Front: sx = border(g.x, s.x), sy = height, sz = 0.015f; break;
+          case Front:
+            sx = border(g.x, s.x), sy = height, sz = 0.015f;
+            break;
           case Left:
-          case Right: sx = 0.015f, sy = height, sz = border(g.z, s.z); break;
-          case Top: sx = border(g.x, s.x), sy = 0.01f, sz = border(g.z, s.z); break;
+          case Right:
+            sx = 0.015f, sy = height, sz = border(g.z, s.z);
+            break;
+          case Top:
+            sx = border(g.x, s.x), sy = 0.01f, sz = border(g.z, s.z);
+            break;
         }
-        SCOPED_TRACE(::testing::Message()
-                     << "point " << g.x << "," << g.y << "," << g.z << " of "
-                     << kFaceNames[owner(g, s)]);
+        SCOPED_TRACE(::testing::Message() << "point " << g.x << "," << g.y << "," << g.z << " of "
+                                          << kFaceNames[owner(g, s)]);
         EXPECT_TRUE(displacedBy(v.x, g.x, sx));
         EXPECT_TRUE(displacedBy(v.y, g.y, sy));
         EXPECT_TRUE(displacedBy(v.z, g.z, sz));

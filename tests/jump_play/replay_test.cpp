@@ -2,8 +2,9 @@
 // finger goes down, where it lets go, how fast). These tests check that each stored file is what
 // its plan gives (set HANDHOLD_UPDATE_REPLAYS=1 to rewrite them), then play it through the real
 // binary, headless, with --seed 1, and read the closing line and the frame trace.
-#include <gtest/gtest.h>
+#include "engine/runtime/replay.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -12,12 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/runtime/replay.h"
 #include "support/replay_files.h"
 #include "support/run_binary.h"
 #include "support/temp_dir.h"
@@ -30,9 +29,9 @@ namespace fs = std::filesystem;
 struct Fling {
   hh::Vec2 from, to;  // screen pixels, bottom-left origin
   int moveFrames = 12;
-  int holdFrames = 6;     // still, at `to`, before letting go
-  double settle = 1.0;    // seconds of nothing before the press, so the climber hangs still
-  double after = 4.0;     // seconds of nothing recorded after the release
+  int holdFrames = 6;   // still, at `to`, before letting go
+  double settle = 1.0;  // seconds of nothing before the press, so the climber hangs still
+  double after = 4.0;   // seconds of nothing recorded after the release
 };
 
 // A tap after the flings, `wait` seconds after the previous step ends.
@@ -63,7 +62,9 @@ struct ReplayCase {
   std::function<void(const Trace& trace)> traceCheck = [](const Trace&) {};
 };
 
-void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const ReplayCase& c, std::ostream* os) {
+  *os << c.file;
+}
 
 // Samples sit half a frame into each 1/60 s frame, so no frame boundary falls on one.
 constexpr double kFrame = 1.0 / 60;
@@ -141,7 +142,8 @@ void previewCatchesTheNextRock(const Trace& trace) {
     const hh::Vec2 b{d[0], d[1]};
     for (int k = 0; k <= 10; ++k) {
       const hh::Vec2 p = a + (b - a) * (k / 10.0f);
-      crosses = crosses || (std::abs(p.x - next.x) < size.x / 2 && std::abs(p.y - next.y) < size.y / 2);
+      crosses =
+          crosses || (std::abs(p.x - next.x) < size.x / 2 && std::abs(p.y - next.y) < size.y / 2);
     }
     a = b;
   }
@@ -195,7 +197,8 @@ std::vector<ReplayCase> cases() {
          for (const auto& f : trace) shown += f["preview"].empty() ? 0 : 1;
          EXPECT_GT(shown, 5u);
          EXPECT_TRUE(trace.back()["preview"].empty());
-         EXPECT_FALSE(hasButton(trace.back(), "Try again")) << "a climber that hangs needs no way out";
+         EXPECT_FALSE(hasButton(trace.back(), "Try again"))
+             << "a climber that hangs needs no way out";
        }},
       // Pulled 105 pixels up and to the right: thrown down and to the left, out of the band,
       // followed down by the fall camera, and offered a way on once the body lies still.
@@ -218,7 +221,8 @@ std::vector<ReplayCase> cases() {
          for (const auto& f : trace) {
            dead = dead || f["climber"] == "dead";
            for (const auto& b : f["buttons"])
-             if (b["label"] == "Try again" && std::abs(b["screen"][0].get<float>() - kTryAgain.x) < 100 &&
+             if (b["label"] == "Try again" &&
+                 std::abs(b["screen"][0].get<float>() - kTryAgain.x) < 100 &&
                  std::abs(b["screen"][1].get<float>() - kTryAgain.y) < 40)
                tappedOnButton = true;
          }
@@ -231,32 +235,29 @@ std::vector<ReplayCase> cases() {
        [](const Center&, const Center& end) { EXPECT_LE(std::abs(end.x), 5); }},
       // Aimed by the preview: the dots cross the next rock up from the start rock, and the fling
       // catches it.
-      {"jump-preview-catch.json", Plan{{Fling{{270, 640}, {313.5f, 520}}}, {}, 4.0}, "hanging", "main",
-       [](const Center& start, const Center& end) { EXPECT_GT(end.y, start.y + 1); }, previewCatchesTheNextRock},
+      {"jump-preview-catch.json", Plan{{Fling{{270, 640}, {313.5f, 520}}}, {}, 4.0}, "hanging",
+       "main", [](const Center& start, const Center& end) { EXPECT_GT(end.y, start.y + 1); },
+       previewCatchesTheNextRock},
       // Sixteen flings up the wall, each pressed near the climber as it hangs and dragged for 12
       // frames, aimed with the trace's rocks and centre: rock by rock to the top.
       {"jump-to-top.json",
-       Plan{{
-                 Fling{{284, 733}, {264.5f, 679}},
-                 Fling{{356, 733}, {384.5f, 634.5f}, 12, 6, 2.0},
-                 Fling{{375, 733}, {405.5f, 588.5f}, 12, 6, 2.0},
-                 Fling{{255, 733}, {224.5f, 611.5f}, 12, 6, 2.5},
-                 Fling{{391, 733}, {391, 630.5f}, 12, 6, 2.0},
-                 Fling{{328, 733}, {328, 638}, 12, 6, 2.0},
-                 Fling{{271, 733}, {277.5f, 638}, 12, 6, 2.0},
-                 Fling{{391, 733}, {462, 659.5f}, 12, 6, 2.0},
-                 Fling{{275, 733}, {245, 651}, 12, 6, 2.0},
-                 Fling{{398, 733}, {419.5f, 632.5f}, 12, 6, 2.0},
-                 Fling{{352, 733}, {369, 637}, 12, 6, 2.0},
-                 Fling{{300, 733}, {220.5f, 606}, 12, 6, 2.0},
-                 Fling{{300, 733}, {279, 584.5f}, 12, 6, 2.0},
-                 Fling{{300, 733}, {300, 608}, 12, 6, 2.0},
-                 Fling{{300, 733}, {234, 627}, 12, 6, 2.0},
-                 Fling{{300, 733}, {286, 634}, 12, 6, 2.0}},
-            {},
-            4.0},
+       Plan{
+           {Fling{{284, 733}, {264.5f, 679}}, Fling{{356, 733}, {384.5f, 634.5f}, 12, 6, 2.0},
+            Fling{{375, 733}, {405.5f, 588.5f}, 12, 6, 2.0},
+            Fling{{255, 733}, {224.5f, 611.5f}, 12, 6, 2.5},
+            Fling{{391, 733}, {391, 630.5f}, 12, 6, 2.0}, Fling{{328, 733}, {328, 638}, 12, 6, 2.0},
+            Fling{{271, 733}, {277.5f, 638}, 12, 6, 2.0},
+            Fling{{391, 733}, {462, 659.5f}, 12, 6, 2.0}, Fling{{275, 733}, {245, 651}, 12, 6, 2.0},
+            Fling{{398, 733}, {419.5f, 632.5f}, 12, 6, 2.0},
+            Fling{{352, 733}, {369, 637}, 12, 6, 2.0}, Fling{{300, 733}, {220.5f, 606}, 12, 6, 2.0},
+            Fling{{300, 733}, {279, 584.5f}, 12, 6, 2.0}, Fling{{300, 733}, {300, 608}, 12, 6, 2.0},
+            Fling{{300, 733}, {234, 627}, 12, 6, 2.0}, Fling{{300, 733}, {286, 634}, 12, 6, 2.0}},
+           {},
+           4.0},
        "hanging", "main",
-       [](const Center& start, const Center& end) { EXPECT_GT(end.y, start.y + 20) << "most of the wall climbed"; },
+       [](const Center& start, const Center& end) {
+         EXPECT_GT(end.y, start.y + 20) << "most of the wall climbed";
+       },
        climbsToTheTopRock},
   };
 }
@@ -271,8 +272,10 @@ Center center(const std::string& line) {
 // Runs the binary headless in the jump scene and returns its closing line.
 std::string runHeadless(const std::string& args, const std::string& tag) {
   const handhold::test::TempDir data("jump-e2e-" + tag);
-  const std::string cmd = std::string(HANDHOLD_BINARY_DIR "/handhold --headless --scene JumpPlay --seed 1 --data-dir ") +
-                          data.string() + " " + args + " 2>/dev/null";
+  const std::string cmd =
+      std::string(HANDHOLD_BINARY_DIR
+                  "/handhold --headless --scene JumpPlay --seed 1 --data-dir ") +
+      data.string() + " " + args + " 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   EXPECT_NE(p, nullptr);
   if (!p) return "";
@@ -294,7 +297,8 @@ TEST_P(JumpReplays, PlanGivesTheStoredReplay) {
   fs::remove(tmp);
   ASSERT_FALSE(built.empty());
   if (std::getenv("HANDHOLD_UPDATE_REPLAYS")) std::ofstream(replayPath(c.file)) << built;
-  EXPECT_EQ(readText(replayPath(c.file)), built) << c.file << " is stale: rebuild with HANDHOLD_UPDATE_REPLAYS=1";
+  EXPECT_EQ(readText(replayPath(c.file)), built)
+      << c.file << " is stale: rebuild with HANDHOLD_UPDATE_REPLAYS=1";
 }
 
 TEST_P(JumpReplays, HeadlessBinaryPlaysTheStoredReplay) {
@@ -302,13 +306,15 @@ TEST_P(JumpReplays, HeadlessBinaryPlaysTheStoredReplay) {
   // Where the climber hangs when the scene starts, before anyone touches the screen.
   const std::string first = runHeadless("--frames 1", c.file + "-start");
   SCOPED_TRACE("start: " + first);
-  EXPECT_EQ(field(first, "climber"), "hanging") << "the scene starts with the climber on its start rock";
+  EXPECT_EQ(field(first, "climber"), "hanging")
+      << "the scene starts with the climber on its start rock";
   EXPECT_EQ(field(first, "camera"), "main");
   const Center start = center(first);
 
   const handhold::test::TempDir traceDir("jump-trace");
   const fs::path tracePath = traceDir / c.file;
-  const std::string last = runHeadless("--replay " + replayPath(c.file) + " --trace " + tracePath.string(), c.file);
+  const std::string last =
+      runHeadless("--replay " + replayPath(c.file) + " --trace " + tracePath.string(), c.file);
   SCOPED_TRACE("end: " + last);
   Trace trace;
   {
@@ -323,7 +329,8 @@ TEST_P(JumpReplays, HeadlessBinaryPlaysTheStoredReplay) {
   for (const auto& f : trace) {
     const float x = f["center_screen"][0], y = f["center_screen"][1];
     if (x < 0 || x > 540 || y < 0 || y > 1080) {
-      if (offScreen++ == 0) ADD_FAILURE() << "centre off screen in frame " << f["frame"] << ": " << f.dump();
+      if (offScreen++ == 0)
+        ADD_FAILURE() << "centre off screen in frame " << f["frame"] << ": " << f.dump();
     }
   }
   EXPECT_EQ(offScreen, 0);

@@ -9,7 +9,6 @@
 #include "engine/assets/loader.h"
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
-#include "support/pointer_feed.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
@@ -23,6 +22,7 @@
 #include "jump_play/rock.h"
 #include "jump_play/support/jump_scene.h"
 #include "jump_play/wall_builder.h"
+#include "support/pointer_feed.h"
 
 namespace handhold {
 namespace {
@@ -34,7 +34,8 @@ TEST_F(JumpSceneTest, LoadsWithoutErrorsAndWiresTheControllerAndClimber) {
   ASSERT_NE(game, nullptr);
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(game->player.get(), player);
-  ASSERT_TRUE(game->mainCamera && game->fallCamera && game->directionRT && game->directionImage && game->uiFinger);
+  ASSERT_TRUE(game->mainCamera && game->fallCamera && game->directionRT && game->directionImage &&
+              game->uiFinger);
   ASSERT_TRUE(player->centerRB && player->rightHandRB && player->leftHandRB);
   EXPECT_NE(player->rightHandRB.get(), player->leftHandRB.get());
 }
@@ -84,20 +85,25 @@ TEST_F(JumpSceneTest, TheClimberHangsStillFromAKinematicHandOnTheStartRock) {
   std::vector<hh::RigidBody*> bodies = player->object().getComponentsInChildren<hh::RigidBody>();
   ASSERT_GE(bodies.size(), 3u);
   const float z = player->centerRB->position().z;
-  const int bodyLayer = hh::layers::nameToLayer("JumpBody"), handLayer = hh::layers::nameToLayer("JumpHand");
+  const int bodyLayer = hh::layers::nameToLayer("JumpBody"),
+            handLayer = hh::layers::nameToLayer("JumpHand");
   for (hh::RigidBody* b : bodies) {
     SCOPED_TRACE(b->object().name());
     EXPECT_FLOAT_EQ(b->position().z, z) << "every body in one plane";
     const bool hand = b == player->rightHandRB.get() || b == player->leftHandRB.get();
     EXPECT_EQ(b->object().layer(), hand ? handLayer : bodyLayer);
   }
-  EXPECT_FALSE(hh::PhysicsWorld::of(world).layerCollision(bodyLayer, hh::layers::nameToLayer("JumpRock")))
+  EXPECT_FALSE(
+      hh::PhysicsWorld::of(world).layerCollision(bodyLayer, hh::layers::nameToLayer("JumpRock")))
       << "limbs pass in front of the holds";
-  EXPECT_TRUE(hh::PhysicsWorld::of(world).layerCollision(handLayer, hh::layers::nameToLayer("JumpRock")));
+  EXPECT_TRUE(
+      hh::PhysicsWorld::of(world).layerCollision(handLayer, hh::layers::nameToLayer("JumpRock")));
 
-  hh::RigidBody* held = player->rightHandRB->isKinematic() ? player->rightHandRB.get() : player->leftHandRB.get();
+  hh::RigidBody* held =
+      player->rightHandRB->isKinematic() ? player->rightHandRB.get() : player->leftHandRB.get();
   EXPECT_TRUE(held->isKinematic());
-  EXPECT_NE(player->rightHandRB->isKinematic(), player->leftHandRB->isKinematic()) << "one hand holds";
+  EXPECT_NE(player->rightHandRB->isKinematic(), player->leftHandRB->isKinematic())
+      << "one hand holds";
   // The holding hand rests on top of a rock.
   const hh::Vec3 h = held->position();
   const float radius = held->object().getComponent<hh::SphereCollider>()->radius();
@@ -105,7 +111,8 @@ TEST_F(JumpSceneTest, TheClimberHangsStillFromAKinematicHandOnTheStartRock) {
   for (const Rock* r : world.findAll<Rock>()) {
     const hh::Vec3 p = r->object().transform().position();
     const hh::Vec3 size = r->object().getComponent<hh::BoxCollider>()->size();
-    if (std::abs(h.x - p.x) < size.x / 2 && std::abs(h.y - radius - (p.y + size.y / 2)) < 0.05f) onRock = true;
+    if (std::abs(h.x - p.x) < size.x / 2 && std::abs(h.y - radius - (p.y + size.y / 2)) < 0.05f)
+      onRock = true;
   }
   EXPECT_TRUE(onRock) << "hand at " << h.x << ", " << h.y;
 

@@ -1,3 +1,5 @@
+#include "jump_play/wall_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/support/world_fixture.h"
 #include "jump_play/random_wall.h"
-#include "jump_play/wall_builder.h"
 
 namespace handhold {
 namespace {
@@ -83,11 +84,11 @@ TEST_F(WallBuilderTest, TheColliderStandsWhereTheWallIsDrawn) {
     Vec3 hitNear;
     float tol;
   } rays[] = {
-      {{0, 20, -5}, {0, 0, 1}, {0, 20, 0}, 0.16f},    // the front, facing the viewer
+      {{0, 20, -5}, {0, 0, 1}, {0, 20, 0}, 0.16f},  // the front, facing the viewer
       {{-3.3f, 2.5f, -5}, {0, 0, 1}, {-3.3f, 2.5f, 0}, 0.16f},
-      {{-9, 10, 1}, {1, 0, 0}, {-5, 10, 1}, 0.16f},   // the left side
-      {{9, 10, 1}, {-1, 0, 0}, {5, 10, 1}, 0.16f},    // the right side
-      {{0, 45, 1}, {0, -1, 0}, {0, 40, 1}, 0.11f},    // the top
+      {{-9, 10, 1}, {1, 0, 0}, {-5, 10, 1}, 0.16f},  // the left side
+      {{9, 10, 1}, {-1, 0, 0}, {5, 10, 1}, 0.16f},   // the right side
+      {{0, 45, 1}, {0, -1, 0}, {0, 40, 1}, 0.11f},   // the top
   };
   for (const Ray& r : rays) {
     auto hit = physics->raycast({r.from, r.dir}, 20, hh::physics::kAllLayers);

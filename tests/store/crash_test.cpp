@@ -1,7 +1,7 @@
 // A writer killed at any moment must leave each key readable as its old or its new value.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,8 +155,10 @@ TEST_F(Crash, TwoWritersOfOneKeyNeverFailAndAReaderSeesOnlyWrittenValues) {
 TEST_F(Crash, GamesKilledDuringTheirWinsLeaveNoTemporaryAfterTheNextStart) {
   const std::string game = std::string(HANDHOLD_BINARY_DIR) + "/handhold";
   const std::string dir = root.string();
-  const char* argv[] = {game.c_str(), "--headless", "--scene", "GripPlay", "--data-dir", dir.c_str(),
-                        "--replay", HANDHOLD_ASSET_DIR "/replays/lv001-clear.json", nullptr};
+  const char* argv[] = {
+      game.c_str(), "--headless", "--scene",  "GripPlay",
+      "--data-dir", dir.c_str(),  "--replay", HANDHOLD_ASSET_DIR "/replays/lv001-clear.json",
+      nullptr};
   std::mt19937 rng(20261225);
   int leftBehind = 0;
   for (int round = 0; round < 40; ++round) {
@@ -185,12 +187,13 @@ TEST_F(Crash, GamesKilledDuringTheirWinsLeaveNoTemporaryAfterTheNextStart) {
       writeBytes(DS::GetFilePath("CurrentLevel") + "." + std::to_string(pid) + "-1.tmp", {0, 0});
   }
   std::printf("temporaries the kills left: %d\n", leftBehind);
-  const handhold::test::CommandResult next =
-      handhold::test::runBinary("handhold", {"--headless", "--scene", "GripPlay", "--frames", "2", "--data-dir", dir});
+  const handhold::test::CommandResult next = handhold::test::runBinary(
+      "handhold", {"--headless", "--scene", "GripPlay", "--frames", "2", "--data-dir", dir});
   EXPECT_EQ(next.code, 0) << next.err;
   for (const auto& e : std::filesystem::directory_iterator(saveDir()))
     EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
-  EXPECT_THAT(handhold::test::field(next.last, "CurrentLevel"), ::testing::Not(::testing::HasSubstr("unreadable")));
+  EXPECT_THAT(handhold::test::field(next.last, "CurrentLevel"),
+              ::testing::Not(::testing::HasSubstr("unreadable")));
 }
 
 }  // namespace

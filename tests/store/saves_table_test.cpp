@@ -8,8 +8,8 @@
 #include <fstream>
 #include <functional>
 
-#include "support/run_binary.h"
 #include "store_fixture.h"
+#include "support/run_binary.h"
 
 namespace handhold::testing {
 namespace {
@@ -33,13 +33,16 @@ class SaveDir {
   void fifo(const std::string& key) { ASSERT_EQ(mkfifo(path(key).c_str(), 0644), 0); }
   void directory(const std::string& key) { fs::create_directories(path(key) + "/inside"); }
   // A path the file system refuses to open (as root, where permissions do not stop a read).
-  void symlinkLoop(const std::string& key) { fs::create_symlink(fs::path(path(key)).filename(), path(key)); }
+  void symlinkLoop(const std::string& key) {
+    fs::create_symlink(fs::path(path(key)).filename(), path(key));
+  }
 
   // "absent", "directory", "pipe", "symlink", "damaged" or the value as "int32 3". A key may
   // carry a suffix of its file's name: "CurrentLevel.damaged-1".
   std::string holds(const std::string& keyAndSuffix) const {
     const size_t dot = keyAndSuffix.find('.');
-    const fs::path p = path(keyAndSuffix.substr(0, dot)) + (dot == std::string::npos ? "" : keyAndSuffix.substr(dot));
+    const fs::path p = path(keyAndSuffix.substr(0, dot)) +
+                       (dot == std::string::npos ? "" : keyAndSuffix.substr(dot));
     std::error_code ec;
     const fs::file_status s = fs::symlink_status(p, ec);
     if (!fs::exists(s)) return "absent";
@@ -69,9 +72,11 @@ struct SaveCase {
   std::vector<std::pair<std::string, std::string>> onDisk;
 };
 
-const std::vector<std::string> kWinLevelOne = {
-    "--headless", "--scene", "GripPlay", "--replay", HANDHOLD_ASSET_DIR "/replays/lv001-clear.json"};
-std::vector<std::string> firstFrames() { return {"--headless", "--scene", "GripPlay", "--frames", "2"}; }
+const std::vector<std::string> kWinLevelOne = {"--headless", "--scene", "GripPlay", "--replay",
+                                               HANDHOLD_ASSET_DIR "/replays/lv001-clear.json"};
+std::vector<std::string> firstFrames() {
+  return {"--headless", "--scene", "GripPlay", "--frames", "2"};
+}
 
 class SavesTable : public StoreTest {};
 
@@ -80,19 +85,38 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
   const std::string levelOne = "\"template\":\"LevelData/Lv001\"";
   const SaveCase cases[] = {
       {"a stored level past the last template plays level 1, and the win stores 3",
-       [](SaveDir& d) { d.value("PlayLevel", 6); }, "handhold", kWinLevelOne, 0,
+       [](SaveDir& d) { d.value("PlayLevel", 6); },
+       "handhold",
+       kWinLevelOne,
+       0,
        {levelOne, cleared, "\"CurrentLevel\":2", "\"PlayLevel\":3"},
        {"\"PlayLevel\" 6 is not a level from 1 to 5"},
        {{"PlayLevel", "int32 3"}, {"CurrentLevel", "int32 2"}}},
-      {"the last template itself is played", [](SaveDir& d) { d.value("PlayLevel", 5); },
-       "handhold", firstFrames(), 0, {"\"template\":\"LevelData/Lv005\"", "\"errors\":0"}, {},
+      {"the last template itself is played",
+       [](SaveDir& d) { d.value("PlayLevel", 5); },
+       "handhold",
+       firstFrames(),
+       0,
+       {"\"template\":\"LevelData/Lv005\"", "\"errors\":0"},
+       {},
        {{"PlayLevel", "int32 5"}}},
-      {"a stored level below the first plays level 1", [](SaveDir& d) { d.value("PlayLevel", 0); },
-       "handhold", firstFrames(), 0, {levelOne, "\"PlayLevel\":0"},
-       {"\"PlayLevel\" 0 is not a level"}, {{"PlayLevel", "int32 0"}}},
+      {"a stored level below the first plays level 1",
+       [](SaveDir& d) { d.value("PlayLevel", 0); },
+       "handhold",
+       firstFrames(),
+       0,
+       {levelOne, "\"PlayLevel\":0"},
+       {"\"PlayLevel\" 0 is not a level"},
+       {{"PlayLevel", "int32 0"}}},
       {"a damaged level file reads as 1 and the win replaces it",
-       [](SaveDir& d) { d.bytes("PlayLevel", {0, 0x7f, 'x'}); }, "handhold", kWinLevelOne, 0,
-       {levelOne, cleared, "\"PlayLevel\":3"}, {"cannot read \"PlayLevel\", using 1"},
+       [](SaveDir& d) {
+         d.bytes("PlayLevel", {0, 0x7f, 'x'});
+       },
+       "handhold",
+       kWinLevelOne,
+       0,
+       {levelOne, cleared, "\"PlayLevel\":3"},
+       {"cannot read \"PlayLevel\", using 1"},
        {{"PlayLevel", "int32 3"}}},
       {"a symlink in place of the level file is not followed; the win replaces the link alone",
        [](SaveDir& d) {
@@ -100,7 +124,10 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
          d.value("Elsewhere", 5);
          fs::create_symlink(d.path("Elsewhere"), d.path("PlayLevel"));
        },
-       "handhold", kWinLevelOne, 0, {levelOne, cleared, "\"CurrentLevel\":5", "\"PlayLevel\":3"},
+       "handhold",
+       kWinLevelOne,
+       0,
+       {levelOne, cleared, "\"CurrentLevel\":5", "\"PlayLevel\":3"},
        {"is a symlink, not a regular file"},
        {{"PlayLevel", "int32 3"}, {"Elsewhere", "int32 5"}, {"CurrentLevel", "int32 5"}}},
       {"a symlink loop in place of the level file is damaged and replaced by the win",
@@ -108,75 +135,165 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
          d.value("CurrentLevel", 4);
          d.symlinkLoop("PlayLevel");
        },
-       "handhold", kWinLevelOne, 0, {levelOne, cleared, "\"CurrentLevel\":5", "\"PlayLevel\":3"},
+       "handhold",
+       kWinLevelOne,
+       0,
+       {levelOne, cleared, "\"CurrentLevel\":5", "\"PlayLevel\":3"},
        {"cannot read \"PlayLevel\", using 1"},
        {{"PlayLevel", "int32 3"}, {"CurrentLevel", "int32 5"}}},
       {"a FIFO in place of the level file neither hangs nor stays: the win moves it aside",
-       [](SaveDir& d) { d.fifo("PlayLevel"); }, "handhold", kWinLevelOne, 0,
-       {levelOne, cleared, "\"PlayLevel\":3"}, {"is a pipe, not a regular file", "aside to "},
+       [](SaveDir& d) { d.fifo("PlayLevel"); },
+       "handhold",
+       kWinLevelOne,
+       0,
+       {levelOne, cleared, "\"PlayLevel\":3"},
+       {"is a pipe, not a regular file", "aside to "},
        {{"PlayLevel", "int32 3"}, {"PlayLevel.damaged-1", "pipe"}}},
       {"a directory in place of a key is moved aside by the win, which is saved",
-       [](SaveDir& d) { d.directory("CurrentLevel"); }, "handhold", kWinLevelOne, 0,
+       [](SaveDir& d) { d.directory("CurrentLevel"); },
+       "handhold",
+       kWinLevelOne,
+       0,
        {cleared, "\"CurrentLevel\":2", "\"PlayLevel\":3", "\"errors\":1,"},
        {"is a directory, not a regular file", ".damaged-1: it was not a file"},
-       {{"CurrentLevel", "int32 2"}, {"CurrentLevel.damaged-1", "directory"}, {"PlayLevel", "int32 3"}}},
+       {{"CurrentLevel", "int32 2"},
+        {"CurrentLevel.damaged-1", "directory"},
+        {"PlayLevel", "int32 3"}}},
       {"a directory in place of a key goes to the first free aside name",
        [](SaveDir& d) {
          d.directory("CurrentLevel");
          fs::create_directories(d.path("CurrentLevel") + ".damaged-1");
        },
-       "handhold", kWinLevelOne, 0, {cleared, "\"CurrentLevel\":2"}, {"aside to "},
-       {{"CurrentLevel", "int32 2"}, {"CurrentLevel.damaged-1", "directory"}, {"CurrentLevel.damaged-2", "directory"}}},
+       "handhold",
+       kWinLevelOne,
+       0,
+       {cleared, "\"CurrentLevel\":2"},
+       {"aside to "},
+       {{"CurrentLevel", "int32 2"},
+        {"CurrentLevel.damaged-1", "directory"},
+        {"CurrentLevel.damaged-2", "directory"}}},
       {"the level counter wraps at the largest int32, as stored",
-       [](SaveDir& d) { d.value("CurrentLevel", int32_t{2147483647}); }, "handhold", kWinLevelOne, 0,
-       {cleared, "\"CurrentLevel\":-2147483648", "\"errors\":0"}, {},
+       [](SaveDir& d) { d.value("CurrentLevel", int32_t{2147483647}); },
+       "handhold",
+       kWinLevelOne,
+       0,
+       {cleared, "\"CurrentLevel\":-2147483648", "\"errors\":0"},
+       {},
        {{"CurrentLevel", "int32 -2147483648"}}},
-      {"handhold-save get on a FIFO fails at once", [](SaveDir& d) { d.fifo("PlayLevel"); },
-       "handhold-save", {"get", "PlayLevel"}, 1, {}, {"is a pipe, not a regular file"},
+      {"handhold-save get on a FIFO fails at once",
+       [](SaveDir& d) { d.fifo("PlayLevel"); },
+       "handhold-save",
+       {"get", "PlayLevel"},
+       1,
+       {},
+       {"is a pipe, not a regular file"},
        {{"PlayLevel", "pipe"}}},
-      {"handhold-save get on a directory fails", [](SaveDir& d) { d.directory("PlayLevel"); },
-       "handhold-save", {"get", "PlayLevel"}, 1, {}, {"is a directory"},
+      {"handhold-save get on a directory fails",
+       [](SaveDir& d) { d.directory("PlayLevel"); },
+       "handhold-save",
+       {"get", "PlayLevel"},
+       1,
+       {},
+       {"is a directory"},
        {{"PlayLevel", "directory"}}},
       {"handhold-save get on a damaged file names the file",
-       [](SaveDir& d) { d.bytes("PlayLevel", {0, 0x7f, 'x'}); }, "handhold-save", {"get", "PlayLevel"}, 1, {},
-       {"@PlayLevel"}, {{"PlayLevel", "damaged"}}},
+       [](SaveDir& d) {
+         d.bytes("PlayLevel", {0, 0x7f, 'x'});
+       },
+       "handhold-save",
+       {"get", "PlayLevel"},
+       1,
+       {},
+       {"@PlayLevel"},
+       {{"PlayLevel", "damaged"}}},
       {"handhold-save get does not follow a symlink in a key's place",
        [](SaveDir& d) {
          d.value("Elsewhere", 5);
          fs::create_symlink(d.path("Elsewhere"), d.path("PlayLevel"));
        },
-       "handhold-save", {"get", "PlayLevel"}, 1, {}, {"is a symlink, not a regular file"},
+       "handhold-save",
+       {"get", "PlayLevel"},
+       1,
+       {},
+       {"is a symlink, not a regular file"},
        {{"PlayLevel", "symlink"}, {"Elsewhere", "int32 5"}}},
       {"handhold-save rm moves a directory in a key's place aside",
-       [](SaveDir& d) { d.directory("PlayLevel"); }, "handhold-save", {"rm", "PlayLevel"}, 0, {},
+       [](SaveDir& d) { d.directory("PlayLevel"); },
+       "handhold-save",
+       {"rm", "PlayLevel"},
+       0,
+       {},
        {"was not a file; moved aside to ", "@PlayLevel"},
        {{"PlayLevel", "absent"}, {"PlayLevel.damaged-1", "directory"}}},
       {"handhold-save rm moves a FIFO in a key's place aside",
-       [](SaveDir& d) { d.fifo("PlayLevel"); }, "handhold-save", {"rm", "PlayLevel"}, 0, {},
-       {"moved aside to "}, {{"PlayLevel", "absent"}, {"PlayLevel.damaged-1", "pipe"}}},
+       [](SaveDir& d) { d.fifo("PlayLevel"); },
+       "handhold-save",
+       {"rm", "PlayLevel"},
+       0,
+       {},
+       {"moved aside to "},
+       {{"PlayLevel", "absent"}, {"PlayLevel.damaged-1", "pipe"}}},
       {"handhold-save rm removes a symlink in a key's place, not what it points to",
        [](SaveDir& d) {
          d.value("Elsewhere", 5);
          fs::create_symlink(d.path("Elsewhere"), d.path("PlayLevel"));
        },
-       "handhold-save", {"rm", "PlayLevel"}, 0, {}, {}, {{"PlayLevel", "absent"}, {"Elsewhere", "int32 5"}}},
+       "handhold-save",
+       {"rm", "PlayLevel"},
+       0,
+       {},
+       {},
+       {{"PlayLevel", "absent"}, {"Elsewhere", "int32 5"}}},
       {"handhold-save rm removes a damaged file unread",
-       [](SaveDir& d) { d.bytes("PlayLevel", {0, 1, 2}); }, "handhold-save", {"rm", "PlayLevel"},
-       0, {}, {}, {{"PlayLevel", "absent"}}},
+       [](SaveDir& d) {
+         d.bytes("PlayLevel", {0, 1, 2});
+       },
+       "handhold-save",
+       {"rm", "PlayLevel"},
+       0,
+       {},
+       {},
+       {{"PlayLevel", "absent"}}},
       {"handhold-save rm removes an encrypted file without its key",
-       [](SaveDir& d) { d.value("PlayLevel", 3, "secret"); }, "handhold-save",
-       {"rm", "PlayLevel"}, 0, {}, {}, {{"PlayLevel", "absent"}}},
-      {"handhold-save dump of an endless device stops at once", [](SaveDir&) {}, "handhold-save",
-       {"dump", "/dev/zero"}, 1, {}, {"/dev/zero is a device, not a regular file"}, {}},
+       [](SaveDir& d) { d.value("PlayLevel", 3, "secret"); },
+       "handhold-save",
+       {"rm", "PlayLevel"},
+       0,
+       {},
+       {},
+       {{"PlayLevel", "absent"}}},
+      {"handhold-save dump of an endless device stops at once",
+       [](SaveDir&) {},
+       "handhold-save",
+       {"dump", "/dev/zero"},
+       1,
+       {},
+       {"/dev/zero is a device, not a regular file"},
+       {}},
       {"handhold-save with an empty data folder is a usage error, not the player's own saves",
-       [](SaveDir&) {}, "handhold-save", {"--data-dir", "", "set", "PlayLevel", "int32", "4"}, 2, {},
-       {"--data-dir needs a value, got an empty text"}, {{"PlayLevel", "absent"}}},
-      {"handhold-save echoes a bad value with its control characters escaped", [](SaveDir&) {},
-       "handhold-save", {"set", "PlayLevel", "int32", "4\x1b[2J"}, 2, {}, {"not a valid int32: 4\\x1b[2J"},
+       [](SaveDir&) {},
+       "handhold-save",
+       {"--data-dir", "", "set", "PlayLevel", "int32", "4"},
+       2,
+       {},
+       {"--data-dir needs a value, got an empty text"},
+       {{"PlayLevel", "absent"}}},
+      {"handhold-save echoes a bad value with its control characters escaped",
+       [](SaveDir&) {},
+       "handhold-save",
+       {"set", "PlayLevel", "int32", "4\x1b[2J"},
+       2,
+       {},
+       {"not a valid int32: 4\\x1b[2J"},
        {{"PlayLevel", "absent"}}},
       {"handhold-save get shows control characters escaped",
-       [](SaveDir& d) { d.value("Name", std::string("a\nb\x1b[2J\\")); }, "handhold-save",
-       {"get", "Name"}, 0, {"string a\\nb\\x1b[2J\\\\"}, {}, {{"Name", "string a\nb\x1b[2J\\"}}},
+       [](SaveDir& d) { d.value("Name", std::string("a\nb\x1b[2J\\")); },
+       "handhold-save",
+       {"get", "Name"},
+       0,
+       {"string a\\nb\\x1b[2J\\\\"},
+       {},
+       {{"Name", "string a\nb\x1b[2J\\"}}},
   };
   for (const SaveCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,7 +333,8 @@ TEST_F(SavesTable, TwoGamesOnOneDataDirectoryBothFinishTheirWins) {
       handhold::test::runCommand(line, handhold::test::RunOptions().timeLimit(120));
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 32) << r.out;
   size_t closing = 0, clean = 0, ok = 0;
-  for (size_t at = 0; (at = r.out.find("{\"scene\":\"GripPlay\"", at)) != std::string::npos; ++at) ++closing;
+  for (size_t at = 0; (at = r.out.find("{\"scene\":\"GripPlay\"", at)) != std::string::npos; ++at)
+    ++closing;
   // A game that starts after another's win plays the level that win stored; either way no
   // write fails and nothing else goes wrong.
   for (size_t at = 0; (at = r.out.find("\"errors\":0,", at)) != std::string::npos; ++at) ++clean;
@@ -256,17 +374,41 @@ struct LostSaveCase {
 TEST_F(SavesTable, AFailedSaveDuringPlayIsShownOnceAndTheRunEndsWithExitOne) {
   const std::string replay = HANDHOLD_ASSET_DIR "/replays/lv001-clear.json";
   const LostSaveCase cases[] = {
-      {"a win on a folder that cannot hold saves", "", true,
-       {"--scene", "GripPlay", "--replay", replay, "--frames", "700"}, {"\"outcome\":\"cleared\"", "\"frames\":700"},
-       410, 240},
-      {"a win where every write fails, as on a full disk", "ulimit -f 0;", false,
-       {"--scene", "GripPlay", "--replay", replay}, {"\"outcome\":\"cleared\"", "\"CurrentLevel\":1"}, 0, 0},
-      {"--level on a full disk still plays that level", "ulimit -f 0;", false,
-       {"--scene", "GripPlay", "--level", "2", "--frames", "3"}, {"\"template\":\"LevelData/Lv002\""}, 0, 0},
-      {"--level on a folder that cannot hold saves plays", "", true,
-       {"--scene", "GripPlay", "--level", "2", "--frames", "3"}, {"\"outcome\":\"playing\"", "\"frames\":3"}, 1, 3},
-      {"the sound switch tapped on a folder that cannot hold saves", "", true,
-       {"--scene", "Title", "--replay", "@tap", "--frames", "60"}, {"\"scene\":\"Title\"", "\"frames\":60"}, 12, 49},
+      {"a win on a folder that cannot hold saves",
+       "",
+       true,
+       {"--scene", "GripPlay", "--replay", replay, "--frames", "700"},
+       {"\"outcome\":\"cleared\"", "\"frames\":700"},
+       410,
+       240},
+      {"a win where every write fails, as on a full disk",
+       "ulimit -f 0;",
+       false,
+       {"--scene", "GripPlay", "--replay", replay},
+       {"\"outcome\":\"cleared\"", "\"CurrentLevel\":1"},
+       0,
+       0},
+      {"--level on a full disk still plays that level",
+       "ulimit -f 0;",
+       false,
+       {"--scene", "GripPlay", "--level", "2", "--frames", "3"},
+       {"\"template\":\"LevelData/Lv002\""},
+       0,
+       0},
+      {"--level on a folder that cannot hold saves plays",
+       "",
+       true,
+       {"--scene", "GripPlay", "--level", "2", "--frames", "3"},
+       {"\"outcome\":\"playing\"", "\"frames\":3"},
+       1,
+       3},
+      {"the sound switch tapped on a folder that cannot hold saves",
+       "",
+       true,
+       {"--scene", "Title", "--replay", "@tap", "--frames", "60"},
+       {"\"scene\":\"Title\"", "\"frames\":60"},
+       12,
+       49},
   };
   for (const LostSaveCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -281,9 +423,10 @@ TEST_F(SavesTable, AFailedSaveDuringPlayIsShownOnceAndTheRunEndsWithExitOne) {
     std::ofstream(dir / "out" / "tap.json")
         << R"({"screen": [540, 1080], "samples": [{"t": 0.1, "x": 152, "y": 100, "down": true},)"
         << R"( {"t": 0.2, "x": 152, "y": 100, "down": false}]})";
-    for (const std::string& a : c.args) args.push_back(a == "@tap" ? (dir / "out" / "tap.json").string() : a);
-    const handhold::test::CommandResult run =
-        handhold::test::runBinary("handhold", args, handhold::test::RunOptions().before(c.limits).timeLimit(30));
+    for (const std::string& a : c.args)
+      args.push_back(a == "@tap" ? (dir / "out" / "tap.json").string() : a);
+    const handhold::test::CommandResult run = handhold::test::runBinary(
+        "handhold", args, handhold::test::RunOptions().before(c.limits).timeLimit(30));
     EXPECT_EQ(run.code, 1) << run.err;
     EXPECT_THAT(run.last, ::testing::StartsWith("{\"scene\":")) << "the closing line still comes";
     EXPECT_THAT(run.last, ::testing::Not(::testing::HasSubstr("\"errors\":0,")));
@@ -294,7 +437,8 @@ TEST_F(SavesTable, AFailedSaveDuringPlayIsShownOnceAndTheRunEndsWithExitOne) {
       ASSERT_FALSE(frames.empty());
       EXPECT_EQ(frames.front(), c.firstNoticeFrame);
       EXPECT_EQ(static_cast<int>(frames.size()), c.noticeFrames);
-      EXPECT_EQ(frames.back() - frames.front() + 1, c.noticeFrames) << "shown once, without a break";
+      EXPECT_EQ(frames.back() - frames.front() + 1, c.noticeFrames)
+          << "shown once, without a break";
     }
   }
 }

@@ -285,7 +285,8 @@ TEST_F(Store, OpeningTheFolderRemovesOnlyItsOwnStaleTemporaries) {
   DS::TestHooks::resetInstance();
   (void)DS::ExistsData("k");
   for (const Case& c : cases) EXPECT_EQ(fs::exists(saveDir() / c.name), c.kept) << c.name;
-  EXPECT_TRUE(fs::is_directory(saveDir() / (digest + "." + gone + "-2.tmp") / "x")) << "only files go";
+  EXPECT_TRUE(fs::is_directory(saveDir() / (digest + "." + gone + "-2.tmp") / "x"))
+      << "only files go";
 }
 
 TEST_F(Store, LeftoverTemporaryIsNeverReadNorInTheWayOfTheNextWrite) {
@@ -313,7 +314,8 @@ TEST_F(Store, AFailedDirectorySyncAfterTheRenameIsAWarningNotAFailedWrite) {
   EXPECT_EQ(onDisk("k"), 2);
   EXPECT_EQ(hh::log::errorCount(), 0);
   ASSERT_EQ(hh::log::lines().size(), 1u);
-  EXPECT_THAT(hh::log::lines()[0].text, ::testing::StartsWith("warning: written, but cannot flush"));
+  EXPECT_THAT(hh::log::lines()[0].text,
+              ::testing::StartsWith("warning: written, but cannot flush"));
 }
 
 TEST_F(Store, ClearAllDataDeletesEveryFileButNotSubdirectories) {

@@ -16,12 +16,12 @@
 #include "engine/audio/audio.h"
 #include "engine/audio/haptics.h"
 #include "engine/core/world.h"
-#include "support/pointer_feed.h"
 #include "engine/platform/files.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui.h"
 #include "game_registry.h"
 #include "store/data_serializer.h"
+#include "support/pointer_feed.h"
 #include "support/temp_dir.h"
 
 namespace handhold::test {
@@ -39,7 +39,9 @@ inline void useGameScenes(hh::World& world) {
 // One frame at 60 Hz with the finger where and as given.
 inline void pointerFrame(hh::World& world, hh::Vec2 at, bool held, bool pressed, bool released) {
   hh::FrameHooks hooks;
-  hooks.input = [&](hh::World& w) { hh::test::feedFinger(w.pointer(), at, held, pressed, released); };
+  hooks.input = [&](hh::World& w) {
+    hh::test::feedFinger(w.pointer(), at, held, pressed, released);
+  };
   world.frame(1.0f / 60, hooks);
 }
 
@@ -88,7 +90,8 @@ class SoundRecorder {
     return out;
   }
   long count(const std::string& name) const {
-    return std::count_if(played.begin(), played.end(), [&](const Played& p) { return p.name == name; });
+    return std::count_if(played.begin(), played.end(),
+                         [&](const Played& p) { return p.name == name; });
   }
 
   std::vector<Played> played;
@@ -98,7 +101,9 @@ class SoundRecorder {
   class Output final : public hh::audio::Output {
    public:
     explicit Output(std::vector<Played>* log) : log_(log) {}
-    void start(const hh::audio::Sound& s, hh::audio::PlayParams p) override { log_->push_back({s.name, p.pitch}); }
+    void start(const hh::audio::Sound& s, hh::audio::PlayParams p) override {
+      log_->push_back({s.name, p.pitch});
+    }
 
    private:
     std::vector<Played>* log_;

@@ -39,7 +39,8 @@ inline void playAtPace(hh::World& world, const hh::Replay& replay, const Pace& p
   hh::ReplayPlayer player(replay);
   hh::FrameHooks hooks;
   hooks.input = [&](hh::World& w) {
-    player.advance(w.time().unscaledTime - w.time().unscaledDeltaTime, w.time().unscaledDeltaTime, w.pointer());
+    player.advance(w.time().unscaledTime - w.time().unscaledDeltaTime, w.time().unscaledDeltaTime,
+                   w.pointer());
   };
   for (size_t i = 0; world.time().unscaledTime < replay.duration() + 2.0; ++i)
     world.frame(pace.deltas[i % pace.deltas.size()], hooks);

@@ -17,8 +17,10 @@ class TempDir {
  public:
   explicit TempDir(const std::string& tag = "test") {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/handhold-" + tag + "-XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder like " + pattern);
+    std::string pattern =
+        std::string(base && *base ? base : "/tmp") + "/handhold-" + tag + "-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+      throw std::runtime_error("cannot make a folder like " + pattern);
     path_ = pattern;
   }
   ~TempDir() { remove(); }

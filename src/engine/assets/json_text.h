@@ -14,8 +14,8 @@ namespace hh::json_text {
 // "objects[2].components[0].count" for a number no double can hold.
 class PathOfFailure final : public nlohmann::json_sax<nlohmann::json> {
  public:
-  std::string path;     // where the parse stopped; empty at the top
-  std::string token;    // the text it stopped at
+  std::string path;       // where the parse stopped; empty at the top
+  std::string token;      // the text it stopped at
   bool overflow = false;  // a number too large for a double
 
   bool null() override { return value(); }
@@ -39,7 +39,8 @@ class PathOfFailure final : public nlohmann::json_sax<nlohmann::json> {
     return true;
   }
   bool end_array() override { return end(); }
-  bool parse_error(std::size_t, const std::string& last, const nlohmann::detail::exception& e) override {
+  bool parse_error(std::size_t, const std::string& last,
+                   const nlohmann::detail::exception& e) override {
     token = last;
     overflow = e.id == 406;
     for (const Level& l : stack_) {
@@ -86,13 +87,19 @@ class BoundedDocument final : public nlohmann::json_sax<Json> {
 
   bool null() override { return place(Json(nullptr)) != nullptr; }
   bool boolean(bool v) override { return place(Json(v)) != nullptr; }
-  bool number_integer(typename Sax::number_integer_t v) override { return place(Json(v)) != nullptr; }
-  bool number_unsigned(typename Sax::number_unsigned_t v) override { return place(Json(v)) != nullptr; }
+  bool number_integer(typename Sax::number_integer_t v) override {
+    return place(Json(v)) != nullptr;
+  }
+  bool number_unsigned(typename Sax::number_unsigned_t v) override {
+    return place(Json(v)) != nullptr;
+  }
   bool number_float(typename Sax::number_float_t v, const typename Sax::string_t&) override {
     return place(Json(v)) != nullptr;
   }
   bool string(typename Sax::string_t& v) override { return place(Json(std::move(v))) != nullptr; }
-  bool binary(typename Sax::binary_t& v) override { return place(Json::binary(std::move(v))) != nullptr; }
+  bool binary(typename Sax::binary_t& v) override {
+    return place(Json::binary(std::move(v))) != nullptr;
+  }
   bool start_object(std::size_t) override { return open(Json::object()); }
   bool key(typename Sax::string_t& k) override {
     if (open_.back()->size() >= kMaxMembers)
@@ -164,7 +171,8 @@ Json parse(const std::string& text, std::string& error) {
   PathOfFailure where;
   nlohmann::json::sax_parse(text, &where);
   if (where.overflow)
-    error = (where.path.empty() ? "" : where.path + ": ") + "the number " + where.token + " is too large";
+    error = (where.path.empty() ? "" : where.path + ": ") + "the number " + where.token +
+            " is too large";
   else
     error = "not valid JSON: " + doc.syntax;
   return Json(Json::value_t::discarded);

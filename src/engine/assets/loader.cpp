@@ -36,7 +36,9 @@ struct Template::Impl {
 
 Template::Template(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Template::~Template() = default;
-const std::string& Template::label() const { return impl_->label; }
+const std::string& Template::label() const {
+  return impl_->label;
+}
 
 namespace {
 
@@ -90,7 +92,8 @@ class JsonReader final : public FieldReader {
   }
   std::unique_ptr<FieldReader> at(size_t i) const override {
     if (!v_.is_array() || i >= v_.size()) fail("index " + std::to_string(i) + " out of range");
-    return std::make_unique<JsonReader>(v_[i], ctx_, where_ + "[" + std::to_string(i) + "]", range_);
+    return std::make_unique<JsonReader>(v_[i], ctx_, where_ + "[" + std::to_string(i) + "]",
+                                        range_);
   }
   std::unique_ptr<FieldReader> member(const std::string& name) const override {
     if (!v_.is_object()) fail("expected an object");
@@ -130,8 +133,8 @@ class Builder {
   SceneObject& build(const Json& j, Transform* parent, const std::string& where, int depth) {
     if (depth > kMaxDepth) failAt(ctx_, where, "objects nested too deeply");
     if (!j.is_object()) failAt(ctx_, where, "expected an object");
-    static const char* known[] = {"id", "name", "tag", "layer", "active", "position",
-                                  "rotation", "scale", "components", "children"};
+    static const char* known[] = {"id",       "name",     "tag",   "layer",      "active",
+                                  "position", "rotation", "scale", "components", "children"};
     for (auto it = j.begin(); it != j.end(); ++it) {
       bool ok = false;
       for (const char* k : known) ok = ok || it.key() == k;
@@ -144,7 +147,8 @@ class Builder {
     if (parent) o.transform().setParent(parent, false);
     if (j.contains("id")) {
       std::string id = text(j, "id", where, "");
-      if (!ctx_.ids.emplace(id, &o).second) failAt(ctx_, where + ".id", "duplicate id '" + id + "'");
+      if (!ctx_.ids.emplace(id, &o).second)
+        failAt(ctx_, where + ".id", "duplicate id '" + id + "'");
     }
     o.setTag(text(j, "tag", where, ""));
     if (auto it = j.find("layer"); it != j.end()) o.setLayer(layer(*it, where + ".layer"));
@@ -157,7 +161,8 @@ class Builder {
       t.setLocalPosition(read<Vec3>(*it, where + ".position"));
     if (auto it = j.find("rotation"); it != j.end())
       t.setLocalRotation(read<Quat>(*it, where + ".rotation"));
-    if (auto it = j.find("scale"); it != j.end()) t.setLocalScale(read<Vec3>(*it, where + ".scale"));
+    if (auto it = j.find("scale"); it != j.end())
+      t.setLocalScale(read<Vec3>(*it, where + ".scale"));
     if (auto it = j.find("components"); it != j.end()) {
       if (!it->is_array()) failAt(ctx_, where + ".components", "expected an array");
       for (size_t i = 0; i < it->size(); ++i)
@@ -215,7 +220,8 @@ class Builder {
       if (l < 0) failAt(ctx_, where, "unknown layer '" + v.get<std::string>() + "'");
       return l;
     }
-    if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() < layers::kCount) return v.get<int>();
+    if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() < layers::kCount)
+      return v.get<int>();
     failAt(ctx_, where, "expected a layer name or a number from 0 to 31");
   }
 
@@ -229,9 +235,12 @@ class Builder {
   void component(SceneObject& o, const Json& j, const std::string& where) {
     if (!j.is_object()) failAt(ctx_, where, "expected an object");
     auto type = j.find("type");
-    if (type == j.end() || !type->is_string()) failAt(ctx_, where + ".type", "expected a type name");
-    const ComponentRegistry::Entry* e = ComponentRegistry::instance().find(type->get<std::string>());
-    if (!e) failAt(ctx_, where + ".type", "unknown component type '" + type->get<std::string>() + "'");
+    if (type == j.end() || !type->is_string())
+      failAt(ctx_, where + ".type", "expected a type name");
+    const ComponentRegistry::Entry* e =
+        ComponentRegistry::instance().find(type->get<std::string>());
+    if (!e)
+      failAt(ctx_, where + ".type", "unknown component type '" + type->get<std::string>() + "'");
     countPart(where);
     Component& c = o.attach(e->make());
     pending_.push_back({&c, e, &j, where + " (" + e->name + " on '" + o.name() + "')"});
@@ -239,7 +248,8 @@ class Builder {
 
   void countPart(const std::string& where) {
     if (++parts_ > kMaxParts)
-      failAt(ctx_, where, "more than " + std::to_string(kMaxParts) + " objects and components in one file");
+      failAt(ctx_, where,
+             "more than " + std::to_string(kMaxParts) + " objects and components in one file");
   }
 
   World& world_;
@@ -285,9 +295,15 @@ void buildAll(World& world, const Template& t, bool singleRoot, SceneObject** ro
 
 namespace assets {
 
-const std::string& root() { return rootDir(); }
-void setRoot(const std::string& dir) { rootDir() = dir; }
-std::string resourceFile(const std::string& resourcePath) { return root() + "/" + resourcePath + ".json"; }
+const std::string& root() {
+  return rootDir();
+}
+void setRoot(const std::string& dir) {
+  rootDir() = dir;
+}
+std::string resourceFile(const std::string& resourcePath) {
+  return root() + "/" + resourcePath + ".json";
+}
 
 std::shared_ptr<const Template> parseTemplate(const std::string& text, const std::string& label) {
   auto impl = std::make_unique<Template::Impl>();
@@ -328,7 +344,9 @@ SceneObject& instantiate(World& world, const Template& t) {
   return *root;
 }
 
-void instantiateAll(World& world, const Template& t) { buildAll(world, t, false, nullptr); }
+void instantiateAll(World& world, const Template& t) {
+  buildAll(world, t, false, nullptr);
+}
 
 void buildScene(World& world, const std::string& sceneName) {
   try {

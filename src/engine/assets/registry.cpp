@@ -9,9 +9,13 @@ namespace {
 int gAssetErrors = 0;
 }  // namespace
 
-AssetError::AssetError(const std::string& message) : std::runtime_error(message) { ++gAssetErrors; }
+AssetError::AssetError(const std::string& message) : std::runtime_error(message) {
+  ++gAssetErrors;
+}
 
-int assets::errorCount() { return gAssetErrors; }
+int assets::errorCount() {
+  return gAssetErrors;
+}
 
 ComponentRegistry& ComponentRegistry::instance() {
   static ComponentRegistry r;
@@ -45,13 +49,22 @@ float toFloat(const FieldReader& r, double d) {
 }
 }  // namespace
 
-void readField(const FieldReader& r, double& v) { v = r.number(); }
-void readField(const FieldReader& r, float& v) { v = toFloat(r, r.number()); }
-void readField(const FieldReader& r, int& v) {
-  v = static_cast<int>(wholeNumber(r, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+void readField(const FieldReader& r, double& v) {
+  v = r.number();
 }
-void readField(const FieldReader& r, bool& v) { v = r.boolean(); }
-void readField(const FieldReader& r, std::string& v) { v = r.string(); }
+void readField(const FieldReader& r, float& v) {
+  v = toFloat(r, r.number());
+}
+void readField(const FieldReader& r, int& v) {
+  v = static_cast<int>(
+      wholeNumber(r, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+void readField(const FieldReader& r, bool& v) {
+  v = r.boolean();
+}
+void readField(const FieldReader& r, std::string& v) {
+  v = r.string();
+}
 
 static void readFloats(const FieldReader& r, float* out, size_t n, size_t minimum) {
   size_t count = r.size();
@@ -64,9 +77,15 @@ static void readFloats(const FieldReader& r, float* out, size_t n, size_t minimu
   }
 }
 
-void readField(const FieldReader& r, Vec2& v) { readFloats(r, &v.x, 2, 2); }
-void readField(const FieldReader& r, Vec3& v) { readFloats(r, &v.x, 3, 3); }
-void readField(const FieldReader& r, Vec4& v) { readFloats(r, &v.x, 4, 4); }
+void readField(const FieldReader& r, Vec2& v) {
+  readFloats(r, &v.x, 2, 2);
+}
+void readField(const FieldReader& r, Vec3& v) {
+  readFloats(r, &v.x, 3, 3);
+}
+void readField(const FieldReader& r, Vec4& v) {
+  readFloats(r, &v.x, 4, 4);
+}
 void readField(const FieldReader& r, Color& v) {
   v.a = 1;
   readFloats(r, &v.r, 4, 3);
@@ -82,6 +101,8 @@ void readField(const FieldReader& r, Quat& v) {
   readField(r, e);
   v = Quat::euler(e);
 }
-void readField(const FieldReader& r, Ref<SceneObject>& v) { v = Ref<SceneObject>(r.object()); }
+void readField(const FieldReader& r, Ref<SceneObject>& v) {
+  v = Ref<SceneObject>(r.object());
+}
 
 }  // namespace hh

@@ -78,7 +78,7 @@ void readField(const FieldReader& r, Ref<SceneObject>& v);
 long long wholeNumber(const FieldReader& r, long long lowest, long long highest);
 
 template <class E>
-  requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void readField(const FieldReader& r, E& v) {
   using U = std::underlying_type_t<E>;
   long long n = wholeNumber(r, std::numeric_limits<U>::min(), std::numeric_limits<U>::max());
@@ -87,7 +87,7 @@ void readField(const FieldReader& r, E& v) {
 
 // A component reference names the object that carries it.
 template <class T>
-  requires std::derived_from<T, Component>
+requires std::derived_from<T, Component>
 void readField(const FieldReader& r, Ref<T>& v) {
   SceneObject* o = r.object();
   if (!o) {
@@ -115,8 +115,8 @@ class ComponentRegistry {
   struct Field {
     std::string name;
     std::function<void(Component&, const FieldReader&)> set;
-    bool required = false;        // must be stated, and not null
-    std::optional<Range> range;   // of every number in the value
+    bool required = false;       // must be stated, and not null
+    std::optional<Range> range;  // of every number in the value
   };
   struct Entry {
     std::string name;
@@ -136,15 +136,18 @@ class ComponentRegistry {
     explicit Builder(Entry& e) : e_(e) {}
     template <class M>
     Builder& field(const std::string& name, M T::*member) {
-      e_.fields.push_back({name, [member](Component& c, const FieldReader& r) {
+      e_.fields.push_back({name,
+                           [member](Component& c, const FieldReader& r) {
                              readField(r, static_cast<T&>(c).*member);
-                           }, false, std::nullopt});
+                           },
+                           false, std::nullopt});
       return *this;
     }
     // A field set through code: fn(T&, const FieldReader&).
     template <class F>
     Builder& setter(const std::string& name, F fn) {
-      e_.fields.push_back({name, [fn](Component& c, const FieldReader& r) { fn(static_cast<T&>(c), r); },
+      e_.fields.push_back({name,
+                           [fn](Component& c, const FieldReader& r) { fn(static_cast<T&>(c), r); },
                            false, std::nullopt});
       return *this;
     }
@@ -161,7 +164,8 @@ class ComponentRegistry {
 
    private:
     Field& last() {
-      if (e_.fields.empty()) throw std::logic_error(e_.name + ": required() or range() before any field");
+      if (e_.fields.empty())
+        throw std::logic_error(e_.name + ": required() or range() before any field");
       return e_.fields.back();
     }
     Entry& e_;
@@ -170,8 +174,7 @@ class ComponentRegistry {
   static ComponentRegistry& instance();
 
   template <class T>
-    requires std::derived_from<T, Component>
-  Builder<T> add(const std::string& name) {
+  requires std::derived_from<T, Component> Builder<T> add(const std::string& name) {
     auto e = std::make_unique<Entry>();
     e->name = name;
     e->type = typeid(T);

@@ -139,7 +139,9 @@ void setPaused(bool paused) {
   if (Output* out = currentOutput().get()) out->setPaused(paused);
 }
 
-bool paused() { return pausedFlag(); }
+bool paused() {
+  return pausedFlag();
+}
 bool hasOutput() {
   return currentOutput() != nullptr;
 }

@@ -86,6 +86,8 @@ void vibrate(float strength, int milliseconds) {
   if (Vibrator* v = currentVibrator().get()) v->vibrate(strength, milliseconds);
 }
 
-bool hasVibrator() { return currentVibrator() != nullptr; }
+bool hasVibrator() {
+  return currentVibrator() != nullptr;
+}
 
 }  // namespace hh::haptics

@@ -17,6 +17,8 @@ int nameToLayer(const std::string& name);
 const std::string& layerToName(int layer);
 // Names a free layer (tests, tools); returns false when the number is out of range.
 bool setLayerName(int layer, const std::string& name);
-inline uint32_t bit(int layer) { return layer >= 0 && layer < kCount ? 1u << layer : 0u; }
+inline uint32_t bit(int layer) {
+  return layer >= 0 && layer < kCount ? 1u << layer : 0u;
+}
 
 }  // namespace hh::layers

@@ -35,12 +35,18 @@ struct Vec3 {
   }
 };
 
-inline float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float dot(Vec3 a, Vec3 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline Vec3 cross(Vec3 a, Vec3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float distance(Vec3 a, Vec3 b) { return (a - b).length(); }
-inline Vec3 scale(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+inline float distance(Vec3 a, Vec3 b) {
+  return (a - b).length();
+}
+inline Vec3 scale(Vec3 a, Vec3 b) {
+  return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
 // Linear interpolation with t clamped to [0, 1].
 inline Vec3 lerpClamped(Vec3 a, Vec3 b, float t) {
   t = t < 0 ? 0 : (t > 1 ? 1 : t);

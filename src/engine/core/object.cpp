@@ -29,7 +29,8 @@ Quat Transform::rotation() const {
 }
 
 void Transform::setRotation(Quat world) {
-  localRotation_ = parent_ ? (parent_->rotation().inverse() * world).normalized() : world.normalized();
+  localRotation_ =
+      parent_ ? (parent_->rotation().inverse() * world).normalized() : world.normalized();
 }
 
 Vec3 Transform::lossyScale() const {
@@ -70,13 +71,18 @@ Transform& Transform::root() {
 
 // ---- Component ------------------------------------------------------------------------------
 
-Transform& Component::transform() const { return object().transform(); }
-World& Component::world() const { return object().world(); }
+Transform& Component::transform() const {
+  return object().transform();
+}
+World& Component::world() const {
+  return object().world();
+}
 
 void Component::throwNotInAWorld() const {
-  throw std::logic_error("a " + readableTypeName(typeid(*this)) +
-                         " used outside any world: make components with SceneObject::addComponent, on an "
-                         "object of a live World");
+  throw std::logic_error(
+      "a " + readableTypeName(typeid(*this)) +
+      " used outside any world: make components with SceneObject::addComponent, on an "
+      "object of a live World");
 }
 
 void Component::setEnabled(bool on) {
@@ -100,7 +106,9 @@ std::unordered_map<std::type_index, std::string>& typeNames() {
 }
 }  // namespace
 
-void setComponentTypeName(const std::type_info& type, const std::string& name) { typeNames()[type] = name; }
+void setComponentTypeName(const std::type_info& type, const std::string& name) {
+  typeNames()[type] = name;
+}
 
 std::string Component::debugName() const {
   auto it = typeNames().find(typeid(*this));
@@ -160,8 +168,12 @@ void SceneObject::createComponent(Component& c) {
   if (c.isActiveAndEnabled()) World::guarded("onEnable", &c, [&] { c.onEnable(); });
 }
 
-void SceneObject::destroy() { world_.requestDestroy(*this); }
+void SceneObject::destroy() {
+  world_.requestDestroy(*this);
+}
 
-void SceneObject::keepAcrossLoads() { transform_.root().object().keep_ = true; }
+void SceneObject::keepAcrossLoads() {
+  transform_.root().object().keep_ = true;
+}
 
 }  // namespace hh

@@ -77,7 +77,8 @@ class Component : public Tracked {
   // Throws std::logic_error for a component made on its own rather than by addComponent: it has
   // no object and no world.
   SceneObject& object() const {
-    if (!object_) [[unlikely]] throwNotInAWorld();
+    if (!object_) [[unlikely]]
+      throwNotInAWorld();
     return *object_;
   }
   Transform& transform() const;
@@ -237,7 +238,8 @@ class SceneObject : public Tracked {
     if (!includeInactive && !activeInHierarchy()) return;
     for (auto& c : components_)
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroyed()) out.push_back(t);
-    for (Transform* ch : transform_.children_) ch->object().collectInChildren<T>(out, includeInactive);
+    for (Transform* ch : transform_.children_)
+      ch->object().collectInChildren<T>(out, includeInactive);
   }
   // Brings the cached hierarchy flag of this subtree up to date, then tells the components
   // whose state changed.
@@ -261,6 +263,8 @@ class SceneObject : public Tracked {
 // an unnamed type shows its C++ name.
 void setComponentTypeName(const std::type_info& type, const std::string& name);
 
-inline bool Component::isActiveAndEnabled() const { return enabled_ && object_->activeInHierarchy(); }
+inline bool Component::isActiveAndEnabled() const {
+  return enabled_ && object_->activeInHierarchy();
+}
 
 }  // namespace hh

@@ -9,7 +9,9 @@ namespace {
 // after a step's time still belongs to that step.
 constexpr double kStepTolerance = 1e-6;
 
-bool pressed(const PointerEvent& e) { return e.kind == PointerEvent::Kind::Down; }
+bool pressed(const PointerEvent& e) {
+  return e.kind == PointerEvent::Kind::Down;
+}
 }  // namespace
 
 void Pointer::View::clearEdges() {
@@ -45,8 +47,10 @@ void Pointer::add(PointerEvent e) {
 
 void Pointer::addSample(Vec2 at, bool down, float time) {
   using Kind = PointerEvent::Kind;
-  if (down != latestHeld_) add({down ? Kind::Down : Kind::Up, at, time});
-  else if (at != latestPosition_) add({Kind::Move, at, time});
+  if (down != latestHeld_)
+    add({down ? Kind::Down : Kind::Up, at, time});
+  else if (at != latestPosition_)
+    add({Kind::Move, at, time});
 }
 
 void Pointer::beginFrame() {

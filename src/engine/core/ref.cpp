@@ -25,7 +25,8 @@ std::string readableTypeName(const std::type_info& type) {
 
 void throwMissingRef(const std::type_info& target, bool wasSet) {
   std::string what = "Ref<" + readableTypeName(target) + ">";
-  throw MissingRef(what + (wasSet ? " used after its target was destroyed" : " used but never set"));
+  throw MissingRef(what +
+                   (wasSet ? " used after its target was destroyed" : " used but never set"));
 }
 
 }  // namespace hh

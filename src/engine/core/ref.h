@@ -44,7 +44,8 @@ class Ref {
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}
-  Ref(T* target) : ptr_(target), life_(target ? target->lifeToken() : std::weak_ptr<const void>{}) {}
+  Ref(T* target)
+      : ptr_(target), life_(target ? target->lifeToken() : std::weak_ptr<const void>{}) {}
   template <class U>
   Ref(const Ref<U>& other) : Ref(static_cast<T*>(other.get())) {}
 

@@ -20,9 +20,15 @@ std::string ReportFields::quote(const std::string& s) {
   std::string out = "\"";
   for (char ch : s) {
     switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
       default:
         if (static_cast<unsigned char>(ch) < 0x20) {
           char buf[8];
@@ -54,11 +60,21 @@ void ReportFields::set(const std::string& key, std::string json) {
 bool ReportFields::has(const std::string& key) const {
   return std::any_of(fields_.begin(), fields_.end(), [&](const auto& f) { return f.first == key; });
 }
-void ReportFields::setString(const std::string& k, const std::string& v) { set(k, quote(v)); }
-void ReportFields::setNumber(const std::string& k, double v) { set(k, number(v)); }
-void ReportFields::setInt(const std::string& k, long long v) { set(k, std::to_string(v)); }
-void ReportFields::setBool(const std::string& k, bool v) { set(k, v ? "true" : "false"); }
-void ReportFields::setVec2(const std::string& k, Vec2 v) { set(k, "[" + number(v.x) + "," + number(v.y) + "]"); }
+void ReportFields::setString(const std::string& k, const std::string& v) {
+  set(k, quote(v));
+}
+void ReportFields::setNumber(const std::string& k, double v) {
+  set(k, number(v));
+}
+void ReportFields::setInt(const std::string& k, long long v) {
+  set(k, std::to_string(v));
+}
+void ReportFields::setBool(const std::string& k, bool v) {
+  set(k, v ? "true" : "false");
+}
+void ReportFields::setVec2(const std::string& k, Vec2 v) {
+  set(k, "[" + number(v.x) + "," + number(v.y) + "]");
+}
 void ReportFields::setVec3(const std::string& k, Vec3 v) {
   set(k, "[" + number(v.x) + "," + number(v.y) + "," + number(v.z) + "]");
 }
@@ -122,7 +138,9 @@ SceneObject& World::createObject(std::string name) {
   return o;
 }
 
-void World::registerObject(SceneObject* o) { objectOrder_.push_back(o); }
+void World::registerObject(SceneObject* o) {
+  objectOrder_.push_back(o);
+}
 
 void World::registerComponent(Component* c) {
   components_.push_back(c);
@@ -165,7 +183,8 @@ void World::requestDestroy(SceneObject& o) {
 void World::logEscaped(const char* what, const Component* c, const char* message) {
   std::string who = c ? c->debugName() : std::string("?");
   log::error(std::string(what) + " of " + who +
-             (message ? std::string(" failed: ") + message : std::string(" failed with an unknown exception")));
+             (message ? std::string(" failed: ") + message
+                      : std::string(" failed with an unknown exception")));
 }
 
 void World::beginFrame(float unscaledDelta) {
@@ -218,8 +237,10 @@ void World::runPhysicsSteps() {
     ++steps;
     // Where in the frame this step's time ends, so it sees the input up to there and no more.
     const double scaledInto = steps * static_cast<double>(time_.fixedDeltaTime) - carried;
-    const double into = time_.timeScale > 0 ? scaledInto / time_.timeScale : time_.unscaledDeltaTime;
-    pointer_.takeForStep(frameStart + std::clamp(into, 0.0, static_cast<double>(time_.unscaledDeltaTime)));
+    const double into =
+        time_.timeScale > 0 ? scaledInto / time_.timeScale : time_.unscaledDeltaTime;
+    pointer_.takeForStep(frameStart +
+                         std::clamp(into, 0.0, static_cast<double>(time_.unscaledDeltaTime)));
     stepPhysics();
   }
   if (steps == time_.maxPhysicsStepsPerFrame && time_.physicsAccumulator > time_.fixedDeltaTime)
@@ -279,7 +300,8 @@ void World::flushDestroyed() {
       if (c->created_) guarded("onDestroy", c, [&] { c->onDestroy(); });
       std::erase(components_, c);
       std::erase(pendingStart_, c);
-      std::erase_if(o.components_, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
+      std::erase_if(o.components_,
+                    [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
     }
     auto objs = std::move(pendingDestroyObjects_);
     pendingDestroyObjects_.clear();

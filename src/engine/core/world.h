@@ -121,7 +121,8 @@ class World {
   template <class T>
   T* findFirst() const {
     for (Component* c : components_)
-      if (auto* t = dynamic_cast<T*>(c); t && !c->isDestroyed() && c->isActiveAndEnabled()) return t;
+      if (auto* t = dynamic_cast<T*>(c); t && !c->isDestroyed() && c->isActiveAndEnabled())
+        return t;
     return nullptr;
   }
   // Every live component of the type on active objects, in the order of creation.
@@ -220,7 +221,7 @@ class World {
   SceneManager scenes_;
   std::vector<std::unique_ptr<SceneObject>> owned_;  // roots and children alike
   std::vector<SceneObject*> objectOrder_;
-  std::vector<Component*> components_;               // order of creation
+  std::vector<Component*> components_;  // order of creation
   std::vector<Component*> pendingStart_;
   std::vector<SceneObject*> pendingDestroyObjects_;
   std::vector<Component*> pendingDestroyComponents_;

@@ -77,8 +77,7 @@ void PhysicsWorld::Impl::rebuildBodyShape(SimulatedBody& b) {
   b.compound.reset();
   btCollisionShape* shape = nullptr;
   std::erase_if(b.solids, [](SimulatedCollider* c) { return !c->shape; });
-  bool identity = b.solids.size() == 1 &&
-                  b.solids[0]->offset.getOrigin() == btVector3(0, 0, 0) &&
+  bool identity = b.solids.size() == 1 && b.solids[0]->offset.getOrigin() == btVector3(0, 0, 0) &&
                   b.solids[0]->offset.getRotation() == btQuaternion::getIdentity();
   if (identity) {
     shape = b.solids[0]->shape.get();

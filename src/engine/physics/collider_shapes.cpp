@@ -54,14 +54,17 @@ bool PhysicsWorld::Impl::buildShape(SimulatedCollider& c, Vec3 scale) {
   } else if (auto* cap = dynamic_cast<CapsuleCollider*>(comp)) {
     int axis = static_cast<int>(cap->axis());
     float along = axis == 0 ? scale.x : axis == 1 ? scale.y : scale.z;
-    float across = axis == 0 ? std::max(scale.y, scale.z)
+    float across = axis == 0   ? std::max(scale.y, scale.z)
                    : axis == 1 ? std::max(scale.x, scale.z)
                                : std::max(scale.x, scale.y);
     float r = std::max(std::fabs(cap->radius()) * across, kMin);
     float cylinder = std::max(std::fabs(cap->height()) * along - 2 * r, 0.0f);
-    if (axis == 0) c.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
-    else if (axis == 2) c.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
-    else c.shape = std::make_unique<btCapsuleShape>(r, cylinder);
+    if (axis == 0)
+      c.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+    else if (axis == 2)
+      c.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+    else
+      c.shape = std::make_unique<btCapsuleShape>(r, cylinder);
   } else if (auto* mesh = dynamic_cast<MeshCollider*>(comp)) {
     const auto& v = mesh->vertices();
     const auto& idx = mesh->indices();

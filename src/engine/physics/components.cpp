@@ -11,8 +11,12 @@ namespace hh {
 using namespace physics_detail;
 
 namespace {
-PhysicsWorld::Impl& implOf(const Component& c) { return PhysicsWorld::of(c.world()).impl(); }
-bool joinable(const Component& c) { return !c.isDestroyed() && c.isActiveAndEnabled(); }
+PhysicsWorld::Impl& implOf(const Component& c) {
+  return PhysicsWorld::of(c.world()).impl();
+}
+bool joinable(const Component& c) {
+  return !c.isDestroyed() && c.isActiveAndEnabled();
+}
 }  // namespace
 
 // ---- RigidBody -----------------------------------------------------------------------------
@@ -73,13 +77,17 @@ Quat RigidBody::rotation() const {
 }
 
 void RigidBody::setPosition(Vec3 p) {
-  if (simulated_) implOf(*this).placeBody(*simulated_, p, Quat{}, true, false);
-  else transform().setPosition(p);
+  if (simulated_)
+    implOf(*this).placeBody(*simulated_, p, Quat{}, true, false);
+  else
+    transform().setPosition(p);
 }
 
 void RigidBody::setRotation(Quat q) {
-  if (simulated_) implOf(*this).placeBody(*simulated_, Vec3{}, q, false, true);
-  else transform().setRotation(q);
+  if (simulated_)
+    implOf(*this).placeBody(*simulated_, Vec3{}, q, false, true);
+  else
+    transform().setRotation(q);
 }
 
 Vec3 RigidBody::velocity() const {
@@ -88,8 +96,10 @@ Vec3 RigidBody::velocity() const {
 
 void RigidBody::setVelocity(Vec3 v) {
   if (kinematic_) return;
-  if (simulated_) simulated_->body->setLinearVelocity(toBullet(v));
-  else pendingVelocity_ = v;
+  if (simulated_)
+    simulated_->body->setLinearVelocity(toBullet(v));
+  else
+    pendingVelocity_ = v;
 }
 
 Vec3 RigidBody::angularVelocity() const {
@@ -98,8 +108,10 @@ Vec3 RigidBody::angularVelocity() const {
 
 void RigidBody::setAngularVelocity(Vec3 w) {
   if (kinematic_) return;
-  if (simulated_) simulated_->body->setAngularVelocity(toBullet(w));
-  else pendingAngularVelocity_ = w;
+  if (simulated_)
+    simulated_->body->setAngularVelocity(toBullet(w));
+  else
+    pendingAngularVelocity_ = w;
 }
 
 void RigidBody::addForce(Vec3 f) {
@@ -193,7 +205,9 @@ void Joint::onDisable() {
   if (joined_) implOf(*this).removeJoint(*this);
   joined_ = false;
 }
-void Joint::onDestroyRequested() { onDisable(); }
+void Joint::onDestroyRequested() {
+  onDisable();
+}
 
 void Joint::setConnectedBody(RigidBody* body) {
   connected_ = Ref<RigidBody>(body);
@@ -232,14 +246,15 @@ void colliderFields(ComponentRegistry::Builder<C>& b) {
 
 template <class C>
 void jointFields(ComponentRegistry::Builder<C>& b) {
-  b.setter("connectedBody",
-           [](C& j, const FieldReader& r) {
-             Ref<RigidBody> body;
-             readField(r, body);
-             if (body && &body->object() == &j.object())
-               r.fail("the joint's own body; a joint ties its body to another, or to the world (null)");
-             j.setConnectedBody(body.get());
-           })
+  b.setter(
+       "connectedBody",
+       [](C& j, const FieldReader& r) {
+         Ref<RigidBody> body;
+         readField(r, body);
+         if (body && &body->object() == &j.object())
+           r.fail("the joint's own body; a joint ties its body to another, or to the world (null)");
+         j.setConnectedBody(body.get());
+       })
       .setter("breakForce", via<C, float>(&C::setBreakForce))
       .setter("breakTorque", via<C, float>(&C::setBreakTorque))
       .setter("enableCollision", via<C, bool>(&C::setEnableCollision));
@@ -303,9 +318,12 @@ void registerPhysicsComponents() {
   rag.setter("kind",
              [](RagdollJoint& j, const FieldReader& r) {
                std::string k = r.string();
-               if (k == "cone") j.kind = RagdollJoint::Kind::Cone;
-               else if (k == "hinge") j.kind = RagdollJoint::Kind::Hinge;
-               else r.fail("expected \"cone\" or \"hinge\"");
+               if (k == "cone")
+                 j.kind = RagdollJoint::Kind::Cone;
+               else if (k == "hinge")
+                 j.kind = RagdollJoint::Kind::Hinge;
+               else
+                 r.fail("expected \"cone\" or \"hinge\"");
              })
       .field("anchor", &RagdollJoint::anchor)
       .field("axis", &RagdollJoint::axis)

@@ -25,8 +25,7 @@ std::vector<Component*> recipients(const Collider& c) {
 template <class F>
 void notifyRecipients(const Collider& c, const char* what, F fn) {
   for (Component* r : recipients(c))
-    if (!r->isDestroyed() && r->isActiveAndEnabled())
-      World::guarded(what, r, [&] { fn(*r); });
+    if (!r->isDestroyed() && r->isActiveAndEnabled()) World::guarded(what, r, [&] { fn(*r); });
 }
 
 Vec3 velocityOf(const Collider* c) {
@@ -185,7 +184,7 @@ void PhysicsWorld::Impl::raiseContactEvents() {
         notifyRecipients(*self, "onTriggerEnter", [&](Component& r) { r.onTriggerEnter(*other); });
       } else {
         Vec3 normal = fromBullet(touch.normalToA.length2() > 0 ? touch.normalToA.normalized()
-                                                                : touch.normalToA);
+                                                               : touch.normalToA);
         Contact k = contactFor(*self, *other, touch.points, s == 0 ? normal : -normal);
         notifyRecipients(*self, "onCollisionEnter", [&](Component& r) { r.onCollisionEnter(k); });
       }

@@ -164,7 +164,8 @@ void PhysicsWorld::Impl::readJointLoadsAndBreak() {
     j.force_ = fromBullet(f);
     j.torque_ = fromBullet(aboutAnchor);
     float fm = f.length(), tm = aboutAnchor.length();
-    if (!j.breakHeldBack() && (fm > j.breakForce() || tm > j.breakTorque())) breaks.push_back({Ref<Joint>(&j), fm});
+    if (!j.breakHeldBack() && (fm > j.breakForce() || tm > j.breakTorque()))
+      breaks.push_back({Ref<Joint>(&j), fm});
   }
   for (auto& b : breaks) {
     Joint* j = b.joint.get();

@@ -8,7 +8,9 @@ namespace hh {
 using namespace physics_detail;
 
 namespace {
-bool validLayer(int l) { return l >= 0 && l < layers::kCount; }
+bool validLayer(int l) {
+  return l >= 0 && l < layers::kCount;
+}
 }  // namespace
 
 namespace physics_detail {
@@ -30,7 +32,9 @@ bool LayerMatrix::collides(int a, int b) const {
   return (masks_[a] >> b) & 1u;
 }
 
-uint32_t LayerMatrix::mask(int layer) const { return validLayer(layer) ? masks_[layer] : 0; }
+uint32_t LayerMatrix::mask(int layer) const {
+  return validLayer(layer) ? masks_[layer] : 0;
+}
 
 void LayerMatrix::reset() {
   masks_.fill(physics::kAllLayers);
@@ -72,10 +76,16 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
   impl_->layerMatrix.set(a, b, collide);
 }
 
-bool PhysicsWorld::layerCollision(int a, int b) const { return impl_->layerMatrix.collides(a, b); }
+bool PhysicsWorld::layerCollision(int a, int b) const {
+  return impl_->layerMatrix.collides(a, b);
+}
 
-uint32_t PhysicsWorld::collisionMask(int layer) const { return impl_->layerMatrix.mask(layer); }
+uint32_t PhysicsWorld::collisionMask(int layer) const {
+  return impl_->layerMatrix.mask(layer);
+}
 
-void PhysicsWorld::resetLayerCollisions() { impl_->layerMatrix.reset(); }
+void PhysicsWorld::resetLayerCollisions() {
+  impl_->layerMatrix.reset();
+}
 
 }  // namespace hh

@@ -50,13 +50,13 @@ struct SimulatedJoint;
 
 // One touch between two solid colliders, as seen from one side ("this").
 struct Contact {
-  SceneObject* other = nullptr;        // the other collider's object
+  SceneObject* other = nullptr;  // the other collider's object
   Collider* otherCollider = nullptr;
-  RigidBody* otherBody = nullptr;      // null when the other collider is static
+  RigidBody* otherBody = nullptr;  // null when the other collider is static
   Collider* thisCollider = nullptr;
-  std::vector<Vec3> points;            // world positions, midway between the surfaces
-  Vec3 normal;                         // unit, pointing from the other collider towards this one
-  Vec3 relativeVelocity;               // this body's velocity minus the other's, after the step
+  std::vector<Vec3> points;  // world positions, midway between the surfaces
+  Vec3 normal;               // unit, pointing from the other collider towards this one
+  Vec3 relativeVelocity;     // this body's velocity minus the other's, after the step
 };
 
 struct RaycastHit {
@@ -64,8 +64,8 @@ struct RaycastHit {
   Vec3 normal;
   float distance = 0;
   Collider* collider = nullptr;
-  SceneObject* object = nullptr;       // the collider's object
-  RigidBody* body = nullptr;           // the collider's body, or null when static
+  SceneObject* object = nullptr;  // the collider's object
+  RigidBody* body = nullptr;      // the collider's body, or null when static
 };
 
 class RigidBody : public Component {
@@ -97,8 +97,8 @@ class RigidBody : public Component {
   Quat rotation() const;
   void setRotation(Quat world);
   Vec3 velocity() const;
-  void setVelocity(Vec3 v);            // ignored for a kinematic body
-  Vec3 angularVelocity() const;        // radians per second
+  void setVelocity(Vec3 v);      // ignored for a kinematic body
+  Vec3 angularVelocity() const;  // radians per second
   void setAngularVelocity(Vec3 w);
   // Acts through the next step only: velocity changes by force * dt / mass.
   void addForce(Vec3 force);
@@ -318,9 +318,9 @@ class PhysicsWorld : public System {
   int solverIterations() const;
   void setSolverIterations(int n);
 
-  size_t bodyCount() const;       // bodies in the simulation
-  size_t colliderCount() const;   // colliders in the simulation
-  size_t jointCount() const;      // joints in the simulation
+  size_t bodyCount() const;      // bodies in the simulation
+  size_t colliderCount() const;  // colliders in the simulation
+  size_t jointCount() const;     // joints in the simulation
 
   struct Impl;
   Impl& impl() { return *impl_; }

@@ -15,11 +15,21 @@
 
 namespace hh::physics_detail {
 
-inline btVector3 toBullet(Vec3 v) { return {v.x, v.y, v.z}; }
-inline btQuaternion toBullet(Quat q) { return {q.x, q.y, q.z, q.w}; }
-inline btTransform toBullet(Vec3 p, Quat q) { return btTransform(toBullet(q), toBullet(p)); }
-inline Vec3 fromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline Quat fromBullet(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btVector3 toBullet(Vec3 v) {
+  return {v.x, v.y, v.z};
+}
+inline btQuaternion toBullet(Quat q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline btTransform toBullet(Vec3 p, Quat q) {
+  return btTransform(toBullet(q), toBullet(p));
+}
+inline Vec3 fromBullet(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline Quat fromBullet(const btQuaternion& q) {
+  return {q.x(), q.y(), q.z(), q.w()};
+}
 
 // userIndex of the Bullet objects we create, telling what userPointer holds.
 enum ObjectKind : int { kBodyObject = 1, kColliderObject = 2 };

@@ -19,7 +19,9 @@ namespace hh {
 
 using namespace physics_detail;
 
-PhysicsWorld::Impl::Impl() { makeBulletWorld(); }
+PhysicsWorld::Impl::Impl() {
+  makeBulletWorld();
+}
 
 PhysicsWorld::Impl::~Impl() {
   for (auto& j : joints) {
@@ -76,13 +78,15 @@ void PhysicsWorld::sceneUnloaded() {
   for (auto& c : m.colliders)
     if (c->object) {
       m.bullet->world.addCollisionObject(c->object.get(), static_cast<int>(layers::bit(c->layer)),
-                                      static_cast<int>(m.layerMatrix.mask(c->layer)));
+                                         static_cast<int>(m.layerMatrix.mask(c->layer)));
     }
   for (auto& j : m.joints)
     m.bullet->world.addConstraint(j->constraint.get(), !j->component->enableCollision());
 }
 
-Vec3 PhysicsWorld::gravity() const { return impl_->gravity; }
+Vec3 PhysicsWorld::gravity() const {
+  return impl_->gravity;
+}
 
 void PhysicsWorld::setGravity(Vec3 g) {
   impl_->gravity = g;
@@ -90,14 +94,18 @@ void PhysicsWorld::setGravity(Vec3 g) {
   for (auto& b : impl_->bodies) impl_->applyBodySettings(*b);
 }
 
-int PhysicsWorld::solverIterations() const { return impl_->iterations; }
+int PhysicsWorld::solverIterations() const {
+  return impl_->iterations;
+}
 
 void PhysicsWorld::setSolverIterations(int n) {
   impl_->iterations = std::max(n, 1);
   impl_->bullet->world.getSolverInfo().m_numIterations = impl_->iterations;
 }
 
-size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+size_t PhysicsWorld::bodyCount() const {
+  return impl_->bodies.size();
+}
 
 size_t PhysicsWorld::colliderCount() const {
   size_t n = 0;
@@ -105,6 +113,8 @@ size_t PhysicsWorld::colliderCount() const {
   return n;
 }
 
-size_t PhysicsWorld::jointCount() const { return impl_->joints.size(); }
+size_t PhysicsWorld::jointCount() const {
+  return impl_->joints.size();
+}
 
 }  // namespace hh

@@ -21,7 +21,8 @@ std::string gAppName;
 std::filesystem::path chosenDirectory() {
   if (!gOverride.empty()) return gOverride;
   if (const char* d = std::getenv("HANDHOLD_DATA_DIR"); d && *d) return d;
-  if (gAppName.empty()) throw std::runtime_error("no files directory: the app has not given its name");
+  if (gAppName.empty())
+    throw std::runtime_error("no files directory: the app has not given its name");
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
     return std::filesystem::path(x) / gAppName / "files";
   if (const char* h = std::getenv("HOME"); h && *h)
@@ -96,14 +97,21 @@ std::string filesDirectory() {
                              std::filesystem::read_symlink(dir, ec).string() +
                              ", which is not there");
   std::filesystem::create_directories(dir, ec);
-  if (ec) throw std::runtime_error("cannot create files directory " + dir.string() + ": " + ec.message());
+  if (ec)
+    throw std::runtime_error("cannot create files directory " + dir.string() + ": " + ec.message());
   auto canonical = std::filesystem::canonical(dir, ec);
-  if (ec) throw std::runtime_error("cannot resolve files directory " + dir.string() + ": " + ec.message());
+  if (ec)
+    throw std::runtime_error("cannot resolve files directory " + dir.string() + ": " +
+                             ec.message());
   return canonical.string();
 }
 
-void setFilesDirectoryOverride(const std::string& dir) { gOverride = dir; }
-void setAppName(const std::string& name) { gAppName = name; }
+void setFilesDirectoryOverride(const std::string& dir) {
+  gOverride = dir;
+}
+void setAppName(const std::string& name) {
+  gAppName = name;
+}
 
 std::vector<uint8_t> readFile(const std::string& path, size_t maxBytes, Accept accept) {
   // O_NONBLOCK: opening a FIFO with no writer must not wait for one.
@@ -123,8 +131,8 @@ std::vector<uint8_t> readFile(const std::string& path, size_t maxBytes, Accept a
     throw FileError(FileError::Kind::NotAllowed,
                     path + " is " + kindOfFile(st.st_mode) + ", not a regular file");
   if (S_ISREG(st.st_mode) && static_cast<uintmax_t>(st.st_size) > maxBytes)
-    throw FileError(FileError::Kind::TooLarge, path + " is larger than " +
-                                                   std::to_string(maxBytes) + " bytes");
+    throw FileError(FileError::Kind::TooLarge,
+                    path + " is larger than " + std::to_string(maxBytes) + " bytes");
   // Room for one byte more than the file holds, so the read that sees its end needs no resize.
   std::vector<uint8_t> out(S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 0);
   size_t done = 0;
@@ -159,7 +167,8 @@ namespace {
 // (even one from an earlier process with the same id) is never shared.
 int createTemporary(const std::string& path, std::string& tmp) {
   for (int attempt = 0;; ++attempt) {
-    tmp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(++gTemporaryCount) + ".tmp";
+    tmp =
+        path + "." + std::to_string(::getpid()) + "-" + std::to_string(++gTemporaryCount) + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) return fd;
     if (errno != EEXIST || attempt >= 100) failSystem("cannot create", tmp);
@@ -228,7 +237,8 @@ std::string outputTarget(const std::string& path) {
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   std::error_code ea, eb;
@@ -246,7 +256,9 @@ ReplacingFile::ReplacingFile(const std::string& path) : target_(outputTarget(pat
   fd_ = createTemporary(target_, temporary_);
 }
 
-ReplacingFile::~ReplacingFile() { discard(); }
+ReplacingFile::~ReplacingFile() {
+  discard();
+}
 
 void ReplacingFile::discard() {
   if (fd_ >= 0) ::close(fd_);
@@ -256,7 +268,8 @@ void ReplacingFile::discard() {
 }
 
 void ReplacingFile::write(const void* data, size_t size) {
-  if (fd_ < 0) throw FileError(FileError::Kind::System, "cannot write " + target_ + ": already closed");
+  if (fd_ < 0)
+    throw FileError(FileError::Kind::System, "cannot write " + target_ + ": already closed");
   writeAll(fd_, data, size, temporary_);
 }
 

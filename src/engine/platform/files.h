@@ -47,8 +47,7 @@ enum class Accept {
 // A pipe (accepted only when asked for) is read to its end, still bounded by maxBytes.
 std::vector<uint8_t> readFile(const std::string& path, size_t maxBytes,
                               Accept accept = Accept::RegularFile);
-std::string readText(const std::string& path, size_t maxBytes,
-                     Accept accept = Accept::RegularFile);
+std::string readText(const std::string& path, size_t maxBytes, Accept accept = Accept::RegularFile);
 
 // Writes the bytes to a new temporary file next to path, one that no other process or earlier
 // write uses, flushes it to the device and closes it (both checked); returns its path. On

@@ -19,12 +19,22 @@ void runFrames(std::function<bool()> frame, std::function<void()> finish) {
 }
 
 void answerPage(std::function<std::string()>, std::function<std::string()>) {}
-bool takeHistoryBack() { return false; }
-bool takePageHidden() { return false; }
-bool pageSafeArea(float*, float&) { return false; }
-bool backDone(bool handled) { return handled; }
+bool takeHistoryBack() {
+  return false;
+}
+bool takePageHidden() {
+  return false;
+}
+bool pageSafeArea(float*, float&) {
+  return false;
+}
+bool backDone(bool handled) {
+  return handled;
+}
 void filesChanged() {}
-bool soundsArriving() { return false; }
+bool soundsArriving() {
+  return false;
+}
 
 #else
 
@@ -46,10 +56,11 @@ EM_JS(void, tellPage, (const char* event, const char* text), {
 // popped it.
 EM_JS(int, takeBacks, (), {
   if (!Module.handholdHistory) {
-    Module.handholdHistory = {backs: 0};
-    history.replaceState({handhold: "page"}, "");
-    history.pushState({handhold: "game"}, "");
-    addEventListener("popstate", function() { Module.handholdHistory.backs++; });
+    Module.handholdHistory = {backs : 0};
+    history.replaceState({handhold : "page"}, "");
+    history.pushState({handhold : "game"}, "");
+    addEventListener(
+        "popstate", function() { Module.handholdHistory.backs++; });
   }
   var backs = Module.handholdHistory.backs;
   Module.handholdHistory.backs = 0;
@@ -59,18 +70,20 @@ EM_JS(int, takeBacks, (), {
 // Counts the times the page was hidden or put away, from the first question on.
 EM_JS(int, takeHides, (), {
   if (!Module.handholdHides) {
-    Module.handholdHides = {count: 0};
-    document.addEventListener("visibilitychange", function() {
-      if (document.visibilityState === "hidden") Module.handholdHides.count++;
-    });
-    addEventListener("pagehide", function() { Module.handholdHides.count++; });
+    Module.handholdHides = {count : 0};
+    document.addEventListener(
+        "visibilitychange", function() {
+          if (document.visibilityState == = "hidden") Module.handholdHides.count++;
+        });
+    addEventListener(
+        "pagehide", function() { Module.handholdHides.count++; });
   }
   var count = Module.handholdHides.count;
   Module.handholdHides.count = 0;
   return count;
 });
 
-EM_JS(void, pushEntry, (), { history.pushState({handhold: "game"}, ""); });
+EM_JS(void, pushEntry, (), { history.pushState({handhold : "game"}, ""); });
 EM_JS(void, goBack, (), { history.back(); });
 
 void oneFrame() {
@@ -124,20 +137,27 @@ bool takeHistoryBack() {
   return back;
 }
 
-bool takePageHidden() { return takeHides() > 0; }
+bool takePageHidden() {
+  return takeHides() > 0;
+}
 
 // A probe element padded by the safe-area insets; the page's own styles are left alone.
 EM_JS(void, readSafeArea, (float* out), {
   var probe = Module.handholdSafeProbe;
   if (!probe) {
     probe = document.createElement("div");
-    probe.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;" +
-        "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+    probe.style.cssText =
+        "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;" +
+        "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) "
+        "env(safe-area-inset-left)";
     document.body.appendChild(probe);
     Module.handholdSafeProbe = probe;
   }
   var cs = getComputedStyle(probe);
-  var px = function(v) { var n = parseFloat(v); return isFinite(n) && n > 0 ? n : 0; };
+  var px = function(v) {
+    var n = parseFloat(v);
+    return isFinite(n) && n > 0 ? n : 0;
+  };
   HEAPF32[(out >> 2) + 0] = px(cs.paddingLeft);
   HEAPF32[(out >> 2) + 1] = px(cs.paddingTop);
   HEAPF32[(out >> 2) + 2] = px(cs.paddingRight);
@@ -156,8 +176,10 @@ bool pageSafeArea(float insets[4], float& devicePixelRatio) {
 bool backDone(bool handled) {
   const bool fromHistory = std::exchange(gBackFromHistory, false);
   if (fromHistory) {
-    if (handled) pushEntry();
-    else goBack();
+    if (handled)
+      pushEntry();
+    else
+      goBack();
   }
   return true;
 }
@@ -166,11 +188,15 @@ EM_JS(void, syncFiles, (), {
   if (Module.onFilesChanged) Module.onFilesChanged();
 });
 
-void filesChanged() { syncFiles(); }
+void filesChanged() {
+  syncFiles();
+}
 
 EM_JS(int, soundsIn, (), { return window.handhold && window.handhold.soundsLoaded ? 1 : 0; });
 
-bool soundsArriving() { return !soundsIn(); }
+bool soundsArriving() {
+  return !soundsIn();
+}
 
 #endif
 

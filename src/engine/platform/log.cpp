@@ -31,15 +31,27 @@ void write(Level level, std::string_view text) {
 }
 }  // namespace
 
-void verbose(std::string_view text) { write(Level::Verbose, text); }
-void debug(std::string_view text) { write(Level::Debug, text); }
-void error(std::string_view text) { write(Level::Error, text); }
-const std::vector<Line>& lines() { return gLines; }
-int errorCount() { return gErrors; }
+void verbose(std::string_view text) {
+  write(Level::Verbose, text);
+}
+void debug(std::string_view text) {
+  write(Level::Debug, text);
+}
+void error(std::string_view text) {
+  write(Level::Error, text);
+}
+const std::vector<Line>& lines() {
+  return gLines;
+}
+int errorCount() {
+  return gErrors;
+}
 void clear() {
   gLines.clear();
   gErrors = 0;
 }
-void setEcho(bool on) { gEcho = on; }
+void setEcho(bool on) {
+  gEcho = on;
+}
 
 }  // namespace hh::log

@@ -12,6 +12,8 @@ void init() {
   log::verbose("publisher sdk: initialised (offline)");
 }
 
-int initCount() { return gInits; }
+int initCount() {
+  return gInits;
+}
 
 }  // namespace hh::publisher_sdk

@@ -13,8 +13,8 @@
 #if !defined(__cpp_lib_bit_cast)
 namespace std {
 template <class To, class From>
-  requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> && is_trivially_copyable_v<From>)
-constexpr To bit_cast(const From& from) noexcept {
+requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
+         is_trivially_copyable_v<From>) constexpr To bit_cast(const From& from) noexcept {
   return __builtin_bit_cast(To, from);
 }
 }  // namespace std
@@ -31,7 +31,8 @@ std::to_chars_result shortest(char* first, char* last, F value) {
   for (int digits = 1; digits <= (sizeof(F) == 4 ? 9 : 17); ++digits) {
     n = std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(value));
     if (n < 0) break;
-    F back = sizeof(F) == 4 ? static_cast<F>(std::strtof(buf, nullptr)) : static_cast<F>(std::strtod(buf, nullptr));
+    F back = sizeof(F) == 4 ? static_cast<F>(std::strtof(buf, nullptr))
+                            : static_cast<F>(std::strtod(buf, nullptr));
     if (back == value || value != value) break;
   }
   if (n < 0 || n > last - first) return {last, std::errc::value_too_large};

@@ -20,8 +20,8 @@ void DrawList::clear() {
 }
 
 int DrawList::drawCalls() const {
-  auto shadowed = std::count_if(passes.begin(), passes.end(),
-                                [](const CameraPass& p) { return p.shadowed; });
+  auto shadowed =
+      std::count_if(passes.begin(), passes.end(), [](const CameraPass& p) { return p.shadowed; });
   return static_cast<int>(batches.size() + uiBatches.size() + shadowBatches.size() * shadowed);
 }
 
@@ -71,12 +71,13 @@ struct Box3 {
 
 template <class F>
 void forCorners(Vec3 lo, Vec3 hi, F f) {
-  for (int k = 0; k < 8; ++k) f(Vec3{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z});
+  for (int k = 0; k < 8; ++k)
+    f(Vec3{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z});
 }
 
 Item makeItem(const MeshRenderer& r, const Material& mat) {
   Item it{r.mesh.get(), &mat, r.transform().localToWorld(), 0, mat.transparent(), false, false,
-          {}, {}};
+          {},           {}};
   it.casts = !it.transparent && mat.castShadows;
   it.receives = !it.transparent && mat.receiveShadows && mat.shader == Material::Shader::Lit;
   Box3 b;
@@ -121,7 +122,8 @@ bool fitShadow(const Camera& cam, const std::vector<Item>& items, Vec3 lightDir,
   float t = std::tan(cam.fieldOfView * kDegToRad * 0.5f), a = cam.aspect();
   for (float d : {cam.nearClip, std::min(farthest, cam.farClip)})
     for (float sx : {-1.0f, 1.0f})
-      for (float sy : {-1.0f, 1.0f}) view.add(light.of(eye + rot * Vec3{sx * d * t * a, sy * d * t, d}));
+      for (float sy : {-1.0f, 1.0f})
+        view.add(light.of(eye + rot * Vec3{sx * d * t * a, sy * d * t, d}));
   float x0 = std::max(view.lo.x, casters.lo.x), x1 = std::min(view.hi.x, casters.hi.x);
   float y0 = std::max(view.lo.y, casters.lo.y), y1 = std::min(view.hi.y, casters.hi.y);
   if (x0 >= x1 || y0 >= y1) return false;
@@ -230,6 +232,8 @@ void buildDrawList(World& world, FontCache& fonts, DrawList& out) {
   std::erase_if(out.uiBatches, [](const UiBatch& b) { return b.indexCount == 0; });
 }
 
-void setCanvasPainter(CanvasPainter painter) { gCanvasPainter = painter; }
+void setCanvasPainter(CanvasPainter painter) {
+  gCanvasPainter = painter;
+}
 
 }  // namespace hh::render

@@ -223,7 +223,8 @@ void main() {
 GLuint buildProgram(const char* vertex, const char* fragment) {
   GLuint program = glCreateProgram();
   char log[1024] = {};
-  for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vertex}, {GL_FRAGMENT_SHADER, fragment}}) {
+  for (auto [type, source] :
+       {std::pair{GL_VERTEX_SHADER, vertex}, {GL_FRAGMENT_SHADER, fragment}}) {
     GLuint shader = glCreateShader(type);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
@@ -251,7 +252,8 @@ GLuint buildProgram(const char* vertex, const char* fragment) {
 
 bool Uniforms::changed(GLint at, const float* v, int n) {
   if (at < 0) return false;
-  auto it = std::find_if(values_.begin(), values_.end(), [&](const auto& e) { return e.first == at; });
+  auto it =
+      std::find_if(values_.begin(), values_.end(), [&](const auto& e) { return e.first == at; });
   if (it == values_.end()) {
     values_.emplace_back(at, std::vector<float>(v, v + n));
     return true;

@@ -278,7 +278,7 @@ GlRenderer::GlRenderer(Antialias antialias) : impl_(std::make_unique<Impl>()) {
     r.way = Antialias::Off;
   } else {
     r.way = antialias == Antialias::Filter || r.frame.samples < 2 ? Antialias::Filter
-                                                                   : Antialias::OwnTarget;
+                                                                  : Antialias::OwnTarget;
     if (r.way == Antialias::Filter) r.frame.samples = 0;
   }
   r.ui.id = buildProgram(kUiVs, kUiFs);
@@ -335,8 +335,8 @@ GlRenderer::~GlRenderer() {
 namespace {
 
 // The light's depth from everything that casts, for one pass; leaves the map on unit 1.
-void drawShadowMap(GlRenderer::Impl& r, const DrawList& list, const CameraPass& pass,
-                   GLuint target, int width, int height) {
+void drawShadowMap(GlRenderer::Impl& r, const DrawList& list, const CameraPass& pass, GLuint target,
+                   int width, int height) {
   if (r.shadow.size != kShadowMapSize) r.shadow.allocate(kShadowMapSize);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, 0);  // not sampled while it is drawn into
@@ -540,7 +540,9 @@ int GlRenderer::samples() const {
                                          : 0;
 }
 
-Antialias GlRenderer::antialias() const { return impl_->way; }
+Antialias GlRenderer::antialias() const {
+  return impl_->way;
+}
 
 void GlRenderer::readPixels(int width, int height, std::vector<unsigned char>& out) {
   Impl& r = *impl_;

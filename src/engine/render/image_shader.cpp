@@ -28,6 +28,8 @@ const ImageShader* findImageShader(const std::string& name) {
   return it == r.shaders.end() ? nullptr : &it->second;
 }
 
-unsigned imageShaderVersion() { return registry().version; }
+unsigned imageShaderVersion() {
+  return registry().version;
+}
 
 }  // namespace hh

@@ -203,7 +203,8 @@ std::shared_ptr<Mesh> Mesh::roundedBox(float rounding, float lumps, float wedge)
     if (fresh) {
       Vec3 q = Vec3{float(i), float(j), float(k)} * (2.0f / kCells) - Vec3{1, 1, 1};
       float lim = 1 - rounding;
-      Vec3 inner{std::clamp(q.x, -lim, lim), std::clamp(q.y, -lim, lim), std::clamp(q.z, -lim, lim)};
+      Vec3 inner{std::clamp(q.x, -lim, lim), std::clamp(q.y, -lim, lim),
+                 std::clamp(q.z, -lim, lim)};
       Vec3 p = inner + (q - inner).normalized() * rounding;
       p = p * (1 + lumps * std::sin(3.1f * p.x + 1.3f) * std::sin(2.7f * p.y + 0.4f) *
                        std::sin(3.3f * p.z + 2.1f));

@@ -17,9 +17,9 @@ class World;
 // What the window saw during one frame.
 struct InputFrame {
   std::vector<PointerEvent> pointer;  // in order, each timed within the frame
-  bool back = false;       // Escape on desktop, the back button on a phone
-  bool focusLost = false;  // the window lost focus or the app went to the background
-  bool quit = false;       // the window was closed
+  bool back = false;                  // Escape on desktop, the back button on a phone
+  bool focusLost = false;             // the window lost focus or the app went to the background
+  bool quit = false;                  // the window was closed
 };
 
 // How edges are smoothed. Auto: the context's multisampling where offered, else a multisampled

@@ -20,7 +20,8 @@ std::shared_ptr<Texture> shape(int size, Inside inside) {
         int hits = 0;
         for (int sy = 0; sy < 4; ++sy)
           for (int sx = 0; sx < 4; ++sx) {
-            float u = (x + (sx + 0.5f) / 4) / size * 2 - 1, v = (y + (sy + 0.5f) / 4) / size * 2 - 1;
+            float u = (x + (sx + 0.5f) / 4) / size * 2 - 1,
+                  v = (y + (sy + 0.5f) / 4) / size * 2 - 1;
             hits += inside(u, v);
           }
         px[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<uint8_t>(hits * 255 / 16);
@@ -64,8 +65,8 @@ constexpr long long kMaxPixels = 2048LL * 2048;
 // From the header alone, before any pixel is decoded: a small file may claim a huge image.
 void checkImageSize(const std::string& png, const std::string& file) {
   int w = 0, h = 0, n = 0;
-  if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()), &w,
-                             &h, &n))
+  if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
+                             static_cast<int>(png.size()), &w, &h, &n))
     throw AssetError(file + ": not an image (" + stbi_failure_reason() + ")");
   if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide || static_cast<long long>(w) * h > kMaxPixels)
     throw AssetError(file + ": image of " + std::to_string(w) + "x" + std::to_string(h) +
@@ -92,9 +93,8 @@ std::shared_ptr<Texture> Texture::load(const std::string& name) {
     checkImageSize(png, file);
     int w = 0, h = 0, n = 0;
     stbi_set_flip_vertically_on_load(1);  // our rows run bottom first; the flag is global
-    unsigned char* data =
-        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
-                              static_cast<int>(png.size()), &w, &h, &n, 4);
+    unsigned char* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
+                                                static_cast<int>(png.size()), &w, &h, &n, 4);
     stbi_set_flip_vertically_on_load(0);
     if (!data)
       throw AssetError(file + ": no texture named '" + name + "' (" + stbi_failure_reason() + ")");

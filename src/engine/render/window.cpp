@@ -47,9 +47,9 @@ class WindowPresenter final : public Presenter {
     for (int samples : {askSamples ? 4 : 0, 0}) {
       SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
       SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-      window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 o.width, o.height,
-                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+      window_ = SDL_CreateWindow(
+          o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
+          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
       if (window_) context_ = SDL_GL_CreateContext(window_);
       if (context_ || samples == 0) break;
       SDL_DestroyWindow(window_);
@@ -100,7 +100,8 @@ class WindowPresenter final : public Presenter {
             fingers_.clear();
             pointer(Kind::Cancel, position_);
           }
-          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+          if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+              e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
               e.window.event == SDL_WINDOWEVENT_HIDDEN)
             in.focusLost = true;
           break;
@@ -125,7 +126,8 @@ class WindowPresenter final : public Presenter {
           break;
         case SDL_FINGERUP:
           if (fingers_.erase({e.tfinger.touchId, e.tfinger.fingerId}))
-            pointer(fingers_.empty() ? Kind::Up : Kind::Move, fingerPixels(e.tfinger.x, e.tfinger.y));
+            pointer(fingers_.empty() ? Kind::Up : Kind::Move,
+                    fingerPixels(e.tfinger.x, e.tfinger.y));
           break;
         case SDL_MOUSEMOTION:
           // Hover only; presses come as touches. Touch-made mouse events are dropped.
@@ -234,23 +236,30 @@ class WindowPresenter final : public Presenter {
     density_ = perWindowUnit;
 #ifdef __ANDROID__
     float ddpi = 0;
-    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
+    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 &&
+        ddpi > 0)
       density_ = ddpi / 160;
 #endif
     safeArea_ = {};
     // Only a full-screen window (a phone's) has parts a system bar may hide; a desktop window
     // that reaches past the display is the user's to move.
-    if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP))) return;
+    if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)))
+      return;
     SDL_Rect usable;
     int x = 0, y = 0;
     if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) != 0) return;
     SDL_GetWindowPosition(window_, &x, &y);
-    auto inset = [&](int hidden) { return static_cast<float>(std::max(0, hidden)) * perWindowUnit; };
-    safeArea_ = {inset(usable.x - x), inset(usable.y - y), inset(x + windowW_ - (usable.x + usable.w)),
+    auto inset = [&](int hidden) {
+      return static_cast<float>(std::max(0, hidden)) * perWindowUnit;
+    };
+    safeArea_ = {inset(usable.x - x), inset(usable.y - y),
+                 inset(x + windowW_ - (usable.x + usable.w)),
                  inset(y + windowH_ - (usable.y + usable.h))};
   }
   // SDL's finger coordinates are 0..1 from the top-left; ours are pixels from the bottom-left.
-  Vec2 fingerPixels(float x, float y) const { return {x * width_, (1 - y) * height_}; }
+  Vec2 fingerPixels(float x, float y) const {
+    return {x * width_, (1 - y) * height_};
+  }
   Vec2 mousePixels(int x, int y) const {
     float sx = windowW_ > 0 ? static_cast<float>(width_) / windowW_ : 1.0f;
     float sy = windowH_ > 0 ? static_cast<float>(height_) / windowH_ : 1.0f;

@@ -15,7 +15,7 @@ struct FrameStats {
   int drawCalls = 0;
   int meshes = 0;
   int uiQuads = 0;
-  int samples = 0;  // multisampling in use (0: none)
+  int samples = 0;                       // multisampling in use (0: none)
   Antialias antialias = Antialias::Off;  // Auto: the context's own multisampling
 };
 FrameStats lastFrameStats(const Presenter& presenter);

@@ -12,11 +12,11 @@ struct Time {
   float timeScale = 1;
   float fixedDeltaTime = 0.02f;
   int maxPhysicsStepsPerFrame = 8;
-  double time = 0;              // scaled seconds since start
+  double time = 0;  // scaled seconds since start
   double unscaledTime = 0;
   long long frameCount = 0;
   long long physicsStepCount = 0;
-  int targetFrameRate = -1;     // -1: as fast as the display allows
+  int targetFrameRate = -1;  // -1: as fast as the display allows
   bool inPhysicsStep = false;
   double physicsAccumulator = 0;
 

@@ -17,8 +17,6 @@
 // temporary that owns memory does not compile.
 #pragma once
 
-#include "engine/routine/coroutine.h"
-
 #include <exception>
 #include <functional>
 #include <memory>
@@ -28,6 +26,7 @@
 #include <utility>
 
 #include "engine/routine/clock.h"
+#include "engine/routine/coroutine.h"
 
 namespace hh {
 
@@ -65,11 +64,11 @@ enum class WaitKind { None, NextFrame, AfterPhysicsStep, Seconds, While, Waitabl
 
 struct WaitState {
   WaitKind kind = WaitKind::None;
-  double until = 0;                   // Seconds: scaled time to reach
-  long long afterStep = 0;            // AfterPhysicsStep: physics step count to pass
-  long long afterFrame = 0;           // frame count to pass before the next poll/resume
-  std::function<bool()> condition;    // While
-  Waitable* waitable = nullptr;       // Waitable (owned by the awaiting coroutine frame)
+  double until = 0;                 // Seconds: scaled time to reach
+  long long afterStep = 0;          // AfterPhysicsStep: physics step count to pass
+  long long afterFrame = 0;         // frame count to pass before the next poll/resume
+  std::function<bool()> condition;  // While
+  Waitable* waitable = nullptr;     // Waitable (owned by the awaiting coroutine frame)
 };
 
 class Routine {
@@ -154,8 +153,8 @@ struct Seconds {
 class WaitWhile {
  public:
   template <class F>
-    requires AwaitSafeCallable<F> && std::is_invocable_r_v<bool, F&>
-  WaitWhile(F&& condition) : condition_(std::forward<F>(condition)) {}
+  requires AwaitSafeCallable<F> && std::is_invocable_r_v<bool, F&> WaitWhile(F&& condition)
+      : condition_(std::forward<F>(condition)) {}
 
   bool await_ready() const { return !condition_(); }
   void await_suspend(Routine::Handle h) {
@@ -182,7 +181,11 @@ struct WaitableAwaiter {
   }
   void await_resume() const noexcept {}
 };
-inline WaitableAwaiter operator co_await(Waitable& w) { return {w}; }
-inline WaitableAwaiter operator co_await(Waitable&& w) { return {w}; }
+inline WaitableAwaiter operator co_await(Waitable& w) {
+  return {w};
+}
+inline WaitableAwaiter operator co_await(Waitable&& w) {
+  return {w};
+}
 
 }  // namespace hh

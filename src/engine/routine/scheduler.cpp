@@ -26,7 +26,9 @@ void RoutineHandle::stop() {
   }
 }
 
-Scheduler::~Scheduler() { stopAll(); }
+Scheduler::~Scheduler() {
+  stopAll();
+}
 
 RoutineHandle Scheduler::start(Routine routine, const Component* owner, std::string label) {
   auto s = std::make_shared<RoutineState>();

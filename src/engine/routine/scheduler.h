@@ -13,7 +13,7 @@ namespace hh {
 struct RoutineState {
   Routine::Handle handle;
   const Component* owner = nullptr;
-  std::string label;     // for error messages
+  std::string label;  // for error messages
   bool executing = false;
   bool stopped = false;  // ended, stopped or failed: the frame is (or will be) destroyed
   ~RoutineState();

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/json_text.h"
-#include "engine/platform/files.h"
 #include "engine/core/pointer.h"
+#include "engine/platform/files.h"
 
 namespace hh {
 
@@ -30,7 +30,9 @@ Replay Replay::load(const std::string& file) {
 }
 
 Replay Replay::parse(const std::string& text, const std::string& label) {
-  auto bad = [&](const std::string& m) { return std::runtime_error("bad replay file " + label + ": " + m); };
+  auto bad = [&](const std::string& m) {
+    return std::runtime_error("bad replay file " + label + ": " + m);
+  };
   std::string error;
   Json doc = json_text::parse<Json>(text, error);
   if (doc.is_discarded()) throw bad(error);
@@ -44,8 +46,7 @@ Replay Replay::parse(const std::string& text, const std::string& label) {
                   std::to_string(kMaxScreenSide));
       return static_cast<int>(v.get<int64_t>());
     };
-    if (!it->is_array() || it->size() != 2)
-      throw bad("screen: expected [width, height] in pixels");
+    if (!it->is_array() || it->size() != 2) throw bad("screen: expected [width, height] in pixels");
     r.screen = std::make_pair(side(0), side(1));
   }
   auto samples = doc.find("samples");
@@ -66,7 +67,8 @@ Replay Replay::parse(const std::string& text, const std::string& label) {
     // Bounds keep a hand-edited file from asking for an endless run or an infinite pointer.
     if (p.t > kMaxSeconds) throw bad(where + ".t: more than a day into the replay");
     double x = num("x"), y = num("y");
-    if (std::abs(x) > kMaxPixels || std::abs(y) > kMaxPixels) throw bad(where + ": position far off any screen");
+    if (std::abs(x) > kMaxPixels || std::abs(y) > kMaxPixels)
+      throw bad(where + ": position far off any screen");
     p.position = {static_cast<float>(x), static_cast<float>(y)};
     auto down = s.find("down");
     if (down == s.end() || !down->is_boolean()) throw bad(where + ".down: expected true or false");
@@ -81,7 +83,8 @@ Replay Replay::parse(const std::string& text, const std::string& label) {
     for (size_t i = 0; i < focus->size(); ++i) {
       const Json& t = (*focus)[i];
       std::string where = "focusLost[" + std::to_string(i) + "]";
-      if (!t.is_number() || !std::isfinite(t.get<double>())) throw bad(where + ": expected a number");
+      if (!t.is_number() || !std::isfinite(t.get<double>()))
+        throw bad(where + ": expected a number");
       const double at = t.get<double>();
       if (at > kMaxSeconds) throw bad(where + ": more than a day into the replay");
       if (at < 0 || at < previous) throw bad(where + ": times must not go backwards");

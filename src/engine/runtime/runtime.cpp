@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -68,7 +68,8 @@ std::pair<int, int> parseSize(const std::string& opt, const std::string& v) {
   long long w = parseCount(opt, v.substr(0, x)), h = parseCount(opt, v.substr(x + 1));
   const std::string most = std::to_string(kMaxScreenSide);
   if (w <= 0 || h <= 0 || w > kMaxScreenSide || h > kMaxScreenSide)
-    throw UsageError(opt + " expects a size from 1x1 to " + most + "x" + most + ", got '" + v + "'");
+    throw UsageError(opt + " expects a size from 1x1 to " + most + "x" + most + ", got '" + v +
+                     "'");
   return {static_cast<int>(w), static_cast<int>(h)};
 }
 
@@ -77,12 +78,16 @@ Insets parseInsets(const std::string& opt, const std::string& v) {
   size_t at = 0;
   for (int i = 0; i < 4; ++i) {
     size_t end = i < 3 ? v.find(',', at) : v.size();
-    if (end == std::string::npos) throw UsageError(opt + " expects LEFT,TOP,RIGHT,BOTTOM in pixels, got '" + v + "'");
+    if (end == std::string::npos)
+      throw UsageError(opt + " expects LEFT,TOP,RIGHT,BOTTOM in pixels, got '" + v + "'");
     n[i] = parseCount(opt, v.substr(at, end - at));
-    if (n[i] > kMaxScreenSide) throw UsageError(opt + " expects insets of at most " + std::to_string(kMaxScreenSide) + " pixels");
+    if (n[i] > kMaxScreenSide)
+      throw UsageError(opt + " expects insets of at most " + std::to_string(kMaxScreenSide) +
+                       " pixels");
     at = end + 1;
   }
-  return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]), static_cast<float>(n[3])};
+  return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]),
+          static_cast<float>(n[3])};
 }
 
 // A text from the command line as it may be shown on a terminal: no control characters.
@@ -102,8 +107,10 @@ std::string printable(const std::string& text) {
 
 // An output given as the replay, or as another output, would be destroyed before it is read.
 void checkOutputsApart(const Options& o) {
-  const std::pair<const char*, const std::string*> named[] = {
-      {"--replay", &o.replay}, {"--record", &o.record}, {"--screenshot", &o.screenshot}, {"--trace", &o.trace}};
+  const std::pair<const char*, const std::string*> named[] = {{"--replay", &o.replay},
+                                                              {"--record", &o.record},
+                                                              {"--screenshot", &o.screenshot},
+                                                              {"--trace", &o.trace}};
   for (size_t out = 1; out < std::size(named); ++out)
     for (size_t other = 0; other < out; ++other)
       if (!named[out].second->empty() && !named[other].second->empty() &&
@@ -139,21 +146,36 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
       if (v.empty()) throw UsageError(a + " needs a value, got an empty text");
       return v;
     };
-    if (a == "--help" || a == "-h") o.help = true;
-    else if (a == "--version") o.version = true;
-    else if (a == "--headless") o.headless = true;
-    else if (a == "--fixed-delta") o.fixedDelta = true;
-    else if (a == "--scene") o.scene = nonEmpty();
-    else if (a == "--frames") o.frames = parseCount(a, value());
-    else if (a == "--replay") o.replay = nonEmpty();
-    else if (a == "--record") o.record = nonEmpty();
-    else if (a == "--screenshot") o.screenshot = nonEmpty();
-    else if (a == "--trace") o.trace = nonEmpty();
-    else if (a == "--data-dir") o.dataDir = nonEmpty();
-    else if (a == "--assets") o.assets = nonEmpty();
-    else if (a == "--seed") o.seed = static_cast<uint64_t>(parseCount(a, value()));
-    else if (a == "--screen") o.screen = parseSize(a, value());
-    else if (a == "--insets") o.insets = parseInsets(a, value());
+    if (a == "--help" || a == "-h")
+      o.help = true;
+    else if (a == "--version")
+      o.version = true;
+    else if (a == "--headless")
+      o.headless = true;
+    else if (a == "--fixed-delta")
+      o.fixedDelta = true;
+    else if (a == "--scene")
+      o.scene = nonEmpty();
+    else if (a == "--frames")
+      o.frames = parseCount(a, value());
+    else if (a == "--replay")
+      o.replay = nonEmpty();
+    else if (a == "--record")
+      o.record = nonEmpty();
+    else if (a == "--screenshot")
+      o.screenshot = nonEmpty();
+    else if (a == "--trace")
+      o.trace = nonEmpty();
+    else if (a == "--data-dir")
+      o.dataDir = nonEmpty();
+    else if (a == "--assets")
+      o.assets = nonEmpty();
+    else if (a == "--seed")
+      o.seed = static_cast<uint64_t>(parseCount(a, value()));
+    else if (a == "--screen")
+      o.screen = parseSize(a, value());
+    else if (a == "--insets")
+      o.insets = parseInsets(a, value());
     else {
       const GameSetup::Option* match = nullptr;
       for (const auto& g : setup.options)
@@ -172,7 +194,8 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
     }
   }
   if (o.headless && !o.screenshot.empty())
-    throw UsageError("--screenshot needs a window: drop --headless (use SDL_VIDEODRIVER=offscreen)");
+    throw UsageError(
+        "--screenshot needs a window: drop --headless (use SDL_VIDEODRIVER=offscreen)");
   checkOutputsApart(o);
   return o;
 }
@@ -212,7 +235,9 @@ void printError(const GameSetup& setup, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", setup.appName.c_str(), printable(message).c_str());
 }
 
-void printReport(World& world, const GameSetup& setup) { std::cout << closingLine(world, setup) << std::endl; }
+void printReport(World& world, const GameSetup& setup) {
+  std::cout << closingLine(world, setup) << std::endl;
+}
 
 // Writes the pointer events the world received as timed samples.
 class Recorder {
@@ -224,7 +249,8 @@ class Recorder {
         const PointerSample& last = replay_.samples.back();
         if (last.down == held_ && last.position == e.position) continue;
       }
-      const double t = std::max(frameStart + e.time, replay_.samples.empty() ? 0.0 : replay_.samples.back().t);
+      const double t =
+          std::max(frameStart + e.time, replay_.samples.empty() ? 0.0 : replay_.samples.back().t);
       replay_.samples.push_back({t, e.position, held_});
     }
   }
@@ -290,7 +316,8 @@ void GameRun::Impl::setUp() {
   checkOutputTargets(o);
   if (!o.trace.empty()) trace.emplace(o.trace);
 
-  std::pair<int, int> screen = o.screen.value_or(std::make_pair(setup.screenWidth, setup.screenHeight));
+  std::pair<int, int> screen =
+      o.screen.value_or(std::make_pair(setup.screenWidth, setup.screenHeight));
   double replaySeconds = 0;
   if (!o.replay.empty()) {
     // Read once: a pipe cannot be read again.
@@ -323,7 +350,8 @@ void GameRun::Impl::setUp() {
     };
   }
 
-  if (setup.startupHook) World::guarded("start-up hook", nullptr, [&] { setup.startupHook(*world); });
+  if (setup.startupHook)
+    World::guarded("start-up hook", nullptr, [&] { setup.startupHook(*world); });
   for (const auto& [opt, value] : o.gameOptions) {
     try {
       opt->apply(*world, value);
@@ -344,7 +372,8 @@ void GameRun::Impl::setUp() {
 // The frame's input phase: the replay's pointer, or else the window's.
 void GameRun::Impl::readInput(World& w) {
   if (player) {
-    player->advance(w.time().unscaledTime - w.time().unscaledDeltaTime, w.time().unscaledDeltaTime, w.pointer());
+    player->advance(w.time().unscaledTime - w.time().unscaledDeltaTime, w.time().unscaledDeltaTime,
+                    w.pointer());
     return;
   }
   for (const PointerEvent& e : input.pointer) w.pointer().add(e);
@@ -368,7 +397,8 @@ bool GameRun::Impl::frame() {
   if (input.quit) return false;
   // Before the frame's clocks advance, so a pause takes the whole frame.
   if (player && player->takeFocusLost(world->time().unscaledTime)) input.focusLost = true;
-  if (input.focusLost && !o.record.empty()) recorder.replay().focusLost.push_back(world->time().unscaledTime);
+  if (input.focusLost && !o.record.empty())
+    recorder.replay().focusLost.push_back(world->time().unscaledTime);
   if (input.focusLost && setup.onFocusLost) setup.onFocusLost(*world);
   if (input.back && !(setup.onBack && setup.onBack(*world))) return false;
   FrameHooks hooks;
@@ -383,7 +413,8 @@ bool GameRun::Impl::frame() {
     };
   world->frame(dt, hooks);
   if (!o.record.empty())
-    recorder.record(world->time().unscaledTime - world->time().unscaledDeltaTime, world->pointer().events());
+    recorder.record(world->time().unscaledTime - world->time().unscaledDeltaTime,
+                    world->pointer().events());
   return true;
 }
 
@@ -422,14 +453,21 @@ int GameRun::Impl::finish() {
 
 GameRun::GameRun(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 GameRun::~GameRun() = default;
-bool GameRun::frame() { return impl_->frame(); }
-int GameRun::finish() { return impl_->finish(); }
-World& GameRun::world() { return *impl_->world; }
+bool GameRun::frame() {
+  return impl_->frame();
+}
+int GameRun::finish() {
+  return impl_->finish();
+}
+World& GameRun::world() {
+  return *impl_->world;
+}
 
 void GameRun::waitForNextFrame() const {
   const World& w = *impl_->world;
   if (!impl_->window || w.time().targetFrameRate <= 0) return;
-  std::this_thread::sleep_until(impl_->last + std::chrono::duration<double>(1.0 / w.time().targetFrameRate));
+  std::this_thread::sleep_until(impl_->last +
+                                std::chrono::duration<double>(1.0 / w.time().targetFrameRate));
 }
 
 namespace {

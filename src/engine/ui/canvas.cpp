@@ -42,8 +42,12 @@ float CanvasScaler::scaleFactorFor(Vec2 screen) const {
   return std::exp2(logW + (logH - logW) * match);
 }
 
-void Canvas::onCreate() { ui::registerCanvasPainter(); }
+void Canvas::onCreate() {
+  ui::registerCanvasPainter();
+}
 
-void GraphicRaycaster::onCreate() { ui::addPointerStep(world()); }
+void GraphicRaycaster::onCreate() {
+  ui::addPointerStep(world());
+}
 
 }  // namespace hh

@@ -15,10 +15,10 @@ namespace hh::ui {
 
 namespace {
 
-using render::DrawList;
-using render::FontCache;
 using render::decodeUtf8;
+using render::DrawList;
 using render::FontAtlas;
+using render::FontCache;
 using render::Glyph;
 using render::UiBatch;
 
@@ -202,6 +202,8 @@ void paintCanvases(World& world, FontCache& fonts, DrawList& out) {
 
 }  // namespace
 
-void registerCanvasPainter() { render::setCanvasPainter(paintCanvases); }
+void registerCanvasPainter() {
+  render::setCanvasPainter(paintCanvases);
+}
 
 }  // namespace hh::ui

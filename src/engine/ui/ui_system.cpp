@@ -92,8 +92,9 @@ Graphic* raycast(World& world, Vec2 p) {
 std::vector<ButtonView> visibleButtons(World& world) {
   std::vector<ButtonView> out;
   for (EventTrigger* t : world.findAll<EventTrigger>()) {
-    bool clicks = std::any_of(t->triggers.begin(), t->triggers.end(),
-                              [](const auto& e) { return e && e->eventID == EventType::PointerClick; });
+    bool clicks = std::any_of(t->triggers.begin(), t->triggers.end(), [](const auto& e) {
+      return e && e->eventID == EventType::PointerClick;
+    });
     auto* rect = t->object().getComponent<RectTransform>();
     Canvas* canvas = rect ? rect->canvas() : nullptr;
     if (!clicks || !canvas || !canvasShows(*canvas)) continue;
@@ -103,7 +104,8 @@ std::vector<ButtonView> visibleButtons(World& world) {
     for (Vec2 corner : rect->screenCorners()) b.screen = b.screen + corner * 0.25f;
     // A panel still sliding in from below the screen shows nothing to tap yet.
     const Screen& screen = world.screen();
-    if (b.screen.x < 0 || b.screen.y < 0 || b.screen.x > screen.width || b.screen.y > screen.height) continue;
+    if (b.screen.x < 0 || b.screen.y < 0 || b.screen.x > screen.width || b.screen.y > screen.height)
+      continue;
     out.push_back(std::move(b));
   }
   return out;
@@ -117,14 +119,17 @@ void PointerStep::beforeUpdate() {
   // In order, each at its own position: a tap inside one frame presses, then clicks.
   for (const PointerEvent& e : world_.pointer().events()) {
     switch (e.kind) {
-      case PointerEvent::Kind::Down: deliverPress(e.position); break;
+      case PointerEvent::Kind::Down:
+        deliverPress(e.position);
+        break;
       case PointerEvent::Kind::Up:
         if (pressed_) deliverRelease(e.position, true);
         break;
       case PointerEvent::Kind::Cancel:
         if (pressed_) deliverRelease(e.position, false);
         break;
-      case PointerEvent::Kind::Move: break;
+      case PointerEvent::Kind::Move:
+        break;
     }
   }
 }

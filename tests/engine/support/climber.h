@@ -22,11 +22,21 @@
 namespace hh::climber {
 
 enum Part {
-  kPelvis, kChest, kHead,
-  kUpperArmL, kForeArmL, kHandL,
-  kUpperArmR, kForeArmR, kHandR,
-  kThighL, kShinL, kFootL,
-  kThighR, kShinR, kFootR,
+  kPelvis,
+  kChest,
+  kHead,
+  kUpperArmL,
+  kForeArmL,
+  kHandL,
+  kUpperArmR,
+  kForeArmR,
+  kHandR,
+  kThighL,
+  kShinL,
+  kFootL,
+  kThighR,
+  kShinR,
+  kFootR,
   kPartCount
 };
 
@@ -46,8 +56,8 @@ struct Climber {
 
 // Builds the climber with its pelvis at `pelvis` (its root object there too). Parts go on
 // `layer`, the grip parts on `gripLayer`.
-Climber build(World& world, Vec3 pelvis, int layer = layers::kDefault,
-              int gripLayer = kGripLayer, const std::string& name = "Climber");
+Climber build(World& world, Vec3 pelvis, int layer = layers::kDefault, int gripLayer = kGripLayer,
+              const std::string& name = "Climber");
 
 // Where each grip part's centre is, relative to the pelvis, in the built pose.
 Vec3 gripOffset(int limb);

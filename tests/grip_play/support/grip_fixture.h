@@ -3,15 +3,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
-#include "support/pointer_feed.h"
-#include "support/temp_dir.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
@@ -23,6 +21,8 @@
 #include "grip_play/game_controller1.h"
 #include "grip_play/grip_physics.h"
 #include "store/data_serializer.h"
+#include "support/pointer_feed.h"
+#include "support/temp_dir.h"
 
 namespace handhold::test {
 

@@ -2,14 +2,14 @@
 // the pointer fed from code, a fresh files directory and a fresh store.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "app/scene_loader.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
-#include "support/pointer_feed.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "engine/render/camera.h"
@@ -20,6 +20,7 @@
 #include "grip_play/game_controller1.h"
 #include "store/data_serializer.h"
 #include "support/game_world.h"
+#include "support/pointer_feed.h"
 
 namespace handhold::test {
 

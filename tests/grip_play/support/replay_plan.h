@@ -19,18 +19,18 @@ namespace handhold::test {
 
 struct Move {
   Grip::Position limb;
-  std::string hold;                    // target hold by object name, or empty for `point`
-  hh::Vec3 point{};                    // world target when `hold` is empty
+  std::string hold;  // target hold by object name, or empty for `point`
+  hh::Vec3 point{};  // world target when `hold` is empty
   int dragFrames = 36;
   int holdFrames = 12;
-  int restFrames = 50;                 // after the release: the camera glide and settling
-  hh::Vec2 pressOffset{};              // pixels added to the press (to miss on purpose)
+  int restFrames = 50;     // after the release: the camera glide and settling
+  hh::Vec2 pressOffset{};  // pixels added to the press (to miss on purpose)
 };
 
 struct Plan {
   int level = 1;
   std::vector<Move> moves;
-  bool pressNext = false;              // click Next once the success panel shows
+  bool pressNext = false;  // click Next once the success panel shows
   int tailFrames = 30;
 };
 
@@ -47,7 +47,8 @@ class PlanRunner {
   PlanResult run() {
     for (hh::RagdollJoint* j : h_.world().findAll<hh::RagdollJoint>())
       if (j->connectedBody())
-        anchors_.push_back({j, j->connectedBody()->transform().inverseTransformPoint(j->transform().transformPoint(j->anchor))});
+        anchors_.push_back({j, j->connectedBody()->transform().inverseTransformPoint(
+                                   j->transform().transformPoint(j->anchor))});
     idle(60);
     for (const Move& m : plan_.moves) {
       if (h_.controller().isCleared || h_.controller().isDead) break;
@@ -55,7 +56,8 @@ class PlanRunner {
     }
     if (plan_.pressNext && h_.controller().isCleared) {
       idle(90);  // the success panel slides in a second after the win
-      hh::RectTransform* next = h_.world().findObject("NextButton")->getComponent<hh::RectTransform>();
+      hh::RectTransform* next =
+          h_.world().findObject("NextButton")->getComponent<hh::RectTransform>();
       hh::Vec3 pivot = next->position();
       hh::Vec2 c = round({pivot.x, pivot.y});
       put(c, true);
@@ -91,7 +93,8 @@ class PlanRunner {
       std::printf("f%lld %s b%.0f", frame_, down ? "D" : "u", h_.controller().heartAnimator->speed);
       for (Grip* g : h_.controller().gripList)
         std::printf(" %d:%s%.0f/%.0f", static_cast<int>(g->position), g->isCatch ? "*" : "",
-                    g->joint ? g->joint->currentForce().length() : 0.f, g->joint ? g->joint->currentTorque().length() : 0.f);
+                    g->joint ? g->joint->currentForce().length() : 0.f,
+                    g->joint ? g->joint->currentTorque().length() : 0.f);
       if (const char* watch = std::getenv("HANDHOLD_PLAN_WATCH")) {
         std::string names = watch;
         for (size_t at = 0; at < names.size();) {
@@ -105,16 +108,21 @@ class PlanRunner {
         }
       }
       const auto& lines = hh::log::lines();
-      for (size_t i = logSeen_; i < lines.size(); ++i) std::printf(" log[%s]", lines[i].text.c_str());
+      for (size_t i = logSeen_; i < lines.size(); ++i)
+        std::printf(" log[%s]", lines[i].text.c_str());
       logSeen_ = lines.size();
       std::printf("\n");
     }
     if (trace_) {
       for (auto& [j, inB] : anchors_)
         if (!h_.controller().isDead)
-          sep_ = std::max(sep_, (j->transform().transformPoint(j->anchor) - j->connectedBody()->transform().transformPoint(inB)).length());
+          sep_ = std::max(sep_, (j->transform().transformPoint(j->anchor) -
+                                 j->connectedBody()->transform().transformPoint(inB))
+                                    .length());
       for (Grip* g : h_.controller().gripList)
-        if (g->joint) peak_ = std::max({peak_, g->joint->currentForce().length(), g->joint->currentTorque().length()});
+        if (g->joint)
+          peak_ = std::max(
+              {peak_, g->joint->currentForce().length(), g->joint->currentTorque().length()});
     }
     last_ = at;
     ++frame_;
@@ -135,9 +143,12 @@ class PlanRunner {
     }
     for (int i = 0; i < m.holdFrames; ++i) put(to, true);
     if (trace_)
-      std::printf("move limb %d to %s: reached %.2f %.2f (target %.2f %.2f) over %s, peak %.0f, gap %.3f, dead %d\n",
-                  static_cast<int>(m.limb), m.hold.c_str(), g->transform().position().x, g->transform().position().y,
-                  target.x, target.y, g->block ? g->block->object().name().c_str() : "-", peak_, sep_, h_.controller().isDead);
+      std::printf(
+          "move limb %d to %s: reached %.2f %.2f (target %.2f %.2f) over %s, peak %.0f, gap %.3f, "
+          "dead %d\n",
+          static_cast<int>(m.limb), m.hold.c_str(), g->transform().position().x,
+          g->transform().position().y, target.x, target.y,
+          g->block ? g->block->object().name().c_str() : "-", peak_, sep_, h_.controller().isDead);
     peak_ = 0;
     sep_ = 0;
     put(to, false);
@@ -145,10 +156,11 @@ class PlanRunner {
     if (trace_)
       for (Grip* gg : h_.controller().gripList)
         if (gg->joint)
-          std::printf("   limb %d F %.0f T %.0f\n", static_cast<int>(gg->position), gg->joint->currentForce().length(),
-                      gg->joint->currentTorque().length());
+          std::printf("   limb %d F %.0f T %.0f\n", static_cast<int>(gg->position),
+                      gg->joint->currentForce().length(), gg->joint->currentTorque().length());
     if (trace_)
-      std::printf("  rest: peak %.0f pelvis %.2f %.2f dead %d\n", peak_, h_.controller().playerCenterRB->position().x,
+      std::printf("  rest: peak %.0f pelvis %.2f %.2f dead %d\n", peak_,
+                  h_.controller().playerCenterRB->position().x,
                   h_.controller().playerCenterRB->position().y, h_.controller().isDead);
     peak_ = 0;
   }
@@ -156,7 +168,8 @@ class PlanRunner {
   Plan plan_;
   PlayHarness h_;
   bool trace_ = std::getenv("HANDHOLD_PLAN_TRACE") != nullptr;
-  bool frameTrace_ = std::getenv("HANDHOLD_PLAN_TRACE") && std::string(std::getenv("HANDHOLD_PLAN_TRACE")) == "frames";
+  bool frameTrace_ = std::getenv("HANDHOLD_PLAN_TRACE") &&
+                     std::string(std::getenv("HANDHOLD_PLAN_TRACE")) == "frames";
   float peak_ = 0;
   float sep_ = 0;  // widest gap at a body joint while the climber hangs
   std::vector<std::pair<hh::RagdollJoint*, hh::Vec3>> anchors_;

@@ -53,11 +53,13 @@ inline fs::path scratch(const std::string& name) {
 }
 
 inline TraceRun play(int level, const std::string& replay, int frames = 0) {
-  const std::string tag = fs::path(replay.empty() ? "idle" : replay).stem().string() + "-" + std::to_string(level);
+  const std::string tag =
+      fs::path(replay.empty() ? "idle" : replay).stem().string() + "-" + std::to_string(level);
   const fs::path data = scratch("data-" + tag), trace = scratch("trace-" + tag + ".jsonl");
   fs::remove_all(data);
-  std::string cmd = std::string(HANDHOLD_BINARY_DIR "/handhold --headless --scene GripPlay --level ") +
-                    std::to_string(level) + " --data-dir " + data.string() + " --trace " + trace.string();
+  std::string cmd =
+      std::string(HANDHOLD_BINARY_DIR "/handhold --headless --scene GripPlay --level ") +
+      std::to_string(level) + " --data-dir " + data.string() + " --trace " + trace.string();
   if (!replay.empty()) cmd += " --replay " + replay;
   if (frames > 0) cmd += " --frames " + std::to_string(frames);
   cmd += " 2>/dev/null";
@@ -79,10 +81,12 @@ inline TraceRun play(int level, const std::string& replay, int frames = 0) {
 inline int expectWarnedBeforeEveryFall(const TraceRun& r) {
   int firstMargin = -1;
   for (size_t i = 1; i < r.frames.size(); ++i) {
-    if (stringField(r.frames[i], "outcome") != "fallen" || stringField(r.frames[i - 1], "outcome") == "fallen")
+    if (stringField(r.frames[i], "outcome") != "fallen" ||
+        stringField(r.frames[i - 1], "outcome") == "fallen")
       continue;
     int red = 0;
-    for (size_t j = i > kWarnWindow ? i - kWarnWindow : 0; j < i; ++j) red += stringField(r.frames[j], "band") == "red";
+    for (size_t j = i > kWarnWindow ? i - kWarnWindow : 0; j < i; ++j)
+      red += stringField(r.frames[j], "band") == "red";
     EXPECT_GE(red, kWarnFrames) << "a fall at frame " << i << " with too little warning";
     if (firstMargin < 0) firstMargin = red;
   }

@@ -40,7 +40,9 @@ class JumpScene {
  private:
   void run(int frames, float delta) {
     hh::FrameHooks hooks;
-    hooks.input = [](hh::World& w) { hh::test::feedFinger(w.pointer(), {0, 0}, false, false, false); };
+    hooks.input = [](hh::World& w) {
+      hh::test::feedFinger(w.pointer(), {0, 0}, false, false, false);
+    };
     for (int i = 0; i < frames; ++i) world.frame(delta, hooks);
   }
 };
