@@ -1,3 +1,12 @@
+// The jump climb. In this file:
+//   fieldOfViewFor, fullDragPixels      the camera's view and the pull of full power per screen
+//   onStart, startOver                  set-up and the Try again / Again restart
+//   buildHud, showTop, heightLoop       the height badge, the best height and the "Top!" panel
+//   addReportFields, addTraceFields     the closing line and the trace
+//   previewPath, showPreview, ...       the dotted path of the fling
+//   directionLoop                       the aim: press, pull, arrow and release
+//   cameraLoop, liveCheckLoop           the follow camera and the band watch
+//   retryLoop                           "Try again" after a fall
 #include "jump_play/game_controller.h"
 
 #include <algorithm>
