@@ -90,7 +90,9 @@ class DeviceOutput final : public Output {
 // In the browser the page's audio worklet pulls the mixer's samples (web/page.js) once the
 // player's first touch has started the sound. The mixer runs on the page's one thread, between
 // frames, so it needs no lock.
+// clang-format off: the body is JavaScript, kept as written
 EM_JS(void, tellPageAudioRate, (int rate), { Module.handholdAudioRate = rate; });
+// clang-format on
 
 class PageOutput;
 PageOutput* gPageOutput = nullptr;

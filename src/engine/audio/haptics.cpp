@@ -11,12 +11,16 @@
 #include <emscripten.h>
 
 // Browsers without the vibration call (desktop Safari, Firefox) just skip it.
+// clang-format off: the body is JavaScript, kept as written
 EM_JS(void, hh_web_vibrate, (int milliseconds), {
   if (typeof navigator != 'undefined' && navigator.vibrate) navigator.vibrate(milliseconds);
 });
+// clang-format on
+// clang-format off
 EM_JS(int, hh_web_can_vibrate, (), {
   return (typeof navigator != 'undefined' && typeof navigator.vibrate == 'function') ? 1 : 0;
 });
+// clang-format on
 #endif
 
 namespace hh::haptics {

@@ -47,44 +47,51 @@ std::string gAnswer;  // kept until the page's next question, which copies it fi
 bool gFirstFrameShown = false;
 bool gBackFromHistory = false;
 
+// clang-format off: the body is JavaScript, kept as written
 EM_JS(void, tellPage, (const char* event, const char* text), {
   var handler = Module["on" + UTF8ToString(event)];
   if (handler) handler(UTF8ToString(text));
 });
+// clang-format on
 
 // The page's own history entry, pushed once above the page's, and a count of the backs that
 // popped it.
+// clang-format off
 EM_JS(int, takeBacks, (), {
   if (!Module.handholdHistory) {
-    Module.handholdHistory = {backs : 0};
-    history.replaceState({handhold : "page"}, "");
-    history.pushState({handhold : "game"}, "");
-    addEventListener(
-        "popstate", function() { Module.handholdHistory.backs++; });
+    Module.handholdHistory = {backs: 0};
+    history.replaceState({handhold: "page"}, "");
+    history.pushState({handhold: "game"}, "");
+    addEventListener("popstate", function() { Module.handholdHistory.backs++; });
   }
   var backs = Module.handholdHistory.backs;
   Module.handholdHistory.backs = 0;
   return backs;
 });
+// clang-format on
 
 // Counts the times the page was hidden or put away, from the first question on.
+// clang-format off
 EM_JS(int, takeHides, (), {
   if (!Module.handholdHides) {
-    Module.handholdHides = {count : 0};
-    document.addEventListener(
-        "visibilitychange", function() {
-          if (document.visibilityState == = "hidden") Module.handholdHides.count++;
-        });
-    addEventListener(
-        "pagehide", function() { Module.handholdHides.count++; });
+    Module.handholdHides = {count: 0};
+    document.addEventListener("visibilitychange", function() {
+      if (document.visibilityState === "hidden") Module.handholdHides.count++;
+    });
+    addEventListener("pagehide", function() { Module.handholdHides.count++; });
   }
   var count = Module.handholdHides.count;
   Module.handholdHides.count = 0;
   return count;
 });
+// clang-format on
 
-EM_JS(void, pushEntry, (), { history.pushState({handhold : "game"}, ""); });
+// clang-format off
+EM_JS(void, pushEntry, (), { history.pushState({handhold: "game"}, ""); });
+// clang-format on
+// clang-format off
 EM_JS(void, goBack, (), { history.back(); });
+// clang-format on
 
 void oneFrame() {
   try {
@@ -115,7 +122,9 @@ const char* answer(const std::function<std::string()>& source) {
 
 // The page asks for frames one after another instead of once per display frame (for measuring
 // the game's own speed: ?back-to-back).
+// clang-format off
 EM_JS(int, pageWantsBackToBack, (), { return Module.handholdBackToBack ? 1 : 0; });
+// clang-format on
 
 void runFrames(std::function<bool()> frame, std::function<void()> finish) {
   gFrame = std::move(frame);
@@ -142,28 +151,25 @@ bool takePageHidden() {
 }
 
 // A probe element padded by the safe-area insets; the page's own styles are left alone.
+// clang-format off
 EM_JS(void, readSafeArea, (float* out), {
   var probe = Module.handholdSafeProbe;
   if (!probe) {
     probe = document.createElement("div");
-    probe.style.cssText =
-        "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;" +
-        "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) "
-        "env(safe-area-inset-left)";
+    probe.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;" +
+        "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
     document.body.appendChild(probe);
     Module.handholdSafeProbe = probe;
   }
   var cs = getComputedStyle(probe);
-  var px = function(v) {
-    var n = parseFloat(v);
-    return isFinite(n) && n > 0 ? n : 0;
-  };
+  var px = function(v) { var n = parseFloat(v); return isFinite(n) && n > 0 ? n : 0; };
   HEAPF32[(out >> 2) + 0] = px(cs.paddingLeft);
   HEAPF32[(out >> 2) + 1] = px(cs.paddingTop);
   HEAPF32[(out >> 2) + 2] = px(cs.paddingRight);
   HEAPF32[(out >> 2) + 3] = px(cs.paddingBottom);
   HEAPF32[(out >> 2) + 4] = window.devicePixelRatio || 1;
 });
+// clang-format on
 
 bool pageSafeArea(float insets[4], float& devicePixelRatio) {
   float v[5] = {0, 0, 0, 0, 1};
@@ -184,15 +190,19 @@ bool backDone(bool handled) {
   return true;
 }
 
+// clang-format off
 EM_JS(void, syncFiles, (), {
   if (Module.onFilesChanged) Module.onFilesChanged();
 });
+// clang-format on
 
 void filesChanged() {
   syncFiles();
 }
 
+// clang-format off
 EM_JS(int, soundsIn, (), { return window.handhold && window.handhold.soundsLoaded ? 1 : 0; });
+// clang-format on
 
 bool soundsArriving() {
   return !soundsIn();
