@@ -187,7 +187,8 @@ test('a file where the save folder belongs is moved aside, and the next win is k
   await game.page.waitForFunction(() => handhold.savesPending === 0);
   const names = await storedSaveNames(game.page);
   assert.ok(names.includes('/data/serialize_data.damaged-1'), names.join(' '));
-  assert.equal(names.filter((n) => n.startsWith('/data/serialize_data/')).length, 2, names.join(' '));
+  // CurrentLevel, PlayLevel and ClearedLevels, in the new folder.
+  assert.equal(names.filter((n) => n.startsWith('/data/serialize_data/')).length, 3, names.join(' '));
   await game.page.reload();
   await game.waitForFirstFrame();
   const after = await game.waitForLevel();
