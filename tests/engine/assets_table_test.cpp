@@ -1,5 +1,11 @@
 // Damaged, missing and hostile asset folders, met by the game as a modder or a damaged phone
 // would: what each headless run prints, how it exits, and what is on disk after it.
+// In this file:
+//   AssetDir, AssetCase, scene                 a copy of the assets that a case damages; a case
+//   DamagedAssetsNeverHangCrashOrPassForGood   missing files, odd file kinds, bad fields
+//   repeat, nested .. pngHeader, BombCase      hostile documents and bare image headers
+//   OversizedDocumentsAndImages*               nesting, value, member, object and image bounds,
+//                                              under an address-space limit of 256 MiB
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

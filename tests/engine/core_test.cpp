@@ -1,3 +1,12 @@
+// Scene objects and their components: callbacks, destruction, activity, look-ups, failures,
+// overrides, reports, poses and layers. In this file:
+//   Lifecycle*, Destroy*, InactiveObjects*, MovingUnder*   callback order, end-of-frame
+//                                                          destruction, inactive parents
+//   FindAll*, ComponentAddedDuringAFrame*       look-ups in creation order; late components
+//   ExceptionInACallback*, *DeadRef*            callbacks that throw; empty and dead Refs
+//   CallsBase .. NoWork, ABaseCallingOverride*  overrides that call the base stay called
+//   AReportFieldThatThrows*                     one failing report field spares the others
+//   TransformComposes*, MathTest, LayerTest     parent poses, Euler angles, layer names
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

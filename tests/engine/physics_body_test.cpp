@@ -1,5 +1,12 @@
 // Rigid bodies: impulses and forces, kinematic moves, placement, the pose write-back,
-// collider pick-up and determinism.
+// collider pick-up and determinism. In this file:
+//   ImpulseAndForce                          velocity after an impulse and a one-step force
+//   Gravity*, KinematicBody*, Switching*     gravity; kinematic bodies push and are not pushed
+//   SetPosition*, TransformChangedByCode*    teleports, and Transform edits reaching the body
+//   BodiesWriteTheirWorldPose*, AStillBody*  the pose written back into the object tree
+//   ColliderPickUp, RemovedBody*             collider and body in either order; a body removed
+//   poseHash, buildPile, PhysicsDeterminism  bit-identical poses from the same inputs
+//   EachSceneLoadStartsTheSameSimulation     and after each scene load
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,4 +1,8 @@
-// Meshes, materials and textures, and their fields in scene files.
+// Meshes, materials and textures, and their fields in scene files. In this file:
+//   MeshTest           primitives face outward; hold and limb shapes; normals; bad triangles
+//   TextureTest        pixels and the readable copy, lazy pixels, built-in shapes
+//   MaterialFileTest   material files and their errors, PNG rows, scene files naming meshes
+//                      and materials
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 

@@ -1,5 +1,10 @@
 // Draws the example scene through the real window (SDL's offscreen driver unless a display is
-// chosen), writes screenshots and probes their pixels.
+// chosen), writes screenshots and probes their pixels. In this file:
+//   Pixels, expectColor, registerExampleMask   a screenshot's pixels; the example's spotlight
+//   ScreenshotTest                             the window and shot(); skipped without GL ES 3.0
+//   ExampleSceneDraws*                         meshes, images, text and the tutorial's mask
+//   RadialFill*, ShadowFalls*                  a radial fill turned; a shadow and its switches
+//   ImageShaders*, SlantedEdges*               shader defaults, a broken one; antialiasing
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 

@@ -1,3 +1,12 @@
+// Routines, the coroutines that components start, and their waits. In this file:
+//   Host, RoutineTest                   the routines' owner and the fixture
+//   StartRuns* .. WaitablePolled*       when each wait resumes: next frame, seconds (scaled),
+//                                       after a physics step, while, a Waitable
+//   Stopping* .. AnExceptionBefore*     stopping, ending with the component, exceptions
+//   PressCounter, APressIsSeenOnce*     a press seen once by per-step code, whatever the steps
+//   TwoFrames, EachWaitKeepsItsWorlds*  each wait on its own world's clock beside another world
+//   StoppingMidWait*                    a stop mid-wait frees what the wait holds, once
+//   OwningCondition, AWaitPolled*       which callables a wait takes; a wait with no clock
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,10 @@
+// The runtime: command lines and headless runs, the frame trace, replays. In this file:
+//   run, emptyGame, tempFile            runGame on assets of empty scenes, its output captured
+//   RuntimeTest                         the closing line, bad command lines, a game's options
+//   TraceProbe, BrokenTrace, TraceTest  components' trace fields; a failing one is logged
+//   playFrame, describe                 a replay played frame by frame; events as text
+//   ReplayTest                          samples become events timed within their frame and
+//                                       step, through a pause too; recording; saving
 #include "engine/runtime/runtime.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,13 @@
-// Fair touches, told from the frame trace of the real binary, headless: a press a little off a
-// limb's centre with no drag never drops the climber; each shipped clear replay still wins with
-// its drags three times quicker; and no fall comes without the heart showing red first. The
-// cases are read from whatever level and replay files are on disk.
+// Fair touches, told from the frame trace of the real binary, headless, on whatever level and
+// replay files are on disk. In this file:
+//   FairTouchCases    the levels and clear replays are there
+//   PressAlone        a press a little off a limb's centre, with no drag, never drops the climber
+//   QuickSwipes       each clear replay still wins with its drags three times quicker
+//   HandYankedFirst   a hand flung up before any foot moves: any fall comes after the red heart
+//   TutorialRetry     a tutorial's foot set on bare wall is asked for again and picked again
+//   GoalInSight       at the start the goal's flag is on screen, or an arrow points at it
+//   HoldLook          only holds a limb is on look held
+//   StretchFall       stretched too far, the heart is red long enough before the fall
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,6 +1,11 @@
-// The five shipped levels as a player meets them: distinct layouts that climb higher level by
-// level, holds that read (an upright flag with nothing on it, holds apart), move orders other
-// than the shipped one that also win, a trap that does not, and the HUD and panels around them.
+// The five shipped levels as a player meets them. In this file:
+//   holdsOf, goalOf, shared   each level's holds as built; how many two levels share
+//   LevelFiles                distinct layouts, each goal higher in the play order, holds apart,
+//                             an upright flag with nothing on it
+//   Route .. SwipeSpeed       move orders: the shipped ones longer in the play order, others
+//                             that win, a trap that does not, hurried and slower swipes
+//   around the climb          the level's label and badge, the camera's start, the tutorial
+//   the end of a level        the fail and success panels: when they come up, where, Retry
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,11 @@
+// The jump mode's climber (PlayerController) and the relay of its hands' contacts. In this file:
+//   expectNear, touching, receiverOf    helpers: vectors compared, a contact, a hand's relay
+//   CollisionReceiverTest               the relay: four events in subscription order; unsubscribing
+//   PlayerTest: KeepsEveryBody*         bodies kept in their plane until death
+//     AHandCatches* .. OnlyTheFirst*    what a hand catches, from when, and only the first touch
+//     AJumpPushes* .. AJumpOfStrength*  a jump's push and lift, a jump replaced, letting go
+//     DeathBefore* .. BeforeTheFirst*   death mid-jump, the report, the state before a jump
+//     AHandThrownIntoARock*             a catch made through the physics
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,11 @@
+// The jump mode's random wall: a box's front, left, right and top faces as quads whose grid
+// points move by random draws. In this file:
+//   Face, BuiltWall .. kSizes                  a wall built face by face; grid points; draws
+//   QuadVertex*, QuadsComeIn*, EveryTriangle*  quad counts, loop order, outward winding
+//   owner, displacedBy, SharedPoints*          shared points, each moved by its owner's rule
+//   BuildersDrawOnly* .. PointsTakeTheir*      which draws each face takes, and in what order
+//   DegenerateSizes                            walls of no width, height or depth
+//   SameDrawsSameWall, KeysAndDisplacements    the seed decides the wall; point keys; draw range
 #include "jump_play/random_wall.h"
 
 #include <gtest/gtest.h>

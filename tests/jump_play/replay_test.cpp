@@ -1,7 +1,12 @@
 // The jump mode's replays under assets/replays are flings and taps written from a plan (where the
 // finger goes down, where it lets go, how fast). These tests check that each stored file is what
 // its plan gives (set HANDHOLD_UPDATE_REPLAYS=1 to rewrite them), then play it through the real
-// binary, headless, with --seed 1, and read the closing line and the frame trace.
+// binary, headless, with --seed 1, and read the closing line and the frame trace. In this file:
+//   Fling .. ReplayCase, addFling .. build   a plan, a case, and the replay a plan gives
+//   hasButton .. climbsToTheTopRock          what some cases' frame traces must show
+//   kTryAgain, cases                         catch, fall, fall and retry, timid hop, aimed
+//                                            catch, the climb to the top
+//   center, runHeadless, JumpReplays         the stored file is its plan's; the binary plays it
 #include "engine/runtime/replay.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,11 @@
 // The stored-value codec: file layout, layers, cipher set-up, and what .NET itself writes.
+// In this file:
+//   le32, cat, text, config, image          bytes, a configuration, a file's whole image
+//   StoredInteger*, ReferenceFiles*         the record layout; .NET's reference files both ways
+//   FlagByte*, OnlyTheFlagBits*             the flag byte names the layers and decides the read
+//   WrongType* .. DamagedFiles*             wrong types, round trips, no value, damaged files
+//   Crypto                                  key and IV fitted to size, non-ASCII refused, hashes
+//   GZip                                    any gzip stream, the rest refused, the size limit
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,5 +1,11 @@
 // Damaged, odd and hostile save directories, met by the game and by handhold-save as a player
 // or a damaged phone would: what each run prints, how it exits, and what is on disk after it.
+// In this file:
+//   SaveDir, SaveCase                          a save directory a case lays out; one case
+//   DamagedSavesNeverHangCrashOrLoseProgress   levels out of range, damaged files, links, FIFOs,
+//                                              directories; handhold-save get, rm, dump, set
+//   TwoGamesOnOneDataDirectory*                eight pairs of games winning at once
+//   noticeFrames, LostSaveCase, AFailedSave*   a save failing in play: one notice, exit 1
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,11 @@
 // The key-value store: cache states, applying, removing, clearing and failing writes.
+// In this file:
+//   state, onDisk, putFile                   an entry's state; a key's file apart from the cache
+//   FreshInstall* .. SetWithoutApply*        defaults, key file names, set with and without apply
+//   EntryTransitions .. PendingRemoval*      an entry's state changes; clean entries; removals
+//   ApplyAllStops* .. AFailedDirectorySync*  failing writes, things in a key's place, temporaries
+//   ClearAllData* .. DamagedFile*            clearing, unsupported values, types, damaged files
+//   EncryptionAndCompression* .. FilePaths*  both layers, preload, instances, files directory
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,10 @@
+// The test climber ragdoll: its table of parts and the builder (climber.h says what keeps it
+// still). In this file:
+//   Shape, PartSpec          what one part is: parent, place, shape, mass, joint and limits
+//   kSin30 .. kHinge         limb directions, shoulders, hips, lengths; grip parts' inertia
+//   kParts                   the table: pelvis, chest, head, then the arms and legs, left first
+//   partName, gripOffset     look-ups into the table
+//   build                    the parts' objects, colliders, bodies and joints in a world
 #include "engine/support/climber.h"
 
 #include <algorithm>
