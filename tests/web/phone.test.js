@@ -89,7 +89,8 @@ test('the end of the first tap starts the sound, through an AudioWorklet', async
   const game = await Game.open(browser, server.url);
   assert.equal(await game.page.evaluate(() => handhold.audio.resumedBy), null);
   await game.tapButton('Climb');
-  await game.page.waitForFunction(() => handhold.audio.state === 'running');
+  // The worklet's module loads on its own time: the context may run before it is in.
+  await game.page.waitForFunction(() => handhold.audio.state === 'running' && handhold.audio.kind !== null);
   const audio = await game.page.evaluate(() => handhold.audio);
   // A tap's events come as pointerdown, touchstart, pointerup, touchend: the first of the
   // end's two starts it, as a phone's browser requires.
