@@ -11,17 +11,12 @@
 #include "fade/fade.h"
 
 namespace handhold {
+
+namespace palette = ui_build::palette;
 namespace {
 
-constexpr hh::Color kLevels{0.2f, 0.42f, 0.75f, 1};
 constexpr hh::Color kShade{0.03f, 0.04f, 0.08f, 0.7f};
-constexpr hh::Color kCard{0.98f, 0.97f, 0.94f, 1};
-constexpr hh::Color kInk{0.12f, 0.13f, 0.18f, 1};
-constexpr hh::Color kWhite{1, 1, 1, 1};
-constexpr hh::Color kCleared{0.18f, 0.65f, 0.4f, 1};
-constexpr hh::Color kOpen{0.2f, 0.42f, 0.75f, 1};
 constexpr hh::Color kLocked{0.62f, 0.63f, 0.68f, 1};
-constexpr hh::Color kBack{0.36f, 0.37f, 0.44f, 1};
 
 }  // namespace
 
@@ -40,7 +35,7 @@ void LevelChoice::onCreate() {
   using ui_build::Box;
   hh::SceneObject& here = object();
   ui_build::button(here, "LevelsButton", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, buttonY}, {640, 150}},
-                   "Levels", kLevels, [this] { open(); });
+                   "Levels", palette::choice, [this] { open(); });
   progress_ = &ui_build::label(here, "Progress",
                                {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, buttonY - 130}, {900, 70}}, "", 44,
                                {0.9f, 0.9f, 0.95f, 1});
@@ -55,11 +50,12 @@ void LevelChoice::onCreate() {
       &ui_build::rect(canvas, "LevelPanel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, &kShade).object();
   panel_->getComponent<hh::Image>()->setRaycastTarget(
       true);  // the title's buttons stay out of reach
-  hh::SceneObject& card = ui_build::rect(SafeArea::under(*panel_), "Card",
-                                         {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {860, 1420}}, &kCard)
-                              .object();
+  hh::SceneObject& card =
+      ui_build::rect(SafeArea::under(*panel_), "Card",
+                     {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {860, 1420}}, &palette::card)
+          .object();
   ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -110}, {800, 120}}, "Choose a level",
-                  80, kInk);
+                  80, palette::ink);
   for (int level = 1; level <= Progress::kLevels; ++level) {
     const float y = 560 - 185.0f * level;
     hh::EventTrigger& b = ui_build::button(card, "Level" + std::to_string(level) + "Button",
@@ -70,14 +66,14 @@ void LevelChoice::onCreate() {
     auto* label = b.object().getComponentsInChildren<hh::Text>().front();
     label->setAlignment(hh::Text::Alignment::MiddleLeft);
     label->rectTransform().setOffsetMin({40, 0});
-    hh::Text& status =
-        ui_build::label(b.object(), "State", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, "", 44, kWhite);
+    hh::Text& status = ui_build::label(b.object(), "State", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, "",
+                                       44, palette::white);
     status.setAlignment(hh::Text::Alignment::MiddleRight);
     status.rectTransform().setOffsetMax({-40, 0});
     levels_.push_back({&b.object(), &status});
   }
-  ui_build::button(card, "BackButton", {{0.5f, 0}, {0.5f, 0}, {0, 120}, {420, 130}}, "Back", kBack,
-                   [this] { close(); });
+  ui_build::button(card, "BackButton", {{0.5f, 0}, {0.5f, 0}, {0, 120}, {420, 130}}, "Back",
+                   palette::back, [this] { close(); });
   panel_->setActive(false);
   refresh();
 }
@@ -90,7 +86,8 @@ void LevelChoice::refresh() {
     const LevelButton& b = levels_[level - 1];
     const bool cleared = Progress::isCleared(bits, level);
     const bool open = Progress::canChoose(bits, level);
-    b.object->getComponent<hh::Image>()->setColor(cleared ? kCleared : (open ? kOpen : kLocked));
+    b.object->getComponent<hh::Image>()->setColor(cleared ? palette::go
+                                                          : (open ? palette::choice : kLocked));
     b.status->setText(cleared ? "cleared" : (open ? "not cleared" : "locked"));
   }
 }

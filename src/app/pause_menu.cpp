@@ -9,15 +9,11 @@
 #include "fade/fade.h"
 
 namespace handhold {
+
+namespace palette = ui_build::palette;
 namespace {
 
 constexpr hh::Color kShade{0.03f, 0.04f, 0.08f, 0.6f};
-constexpr hh::Color kCard{0.98f, 0.97f, 0.94f, 1};
-constexpr hh::Color kInk{0.12f, 0.13f, 0.18f, 1};
-constexpr hh::Color kResume{0.18f, 0.65f, 0.4f, 1};
-constexpr hh::Color kRestart{0.2f, 0.42f, 0.75f, 1};
-constexpr hh::Color kTitle{0.36f, 0.37f, 0.44f, 1};
-constexpr hh::Color kPauseButton{0.05f, 0.07f, 0.12f, 0.55f};
 
 }  // namespace
 
@@ -30,7 +26,7 @@ void PauseMenu::onCreate() {
   // Small, in the top right corner: the heart has the left one, and a level's flag may stand
   // just below.
   button_ = &ui_build::button(safe, "PauseButton", {{1, 1}, {1, 1}, {-80, -56}, {140, 80}}, "Pause",
-                              kPauseButton, [this] { pause(); })
+                              palette::badge, [this] { pause(); })
                  .object();
   button_->getComponentsInChildren<hh::Text>().front()->setFontSize(40);
 
@@ -39,11 +35,13 @@ void PauseMenu::onCreate() {
   // The shade takes the presses around the card, so nothing under it is tapped by mistake.
   panel_->getComponent<hh::Image>()->setRaycastTarget(true);
   // Low on the screen, so the climber stays in view above it, as the end panels do.
-  hh::SceneObject& card = ui_build::rect(SafeArea::under(*panel_), "Card",
-                                         {{0.5f, 0}, {0.5f, 0}, {0, 90}, {860, 760}}, &kCard)
-                              .object();
+  hh::SceneObject& card =
+      ui_build::rect(SafeArea::under(*panel_), "Card", {{0.5f, 0}, {0.5f, 0}, {0, 90}, {860, 760}},
+                     &palette::card)
+          .object();
   card.getComponent<hh::RectTransform>()->pivot = {0.5f, 0};
-  ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -95}, {800, 120}}, "Paused", 88, kInk);
+  ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -95}, {800, 120}}, "Paused", 88,
+                  palette::ink);
   auto leave = [this](bool restart) {
     if (leaving_ || Fade::IsFading(world())) return;
     leaving_ = true;
@@ -53,11 +51,11 @@ void PauseMenu::onCreate() {
       Fade::LoadScene(world(), TitleMenu::sceneName);
   };
   ui_build::button(card, "ResumeButton", {{0.5f, 1}, {0.5f, 1}, {0, -265}, {600, 140}}, "Resume",
-                   kResume, [this] { resume(); });
+                   palette::go, [this] { resume(); });
   ui_build::button(card, "RestartButton", {{0.5f, 1}, {0.5f, 1}, {0, -435}, {600, 140}}, "Restart",
-                   kRestart, [leave] { leave(true); });
+                   palette::choice, [leave] { leave(true); });
   ui_build::button(card, "TitleButton", {{0.5f, 1}, {0.5f, 1}, {0, -605}, {600, 140}}, "Title",
-                   kTitle, [leave] { leave(false); });
+                   palette::back, [leave] { leave(false); });
   panel_->setActive(false);
 }
 

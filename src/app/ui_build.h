@@ -35,6 +35,17 @@ hh::Text& label(hh::SceneObject& parent, const std::string& name, const Box& box
 hh::EventTrigger& button(hh::SceneObject& parent, const std::string& name, const Box& box,
                          const std::string& text, hh::Color color, std::function<void()> onClick);
 
+// The colours the app's panels and badges share, so a card or a button reads alike everywhere.
+namespace palette {
+inline constexpr hh::Color card{0.98f, 0.97f, 0.94f, 1};
+inline constexpr hh::Color ink{0.12f, 0.13f, 0.18f, 1};
+inline constexpr hh::Color white{1, 1, 1, 1};
+inline constexpr hh::Color badge{0.05f, 0.07f, 0.12f, 0.55f};  // translucent, over play
+inline constexpr hh::Color go{0.18f, 0.65f, 0.4f, 1};          // Resume, Again, a cleared level
+inline constexpr hh::Color choice{0.2f, 0.42f, 0.75f, 1};      // Restart, Levels, an open level
+inline constexpr hh::Color back{0.36f, 0.37f, 0.44f, 1};       // Title, Back
+}  // namespace palette
+
 // Whether a press at the point lands on a button (an event trigger) rather than on the game.
 bool pressOnButton(hh::World& world, hh::Vec2 screenPixels);
 

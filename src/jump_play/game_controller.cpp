@@ -29,6 +29,8 @@
 
 namespace handhold {
 
+namespace palette = ui_build::palette;
+
 float GameController::fieldOfViewFor(int screenWidth, int screenHeight, float sceneValue) {
   if (screenWidth <= 0) return sceneValue;
   return screenHeight / screenWidth >= 2 ? kTallFieldOfView : sceneValue;
@@ -73,13 +75,8 @@ void GameController::startOver() {
 
 namespace {
 
-constexpr hh::Color kInk{0.12f, 0.13f, 0.18f, 1};
 constexpr hh::Color kSoftInk{0.35f, 0.36f, 0.42f, 1};
-constexpr hh::Color kWhite{1, 1, 1, 1};
-constexpr hh::Color kBadge{0.05f, 0.07f, 0.12f, 0.55f};
-constexpr hh::Color kCard{0.98f, 0.97f, 0.94f, 1};
 constexpr hh::Color kTopBand{1, 0.78f, 0.15f, 1};
-constexpr hh::Color kAgain{0.18f, 0.65f, 0.4f, 1};
 
 std::string metres(const char* what, float m) {
   char buf[64];
@@ -95,16 +92,17 @@ void GameController::buildHud() {
   hud.transform().setParent(&transform(), false);
   hh::SceneObject& canvas = SafeArea::under(hud);
   hh::SceneObject& badge =
-      ui_build::rect(canvas, "HeightBadge", {{0.5f, 1}, {0.5f, 1}, {0, -70}, {420, 96}}, &kBadge)
+      ui_build::rect(canvas, "HeightBadge", {{0.5f, 1}, {0.5f, 1}, {0, -70}, {420, 96}},
+                     &palette::badge)
           .object();
   heightText_ = &ui_build::label(badge, "Height", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, metres("", 0),
-                                 56, kWhite);
+                                 56, palette::white);
   // Over the "Try again" button, which the scene places near the foot of the screen.
-  fallBadge_ =
-      &ui_build::rect(canvas, "FallHeights", {{0.5f, 0}, {0.5f, 0}, {0, 500}, {760, 90}}, &kBadge)
-           .object();
-  fallText_ =
-      &ui_build::label(*fallBadge_, "Text", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, "", 50, kWhite);
+  fallBadge_ = &ui_build::rect(canvas, "FallHeights", {{0.5f, 0}, {0.5f, 0}, {0, 500}, {760, 90}},
+                               &palette::badge)
+                    .object();
+  fallText_ = &ui_build::label(*fallBadge_, "Text", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, "", 50,
+                               palette::white);
   fallBadge_->setActive(false);
 
   bool hinted = false;
@@ -114,24 +112,28 @@ void GameController::buildHud() {
     // A damaged key shows the hint once more, which does no harm.
   }
   if (!hinted) {
-    hint_ = &ui_build::rect(canvas, "Hint", {{0.5f, 0}, {0.5f, 0}, {0, 420}, {760, 120}}, &kBadge)
+    hint_ = &ui_build::rect(canvas, "Hint", {{0.5f, 0}, {0.5f, 0}, {0, 420}, {760, 120}},
+                            &palette::badge)
                  .object();
-    ui_build::label(*hint_, "Text", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, kHintText, 56, kWhite);
+    ui_build::label(*hint_, "Text", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, kHintText, 56,
+                    palette::white);
   }
 
   topPanel_ = &ui_build::rect(canvas, "TopPanel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}).object();
   hh::SceneObject& card =
-      ui_build::rect(*topPanel_, "Card", {{0.5f, 0}, {0.5f, 0}, {0, 400}, {900, 640}}, &kCard)
+      ui_build::rect(*topPanel_, "Card", {{0.5f, 0}, {0.5f, 0}, {0, 400}, {900, 640}},
+                     &palette::card)
           .object();
   card.getComponent<hh::RectTransform>()->pivot = {0.5f, 0};
   ui_build::rect(card, "Band", {{0, 1}, {1, 1}, {0, -13}, {0, 26}}, &kTopBand);
-  ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -120}, {820, 130}}, "Top!", 110, kInk);
+  ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -120}, {820, 130}}, "Top!", 110,
+                  palette::ink);
   topTimeText_ = &ui_build::label(card, "Result", {{0.5f, 1}, {0.5f, 1}, {0, -235}, {820, 70}}, "",
                                   50, kSoftInk);
   topBestText_ = &ui_build::label(card, "Best", {{0.5f, 1}, {0.5f, 1}, {0, -305}, {820, 70}}, "",
                                   50, kSoftInk);
   ui_build::button(card, "AgainButton", {{0.5f, 0}, {0.5f, 0}, {0, 130}, {560, 170}}, "Again",
-                   kAgain, [this] { startOver(); });
+                   palette::go, [this] { startOver(); });
   topPanel_->setActive(false);
 }
 
