@@ -4,7 +4,7 @@
 
 const assert = require('node:assert/strict');
 const { after, before, test } = require('node:test');
-const { serve, launch, close, Game } = require('./browser.js');
+const { serve, launch, close, Game, sleep } = require('./browser.js');
 
 let server, browser, url;
 before(async () => {
@@ -16,8 +16,6 @@ after(async () => {
   if (browser) await close(browser);
   if (server) server.close();
 });
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 test('a hidden page pauses the game, and only Resume goes on', async () => {
   const game = await Game.open(browser, url + '?scene=JumpPlay');
