@@ -36,6 +36,9 @@ namespace {
 
 constexpr float kHeadlessDelta = 1.0f / 60.0f;
 
+// Set while the program's statics start, before main: the start-up figure's zero.
+const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
+
 struct Options {
   std::string scene;
   bool headless = false;
@@ -290,6 +293,16 @@ struct GameRun::Impl {
   }
   bool frame();
   int finish();
+  // The start-up benchmark waits for this line.
+  void noteFirstFrame() {
+    firstFrameShown = true;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - kProgramStart);
+    std::string line = "first frame shown after ";
+    line += std::to_string(ms.count());
+    line += " ms";
+    log::verbose(line);
+  }
 
   const Options o;
   const GameSetup& setup;
@@ -303,6 +316,7 @@ struct GameRun::Impl {
   InputFrame input;
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
   int assetErrorsBefore = assets::errorCount();
+  bool firstFrameShown = false;
 };
 
 void GameRun::Impl::setUp() {
@@ -409,6 +423,7 @@ bool GameRun::Impl::frame() {
       if (window) {
         window->draw(w);
         window->present();
+        if (!firstFrameShown) noteFirstFrame();
       }
     };
   world->frame(dt, hooks);
