@@ -94,7 +94,7 @@ void BM_BuildDrawList(benchmark::State& state) {
   buildScene(world);
   render::FontCache fonts;
   render::DrawList list;
-  render::buildDrawList(world, fonts, list);  // bakes the font atlas outside the timing
+  render::buildDrawList(world, fonts, list);  // rasterises the glyphs outside the timing
   for (auto _ : state) {
     render::buildDrawList(world, fonts, list);
     benchmark::DoNotOptimize(list.uiVertices.data());

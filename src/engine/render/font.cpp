@@ -1,22 +1,155 @@
+// Glyphs rasterised on first use into a shelf-packed atlas per pixel size. In this file:
+//   FontAtlas            metrics of the size; the atlas starts one shelf high
+//   FontAtlas::glyph     a code point's glyph, placed and rasterised the first time
+//   FontAtlas::place     a shelf slot, the bitmap as stb's packer would make it
+//   FontAtlas::grow      a larger texture, the glyphs so far placed in it afresh
+//   FontCache            the font file and its atlases
+//   decodeUtf8           UTF-8 to code points
 #include "engine/render/font.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
-#include "stb_rect_pack.h"
 #include "stb_truetype.h"
 
 namespace hh::render {
 
 namespace {
 constexpr int kFirst = 32, kCount = 224;  // Latin-1 printable range and above
+constexpr int kLargest = 4096;            // an atlas side, as large as phones take
+constexpr int kPad = 1;                   // empty texels round each glyph, for bilinear edges
+
+int powerOfTwoAtLeast(int n) {
+  int p = 1;
+  while (p < n) p *= 2;
+  return p;
 }
 
-const Glyph& FontAtlas::glyph(unsigned cp) const {
-  if (cp < 32 || cp > 255) cp = '?';
-  return glyphs[cp - kFirst];
+// White everywhere, so bilinear samples at a glyph's edge keep its colour; clear alpha.
+std::shared_ptr<Texture> emptyAtlas(int width, int height) {
+  std::vector<uint8_t> px(static_cast<size_t>(width) * height * 4, 255);
+  for (size_t i = 3; i < px.size(); i += 4) px[i] = 0;
+  auto t = Texture::create(width, height);
+  t->setPixels(px);
+  t->apply(false, false);
+  return t;
+}
+}  // namespace
+
+struct FontAtlas::Slot {
+  Glyph glyph;
+  int glyphIndex = -1;  // -1: not looked up yet
+  int alias = -1;       // a code point the font lacks draws as the first one it lacked
+  bool placed = false;
+  int x = 0, y = 0, w = 0, h = 0;  // texels, bottom-left corner, y up
+  int boxX0 = 0, boxY0 = 0;        // the bitmap box's corner, oversampled pixels, y down
+};
+
+FontAtlas::FontAtlas(const stbtt_fontinfo& font, int size)
+    : pixelSize(size), font_(font), slots_(kCount) {
+  scale_ = stbtt_ScaleForPixelHeight(&font_, static_cast<float>(size));
+  // Small sizes are sampled twice across, as the whole-range packer of old did.
+  oversample_ = size < 40 ? 2 : 1;
+  int asc, desc, gap;
+  stbtt_GetFontVMetrics(&font_, &asc, &desc, &gap);
+  ascent = asc * scale_, descent = desc * scale_, lineGap = gap * scale_;
+  // Room for a shelf of about eight glyphs; it doubles when full.
+  const int cell = static_cast<int>(std::ceil(size * 1.25f)) + 2 * kPad;
+  width_ = std::min(kLargest, powerOfTwoAtLeast(8 * cell * oversample_));
+  height_ = std::min(kLargest, powerOfTwoAtLeast(cell));
+  texture = emptyAtlas(width_, height_);
+}
+
+FontAtlas::~FontAtlas() = default;
+
+const Glyph& FontAtlas::glyph(unsigned cp) {
+  if (cp < kFirst || cp >= kFirst + kCount) cp = '?';
+  Slot& slot = slots_[cp - kFirst];
+  if (slot.glyphIndex < 0) {
+    slot.glyphIndex = stbtt_FindGlyphIndex(&font_, static_cast<int>(cp));
+    if (slot.glyphIndex == 0) {
+      for (unsigned other : order_)
+        if (slots_[other - kFirst].glyphIndex == 0 && slots_[other - kFirst].alias < 0) {
+          slot.alias = static_cast<int>(other - kFirst);
+          break;
+        }
+    }
+    if (slot.alias < 0) {
+      int advance, lsb;
+      stbtt_GetGlyphHMetrics(&font_, slot.glyphIndex, &advance, &lsb);
+      slot.glyph.advance = scale_ * advance;
+      order_.push_back(cp);
+      while (!place(slot))
+        if (!grow()) break;  // drawn as nothing, with its advance: past any Latin-1 need
+    }
+  }
+  return slot.alias >= 0 ? slots_[slot.alias].glyph : slot.glyph;
+}
+
+bool FontAtlas::place(Slot& slot) {
+  int x0, y0, x1, y1;
+  stbtt_GetGlyphBitmapBox(&font_, slot.glyphIndex, scale_ * oversample_, scale_, &x0, &y0, &x1,
+                          &y1);
+  // The size stb's packer gives a glyph: the box, widened by the oversampling filter.
+  slot.w = x1 - x0 + oversample_ - 1;
+  slot.h = y1 - y0;
+  slot.boxX0 = x0, slot.boxY0 = y0;
+  if (penX_ + kPad + slot.w + kPad > width_) {  // on to a new shelf
+    shelfY_ += shelfHeight_;
+    penX_ = 0, shelfHeight_ = 0;
+  }
+  if (kPad + slot.w + kPad > width_ || shelfY_ + kPad + slot.h + kPad > height_) return false;
+  slot.x = penX_ + kPad, slot.y = shelfY_ + kPad;
+  penX_ += kPad + slot.w;
+  shelfHeight_ = std::max(shelfHeight_, kPad + slot.h);
+  slot.placed = true;
+
+  Glyph& g = slot.glyph;
+  const float sub = -(oversample_ - 1) / (2.0f * oversample_);  // the filter's phase, undone
+  // stb's quads run y down from the baseline; ours y up.
+  g.x0 = static_cast<float>(x0) / oversample_ + sub;
+  g.x1 = static_cast<float>(x0 + slot.w) / oversample_ + sub;
+  g.y0 = -static_cast<float>(y0 + slot.h), g.y1 = -static_cast<float>(y0);
+  g.u0 = static_cast<float>(slot.x) / width_, g.u1 = static_cast<float>(slot.x + slot.w) / width_;
+  g.v0 = static_cast<float>(slot.y) / height_, g.v1 = static_cast<float>(slot.y + slot.h) / height_;
+  if (slot.w <= 0 || slot.h <= 0) return true;
+
+  std::vector<unsigned char> bitmap(static_cast<size_t>(slot.w) * slot.h, 0);
+  float subX, subY;
+  stbtt_MakeGlyphBitmapSubpixelPrefilter(&font_, bitmap.data(), slot.w, slot.h, slot.w,
+                                         scale_ * oversample_, scale_, 0, 0, oversample_, 1, &subX,
+                                         &subY, slot.glyphIndex);
+  // Our textures run bottom row first; stb's bitmaps top first.
+  std::vector<uint8_t> rgba(bitmap.size() * 4, 255);
+  for (int row = 0; row < slot.h; ++row)
+    for (int col = 0; col < slot.w; ++col)
+      rgba[(static_cast<size_t>(slot.h - 1 - row) * slot.w + col) * 4 + 3] =
+          bitmap[static_cast<size_t>(row) * slot.w + col];
+  texture->setPixelBlock(slot.x, slot.y, slot.w, slot.h, rgba);
+  texture->apply(false, false);
+  return true;
+}
+
+bool FontAtlas::grow() {
+  if (width_ >= kLargest && height_ >= kLargest) return false;
+  if (height_ < width_ || width_ >= kLargest)
+    height_ *= 2;
+  else
+    width_ *= 2;
+  texture = emptyAtlas(width_, height_);
+  penX_ = shelfY_ = shelfHeight_ = 0;
+  ++moves_;
+  // Everything placed so far goes in again; the glyph that did not fit is last in the order.
+  for (unsigned cp : order_) {
+    Slot& s = slots_[cp - kFirst];
+    if (!s.placed) continue;
+    s.placed = false;
+    if (!place(s)) return false;  // cannot happen: a larger atlas holds what a smaller one did
+  }
+  return true;
 }
 
 std::string FontCache::defaultFontFile() {
@@ -32,67 +165,28 @@ FontCache::FontCache(std::string fontFile) {
     return;
   }
   ttf_.assign(std::istreambuf_iterator<char>(in), {});
-  stbtt_fontinfo info;
-  if (stbtt_InitFont(&info, ttf_.data(), stbtt_GetFontOffsetForIndex(ttf_.data(), 0)) == 0) {
+  info_ = std::make_unique<stbtt_fontinfo>();
+  if (stbtt_InitFont(info_.get(), ttf_.data(), stbtt_GetFontOffsetForIndex(ttf_.data(), 0)) == 0) {
     error_ = fontFile + " is not a TrueType font";
     ttf_.clear();
+    info_.reset();
   }
 }
 
 FontCache::~FontCache() = default;
 
-const FontAtlas* FontCache::atlas(int pixelSize) {
+FontAtlas* FontCache::atlas(int pixelSize) {
   if (ttf_.empty()) return nullptr;
   pixelSize = std::clamp(pixelSize, 4, 200);
-  if (auto it = atlases_.find(pixelSize); it != atlases_.end()) return it->second.get();
+  std::unique_ptr<FontAtlas>& a = atlases_[pixelSize];
+  if (!a) a = std::make_unique<FontAtlas>(*info_, pixelSize);
+  return a.get();
+}
 
-  stbtt_fontinfo info;
-  stbtt_InitFont(&info, ttf_.data(), stbtt_GetFontOffsetForIndex(ttf_.data(), 0));
-  std::vector<stbtt_packedchar> packed(kCount);
-  std::vector<unsigned char> bitmap;
-  int side = 128;
-  // Grow the atlas until the whole range fits.
-  for (;; side *= 2) {
-    bitmap.assign(static_cast<size_t>(side) * side, 0);
-    stbtt_pack_context pc;
-    if (!stbtt_PackBegin(&pc, bitmap.data(), side, side, 0, 1, nullptr)) return nullptr;
-    stbtt_PackSetOversampling(&pc, pixelSize < 40 ? 2 : 1, 1);
-    int ok = stbtt_PackFontRange(&pc, ttf_.data(), 0, static_cast<float>(pixelSize), kFirst, kCount,
-                                 packed.data());
-    stbtt_PackEnd(&pc);
-    if (ok) break;
-    if (side >= 4096) return nullptr;
-  }
-
-  auto a = std::make_unique<FontAtlas>();
-  a->pixelSize = pixelSize;
-  float scale = stbtt_ScaleForPixelHeight(&info, static_cast<float>(pixelSize));
-  int asc, desc, gap;
-  stbtt_GetFontVMetrics(&info, &asc, &desc, &gap);
-  a->ascent = asc * scale, a->descent = desc * scale, a->lineGap = gap * scale;
-  // Our textures run bottom row first; stb's bitmap runs top first.
-  std::vector<uint8_t> rgba(static_cast<size_t>(side) * side * 4, 255);
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x)
-      rgba[(static_cast<size_t>(side - 1 - y) * side + x) * 4 + 3] =
-          bitmap[static_cast<size_t>(y) * side + x];
-  a->texture = Texture::create(side, side);
-  a->texture->setPixels(rgba);
-  a->texture->apply(false, false);
-  a->glyphs.resize(kCount);
-  for (int i = 0; i < kCount; ++i) {
-    stbtt_aligned_quad q;
-    float px = 0, py = 0;
-    stbtt_GetPackedQuad(packed.data(), side, side, i, &px, &py, &q, 0);
-    Glyph& g = a->glyphs[i];
-    // stb's quads are y down from the baseline.
-    g.x0 = q.x0, g.x1 = q.x1, g.y0 = -q.y1, g.y1 = -q.y0;
-    g.u0 = q.s0, g.u1 = q.s1, g.v0 = 1 - q.t1, g.v1 = 1 - q.t0;
-    g.advance = px;
-  }
-  const FontAtlas* out = a.get();
-  atlases_[pixelSize] = std::move(a);
-  return out;
+unsigned FontCache::moves() const {
+  unsigned n = 0;
+  for (const auto& [size, a] : atlases_) n += a->moves();
+  return n;
 }
 
 std::vector<unsigned> decodeUtf8(const std::string& s) {

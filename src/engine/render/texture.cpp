@@ -72,6 +72,17 @@ void Texture::setPixels(const std::vector<uint8_t>& rgba) {
   pixels_ = rgba;
 }
 
+void Texture::setPixelBlock(int x, int y, int w, int h, const std::vector<uint8_t>& rgba) {
+  if (!readable_) throw std::logic_error("texture is no longer readable");
+  if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > width_ || y + h > height_ ||
+      rgba.size() != static_cast<size_t>(w) * h * 4)
+    throw std::invalid_argument("pixel block outside the texture or of the wrong size");
+  materialize();
+  for (int row = 0; row < h; ++row)
+    std::copy_n(rgba.begin() + static_cast<ptrdiff_t>(row) * w * 4, static_cast<size_t>(w) * 4,
+                pixels_.begin() + (static_cast<ptrdiff_t>(y + row) * width_ + x) * 4);
+}
+
 void Texture::apply(bool updateMipmaps, bool makeNoLongerReadable) {
   if (destroyed_) return;
   if (!readable_) throw std::logic_error("texture is no longer readable");

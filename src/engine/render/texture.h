@@ -42,6 +42,9 @@ class Texture {
   void setPixel(int x, int y, Color c);
   Color getPixel(int x, int y) const;
   void setPixels(const std::vector<uint8_t>& rgba);  // width*height*4 bytes, bottom row first
+  // A block of w*h*4 bytes with its lower-left corner at (x, y), bottom row first; throws
+  // std::invalid_argument for a block that does not lie inside the texture.
+  void setPixelBlock(int x, int y, int w, int h, const std::vector<uint8_t>& rgba);
   // Hands the pixels to the GPU at the next draw. With makeNoLongerReadable the CPU copy is
   // dropped once uploaded, and set/getPixel throw from now on.
   void apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);

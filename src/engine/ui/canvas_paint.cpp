@@ -135,7 +135,7 @@ void drawText(UiBuilder& ui, Text& text, FontCache& fonts) {
   RectTransform& rt = text.rectTransform();
   Canvas* canvas = rt.canvas();
   float s = canvas ? canvas->scaleFactor() : 1.0f;
-  const FontAtlas* atlas = fonts.atlas(static_cast<int>(std::lround(text.fontSize() * s)));
+  FontAtlas* atlas = fonts.atlas(static_cast<int>(std::lround(text.fontSize() * s)));
   if (!atlas) return;
   float k = text.fontSize() / static_cast<float>(atlas->pixelSize);  // atlas pixels to canvas units
   Rect r = rt.localRect();
@@ -190,14 +190,25 @@ void drawText(UiBuilder& ui, Text& text, FontCache& fonts) {
 }
 
 void paintCanvases(World& world, FontCache& fonts, DrawList& out) {
-  UiBuilder ui(out);
-  for (Canvas* canvas : canvasesInDrawOrder(world))
-    for (Graphic* g : graphicsInDrawOrder(*canvas)) {
-      if (auto* img = dynamic_cast<Image*>(g))
-        drawImage(ui, *img);
-      else if (auto* text = dynamic_cast<Text*>(g))
-        drawText(ui, *text, fonts);
-    }
+  auto paint = [&] {
+    UiBuilder ui(out);
+    for (Canvas* canvas : canvasesInDrawOrder(world))
+      for (Graphic* g : graphicsInDrawOrder(*canvas)) {
+        if (auto* img = dynamic_cast<Image*>(g))
+          drawImage(ui, *img);
+        else if (auto* text = dynamic_cast<Text*>(g))
+          drawText(ui, *text, fonts);
+      }
+  };
+  const size_t vertices = out.uiVertices.size(), indices = out.uiIndices.size(),
+               batches = out.uiBatches.size();
+  const unsigned moves = fonts.moves();
+  paint();
+  if (fonts.moves() == moves) return;
+  // Glyphs are rasterised as text first asks for them; an atlas that grew on the way moved the
+  // glyphs earlier quads were given. Painted once more, every glyph is now in place.
+  out.uiVertices.resize(vertices), out.uiIndices.resize(indices), out.uiBatches.resize(batches);
+  paint();
 }
 
 }  // namespace
