@@ -54,6 +54,7 @@ BENCH_LAYERS = {
     "jump_play": "jump_play",
     "engine": TOP,  # times the game's own start-up on its real title scene
     "render": TOP,  # draws the game's real levels, saved level and all
+    "start": TOP,  # starts the game program itself
 }
 
 KNOWN = {}

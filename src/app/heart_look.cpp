@@ -66,20 +66,8 @@ std::shared_ptr<hh::Texture> HeartLook::shape(int band) {
   static std::array<std::shared_ptr<hh::Texture>, 3> made;
   band = std::clamp(band, 0, 2);
   if (made[band] && !made[band]->destroyed()) return made[band];
-  constexpr int size = 128;
-  auto t = hh::Texture::create(size, size);
-  std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4, 255);
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      int hits = 0;
-      for (int sy = 0; sy < 4; ++sy)
-        for (int sx = 0; sx < 4; ++sx)
-          hits += inside(band, (x + (sx + 0.5f) / 4) / size * 2 - 1,
-                         (y + (sy + 0.5f) / 4) / size * 2 - 1);
-      px[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<uint8_t>(hits * 255 / 16);
-    }
-  t->setPixels(px);
-  t->apply(true, false);
+  // Made when first drawn: a headless run never pays for it.
+  auto t = hh::coverageTexture(128, [band](float x, float y) { return inside(band, x, y); });
   made[band] = t;
   return t;
 }

@@ -85,7 +85,7 @@ void Grip::onJointBreak(float breakForce) {
   char buf[32];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, breakForce);
   hh::log::debug(std::string_view(buf, ec == std::errc() ? static_cast<size_t>(end - buf) : 0));
-  if (onJointBreak_.hasSubscribers()) onJointBreak_.raise();
+  onJointBreak_.raise();
   disconnectJoint();
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/event.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
@@ -17,31 +18,6 @@
 namespace handhold {
 
 class Block;
-
-// A synchronous event without arguments; handlers run in the order of subscription.
-class Event {
- public:
-  using Handler = std::function<void()>;
-  // Returns an id for unsubscribe.
-  int subscribe(Handler h) {
-    handlers_.emplace_back(++lastId_, std::move(h));
-    return lastId_;
-  }
-  void unsubscribe(int id) {
-    std::erase_if(handlers_, [id](const auto& e) { return e.first == id; });
-  }
-  bool hasSubscribers() const { return !handlers_.empty(); }
-  size_t subscriberCount() const { return handlers_.size(); }
-  void raise() const {
-    // A handler may subscribe or unsubscribe; run the list as it was.
-    auto copy = handlers_;
-    for (auto& [id, h] : copy) h();
-  }
-
- private:
-  std::vector<std::pair<int, Handler>> handlers_;
-  int lastId_ = 0;
-};
 
 class Grip : public hh::Component {
  public:
@@ -64,7 +40,7 @@ class Grip : public hh::Component {
   // Whether the limb's centre is within Constants::catchReach of the hold's surface.
   bool touches(const Block& b) const;
   // The event raised when the physics breaks `joint`.
-  Event& onJointBreak() { return onJointBreak_; }
+  Event<>& onJointBreak() { return onJointBreak_; }
 
   void onCreate() override;
   void onTriggerEnter(hh::Collider& other) override;
@@ -79,7 +55,7 @@ class Grip : public hh::Component {
   void touchBegins(Block& b);
   void touchEnds(Block& b);
 
-  Event onJointBreak_;
+  Event<> onJointBreak_;
   // Holds whose catch volumes the held limb is in, in the order it entered them.
   std::vector<Near> near_;
 };

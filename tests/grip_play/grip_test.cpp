@@ -117,16 +117,5 @@ TEST_F(HoldTest, AJointBreakLogsOnceRaisesOnceAndClearsTheGrip) {
   EXPECT_EQ(debugLines, 1);
 }
 
-TEST(EventTest, SubscribeUnsubscribeRunInOrder) {
-  Event e;
-  std::string seen;
-  int a = e.subscribe([&] { seen += "a"; });
-  e.subscribe([&] { seen += "b"; });
-  e.raise();
-  e.unsubscribe(a);
-  e.raise();
-  EXPECT_EQ(seen, "abb");
-}
-
 }  // namespace
 }  // namespace handhold::test

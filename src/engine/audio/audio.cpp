@@ -1,15 +1,15 @@
 #include "engine/audio/audio.h"
 
-#include <SDL.h>
-
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/assets/loader.h"
 #include "engine/audio/haptics.h"
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
+#include "engine/platform/sdl_library.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -39,15 +39,15 @@ std::map<std::string, std::unique_ptr<Sound>>& loadedSounds() {
 class DeviceOutput final : public Output {
  public:
   ~DeviceOutput() override {
-    if (device_) SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (device_) sdl_.CloseAudioDevice(device_);
+    sdl_.QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   // False with SDL's message when no device opens.
   bool open(std::string& error) {
     // A machine with no output at all (no sound card) says so here; opening the default
     // device there only has the sound library print its failures. -1: it cannot tell.
-    if (SDL_GetNumAudioDevices(0) == 0) {
+    if (sdl_.GetNumAudioDevices(0) == 0) {
       error = "no output device";
       return false;
     }
@@ -58,23 +58,23 @@ class DeviceOutput final : public Output {
     want.samples = 512;
     want.callback = &DeviceOutput::fill;
     want.userdata = this;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device_ = sdl_.OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
-      error = SDL_GetError();
+      error = sdl_.GetError();
       return false;
     }
     mixer_.emplace(have.freq);  // the device is paused until now, so the callback waits
-    SDL_PauseAudioDevice(device_, 0);
+    sdl_.PauseAudioDevice(device_, 0);
     return true;
   }
 
   void start(const Sound& sound, PlayParams params) override {
-    SDL_LockAudioDevice(device_);
+    sdl_.LockAudioDevice(device_);
     mixer_->play(sound, params);
-    SDL_UnlockAudioDevice(device_);
+    sdl_.UnlockAudioDevice(device_);
   }
 
-  void setPaused(bool paused) override { SDL_PauseAudioDevice(device_, paused ? 1 : 0); }
+  void setPaused(bool paused) override { sdl_.PauseAudioDevice(device_, paused ? 1 : 0); }
 
  private:
   static void fill(void* self, Uint8* stream, int bytes) {
@@ -82,6 +82,7 @@ class DeviceOutput final : public Output {
     mixer.mix({reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / 2});
   }
 
+  const sdl::Api& sdl_ = sdl::api();
   SDL_AudioDeviceID device_ = 0;
   std::optional<Mixer> mixer_;
 };
@@ -152,8 +153,13 @@ std::unique_ptr<Output> openDeviceOutput() {
 #ifdef __EMSCRIPTEN__
   return std::make_unique<PageOutput>();
 #endif
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    log::debug(std::string("no sound: ") + SDL_GetError());
+  try {
+    if (sdl::api().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      log::debug(std::string("no sound: ") + sdl::api().GetError());
+      return nullptr;
+    }
+  } catch (const std::runtime_error& e) {
+    log::debug(std::string("no sound: ") + e.what());
     return nullptr;
   }
   auto out = std::make_unique<DeviceOutput>();  // quits the subsystem again if dropped

@@ -1,11 +1,11 @@
 #include "engine/audio/haptics.h"
 
-#include <SDL.h>
-
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "engine/platform/log.h"
+#include "engine/platform/sdl_library.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -41,25 +41,27 @@ class RumbleVibrator final : public Vibrator {
  public:
   explicit RumbleVibrator(SDL_Haptic* haptic) : haptic_(haptic) {}
   ~RumbleVibrator() override {
-    SDL_HapticClose(haptic_);
-    SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+    sdl_.HapticClose(haptic_);
+    sdl_.QuitSubSystem(SDL_INIT_HAPTIC);
   }
   void vibrate(float strength, int milliseconds) override {
-    SDL_HapticRumblePlay(haptic_, std::clamp(strength, 0.0f, 1.0f),
-                         static_cast<Uint32>(std::max(0, milliseconds)));
+    sdl_.HapticRumblePlay(haptic_, std::clamp(strength, 0.0f, 1.0f),
+                          static_cast<Uint32>(std::max(0, milliseconds)));
   }
 
  private:
+  const sdl::Api& sdl_ = sdl::api();
   SDL_Haptic* haptic_;
 };
 
 // The first haptic device that can rumble; Android's SDL lists the phone's vibrator as one.
 SDL_Haptic* openRumble() {
-  for (int i = 0; i < SDL_NumHaptics(); ++i) {
-    SDL_Haptic* h = SDL_HapticOpen(i);
+  for (int i = 0; i < sdl::api().NumHaptics(); ++i) {
+    SDL_Haptic* h = sdl::api().HapticOpen(i);
     if (!h) continue;
-    if (SDL_HapticRumbleSupported(h) == SDL_TRUE && SDL_HapticRumbleInit(h) == 0) return h;
-    SDL_HapticClose(h);
+    if (sdl::api().HapticRumbleSupported(h) == SDL_TRUE && sdl::api().HapticRumbleInit(h) == 0)
+      return h;
+    sdl::api().HapticClose(h);
   }
   return nullptr;
 }
@@ -72,12 +74,17 @@ std::unique_ptr<Vibrator> openVibrator() {
   if (!hh_web_can_vibrate()) return nullptr;
   return std::make_unique<WebVibrator>();
 #else
-  if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) {
-    log::debug(std::string("no vibration: ") + SDL_GetError());
+  try {
+    if (sdl::api().InitSubSystem(SDL_INIT_HAPTIC) != 0) {
+      log::debug(std::string("no vibration: ") + sdl::api().GetError());
+      return nullptr;
+    }
+  } catch (const std::runtime_error& e) {
+    log::debug(std::string("no vibration: ") + e.what());
     return nullptr;
   }
   if (SDL_Haptic* h = openRumble()) return std::make_unique<RumbleVibrator>(h);
-  SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+  sdl::api().QuitSubSystem(SDL_INIT_HAPTIC);
   return nullptr;
 #endif
 }

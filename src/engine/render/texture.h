@@ -77,6 +77,23 @@ class Texture {
   bool readable_ = true, mipmaps_ = false, destroyed_ = false;
 };
 
+// White, with the coverage of a shape in alpha: inside(x, y) on [-1, 1]^2 (y up) sampled 4x4 per
+// pixel, made when first drawn or read.
+template <typename Inside>
+std::shared_ptr<Texture> coverageTexture(int size, Inside inside) {
+  return Texture::createLazy(size, size, [size, inside](std::vector<uint8_t>& px) {
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        int hits = 0;
+        for (int sy = 0; sy < 4; ++sy)
+          for (int sx = 0; sx < 4; ++sx)
+            hits +=
+                inside((x + (sx + 0.5f) / 4) / size * 2 - 1, (y + (sy + 0.5f) / 4) / size * 2 - 1);
+        px[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<uint8_t>(hits * 255 / 16);
+      }
+  });
+}
+
 // A texture's name in a scene file (see Texture::load), or null.
 void readField(const FieldReader& r, std::shared_ptr<Texture>& v);
 

@@ -10,46 +10,28 @@ namespace hh {
 
 namespace {
 
-// Coverage of a shape given as inside(x, y) on [-1, 1]^2 (y up), 4x4 samples per pixel, made
-// when first drawn or read.
-template <typename Inside>
-std::shared_ptr<Texture> shape(int size, Inside inside) {
-  return Texture::createLazy(size, size, [size, inside](std::vector<uint8_t>& px) {
-    for (int y = 0; y < size; ++y)
-      for (int x = 0; x < size; ++x) {
-        int hits = 0;
-        for (int sy = 0; sy < 4; ++sy)
-          for (int sx = 0; sx < 4; ++sx) {
-            float u = (x + (sx + 0.5f) / 4) / size * 2 - 1,
-                  v = (y + (sy + 0.5f) / 4) / size * 2 - 1;
-            hits += inside(u, v);
-          }
-        px[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<uint8_t>(hits * 255 / 16);
-      }
-  });
-}
-
 std::shared_ptr<Texture> builtin(const std::string& name) {
   if (name == "white") {
     auto t = Texture::create(1, 1);
     t->apply(false, false);
     return t;
   }
-  if (name == "circle") return shape(128, [](float x, float y) { return x * x + y * y <= 0.98f; });
+  if (name == "circle")
+    return coverageTexture(128, [](float x, float y) { return x * x + y * y <= 0.98f; });
   if (name == "ring")
-    return shape(128, [](float x, float y) {
+    return coverageTexture(128, [](float x, float y) {
       float r = x * x + y * y;
       return r <= 0.98f && r >= 0.6f;
     });
   if (name == "heart")
-    return shape(128, [](float x, float y) {
+    return coverageTexture(128, [](float x, float y) {
       // (x^2 + y^2 - 1)^3 - x^2 y^3 <= 0, fitted into the square.
       x *= 1.2f, y = y * 1.25f + 0.15f;
       float a = x * x + y * y - 1;
       return a * a * a - x * x * y * y * y <= 0;
     });
   if (name == "arrow")
-    return shape(128, [](float x, float y) {
+    return coverageTexture(128, [](float x, float y) {
       // Points up: a shaft from the bottom and a head over the top 40%.
       if (y < 0.2f) return std::fabs(x) <= 0.22f && y >= -0.98f;
       return y <= 0.98f && std::fabs(x) <= (0.98f - y) / 0.78f * 0.9f;

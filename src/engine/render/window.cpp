@@ -1,7 +1,6 @@
 #include "engine/render/window.h"
 
 #include <GLES3/gl3.h>
-#include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include "engine/platform/files.h"
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
+#include "engine/platform/sdl_library.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/font.h"
 #include "engine/render/gl_renderer.h"
@@ -27,38 +27,38 @@ class WindowPresenter final : public Presenter {
   explicit WindowPresenter(const WindowOptions& o) {
     // Mouse clicks arrive as touches, so one code path serves both; touches' synthetic mouse
     // events are dropped below.
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    sdl_.SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "1");
+    sdl_.SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     // EGL on X11 as on phones, so the GLES library we link talks to the context SDL makes.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
+    sdl_.SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    sdl_.SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
     // The back button reaches the game (InputFrame::back) instead of closing the activity.
-    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-      throw std::runtime_error(std::string("no video: ") + SDL_GetError());
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    sdl_.SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    if (sdl_.InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+      throw std::runtime_error(std::string("no video: ") + sdl_.GetError());
+    sdl_.GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    sdl_.GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    sdl_.GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    sdl_.GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    sdl_.GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // 4x multisampling where the context offers it (WebGL's antialias); without it, the
     // renderer multisamples into a target of its own. A forced way asks for none.
     const bool askSamples = o.antialias == Antialias::Auto;
     for (int samples : {askSamples ? 4 : 0, 0}) {
-      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
-      SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-      window_ = SDL_CreateWindow(
+      sdl_.GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
+      sdl_.GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+      window_ = sdl_.CreateWindow(
           o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
           SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-      if (window_) context_ = SDL_GL_CreateContext(window_);
+      if (window_) context_ = sdl_.GL_CreateContext(window_);
       if (context_ || samples == 0) break;
-      SDL_DestroyWindow(window_);
+      sdl_.DestroyWindow(window_);
       window_ = nullptr;
     }
     if (!window_) fail("no window");
     if (!context_) fail("no OpenGL ES 3.0 context");
     // Adaptive vsync, else vsync; without either the runtime's frame pacing holds the rate.
-    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (sdl_.GL_SetSwapInterval(-1) != 0) sdl_.GL_SetSwapInterval(1);
     updateSize();
     try {
       renderer_ = std::make_unique<render::GlRenderer>(o.antialias);
@@ -70,17 +70,17 @@ class WindowPresenter final : public Presenter {
 
   ~WindowPresenter() override {
     renderer_.reset();
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (context_) sdl_.GL_DeleteContext(context_);
+    if (window_) sdl_.DestroyWindow(window_);
+    sdl_.QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
 
   void pollInput(World& world, InputFrame& in, float frameSeconds) override {
     using Kind = PointerEvent::Kind;
     const bool multi = world.pointer().multiTouchEnabled;
-    const Uint32 now = SDL_GetTicks();
+    const Uint32 now = sdl_.GetTicks();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    while (sdl_.PollEvent(&e)) {
       // SDL stamps events in whole milliseconds as they arrive.
       const float age = static_cast<float>(now - e.common.timestamp) / 1000.0f;
       auto pointer = [&](Kind kind, Vec2 at) {
@@ -159,7 +159,7 @@ class WindowPresenter final : public Presenter {
     }
   }
 
-  void present() override { SDL_GL_SwapWindow(window_); }
+  void present() override { sdl_.GL_SwapWindow(window_); }
 
   bool saveScreenshot(const std::string& path, std::string& error) override {
     if (frame_.empty()) {
@@ -198,6 +198,7 @@ class WindowPresenter final : public Presenter {
   FrameStats stats_;
 
  private:
+  const sdl::Api& sdl_ = sdl::api();  // first: opened before anything below needs it
   struct Finger {
     SDL_TouchID touch;
     SDL_FingerID finger;
@@ -207,18 +208,18 @@ class WindowPresenter final : public Presenter {
   };
 
   [[noreturn]] void fail(const std::string& what) {
-    std::string msg = what + ": " + SDL_GetError();
+    std::string msg = what + ": " + sdl_.GetError();
     renderer_.reset();
-    if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) SDL_DestroyWindow(window_);
+    if (context_) sdl_.GL_DeleteContext(context_);
+    if (window_) sdl_.DestroyWindow(window_);
     context_ = nullptr, window_ = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    sdl_.QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     throw std::runtime_error(msg);
   }
 
   void updateSize() {
-    SDL_GL_GetDrawableSize(window_, &width_, &height_);
-    SDL_GetWindowSize(window_, &windowW_, &windowH_);
+    sdl_.GL_GetDrawableSize(window_, &width_, &height_);
+    sdl_.GetWindowSize(window_, &windowW_, &windowH_);
     if (width_ <= 0 || height_ <= 0) width_ = windowW_, height_ = windowH_;
     updateDensityAndSafeArea();
   }
@@ -236,19 +237,19 @@ class WindowPresenter final : public Presenter {
     density_ = perWindowUnit;
 #ifdef __ANDROID__
     float ddpi = 0;
-    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 &&
+    if (sdl_.GetDisplayDPI(sdl_.GetWindowDisplayIndex(window_), &ddpi, nullptr, nullptr) == 0 &&
         ddpi > 0)
       density_ = ddpi / 160;
 #endif
     safeArea_ = {};
     // Only a full-screen window (a phone's) has parts a system bar may hide; a desktop window
     // that reaches past the display is the user's to move.
-    if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)))
+    if (!(sdl_.GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)))
       return;
     SDL_Rect usable;
     int x = 0, y = 0;
-    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) != 0) return;
-    SDL_GetWindowPosition(window_, &x, &y);
+    if (sdl_.GetDisplayUsableBounds(sdl_.GetWindowDisplayIndex(window_), &usable) != 0) return;
+    sdl_.GetWindowPosition(window_, &x, &y);
     auto inset = [&](int hidden) {
       return static_cast<float>(std::max(0, hidden)) * perWindowUnit;
     };

@@ -1,0 +1,40 @@
+#include "app/event.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace handhold {
+namespace {
+
+TEST(EventTest, SubscribeUnsubscribeRunInOrder) {
+  Event<> e;
+  std::string seen;
+  int a = e.subscribe([&] { seen += "a"; });
+  e.subscribe([&] { seen += "b"; });
+  e.raise();
+  e.unsubscribe(a);
+  e.raise();
+  EXPECT_EQ(seen, "abb");
+}
+
+// A handler that unsubscribes another (or subscribes one) changes the next raise, not this one.
+TEST(EventTest, HandlersChangingTheListDuringARaiseTakeEffectNextTime) {
+  Event<const std::string&> e;
+  std::string seen;
+  int second = 0;
+  e.subscribe([&](const std::string& s) {
+    seen += "1" + s;
+    e.unsubscribe(second);
+    e.subscribe([&](const std::string& t) { seen += "3" + t; });
+  });
+  second = e.subscribe([&](const std::string& s) { seen += "2" + s; });
+  e.raise("x");
+  EXPECT_EQ(seen, "1x2x");
+  seen.clear();
+  e.raise("y");
+  EXPECT_EQ(seen, "1y3y");
+}
+
+}  // namespace
+}  // namespace handhold
