@@ -27,6 +27,15 @@
 namespace hh {
 namespace {
 
+// The scene's own draw calls in the last frame: without the pass that takes a frame drawn off
+// the window into it, which a desktop window's default way makes once a frame.
+int sceneDrawCalls(const Presenter& window) {
+  const FrameStats stats = lastFrameStats(window);
+  const bool copied =
+      stats.antialias == Antialias::OwnTarget || stats.antialias == Antialias::Filter;
+  return stats.drawCalls - (copied ? 1 : 0);
+}
+
 struct Pixels {
   int w = 0, h = 0;
   std::vector<unsigned char> rgba;
@@ -133,7 +142,7 @@ TEST_F(ScreenshotTest, ExampleSceneDrawsMeshesImagesTextAndTheMaskWhereExpected)
   Pixels plain = shot("plain.png");
   ASSERT_EQ(plain.w, window->width());
   ASSERT_EQ(plain.h, window->height());
-  EXPECT_EQ(lastFrameStats(*window).drawCalls, 4);  // box, sphere, the two plain images, the label
+  EXPECT_EQ(sceneDrawCalls(*window), 4);  // box, sphere, the two plain images, the label
 
   Camera* cam = Camera::main(*world);
   ASSERT_TRUE(cam);
@@ -176,7 +185,7 @@ TEST_F(ScreenshotTest, ExampleSceneDrawsMeshesImagesTextAndTheMaskWhereExpected)
   auto mask = world->findObject("Mask")->getComponent<Image>()->material();
   mask->setVector("_CircleCenter", {box.x, H - box.y, 0, 0});
   Pixels masked = shot("masked.png");
-  EXPECT_EQ(lastFrameStats(*window).drawCalls, 6);  // and the mask, and the finger's circle texture
+  EXPECT_EQ(sceneDrawCalls(*window), 6);  // and the mask, and the finger's circle texture
 
   // Inside the circle (but off the finger) the scene shows as it was.
   Vec2 inside{box.x + 70, box.y};
@@ -291,7 +300,7 @@ TEST_F(ScreenshotTest, ShadowFallsOnTheWallWhereTheLightSays) {
   boxMat->castShadows = true;
   wallMat->receiveShadows = true;
   shot("shadow_count.png");
-  EXPECT_EQ(lastFrameStats(*window).drawCalls, 3);
+  EXPECT_EQ(sceneDrawCalls(*window), 3);
 }
 
 // An image shader's unset float takes its registered default; one that does not build is

@@ -4,6 +4,7 @@
 //   kDepthVs, kDepthFs the light's depth map
 //   kUiVs, kUiFs       canvases (image shaders bring their own fragment stage)
 //   kCopyVs, kCopyFs   the frame copied into the window, smoothed across edges when asked
+//   kResolveVs, kResolveFs  a multisampled texture averaged into the window (ES 3.1)
 //   buildProgram       compile and link, with the driver's log on failure
 //   Uniforms           set a uniform only when its value changed
 #include "engine/render/gl_programs.h"
@@ -216,6 +217,28 @@ void main() {
   vec3 b = 0.5 * a + 0.25 * (at(vUv - d * 0.5) + at(vUv + d * 0.5));
   float lb = luma(b);
   fragColor = vec4(lb < lo || lb > hi ? a : b, 1.0);
+}
+)";
+
+// A multisampled frame averaged into the window, sample by sample, as a resolving blit does:
+// ES 3.1, for contexts that sample multisampled textures. One triangle over the screen.
+const char* const kResolveVs = R"(#version 310 es
+void main() {
+  vec2 p = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1));
+  gl_Position = vec4(p - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kResolveFs = R"(#version 310 es
+precision highp float;
+uniform highp sampler2DMS uFrame;
+uniform int uSamples;
+out vec4 fragColor;
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  vec3 sum = vec3(0.0);
+  for (int i = 0; i < uSamples; ++i) sum += texelFetch(uFrame, p, i).rgb;
+  fragColor = vec4(sum / float(uSamples), 1.0);
 }
 )";
 

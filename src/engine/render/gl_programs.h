@@ -21,6 +21,8 @@ extern const char* const kUiVs;
 extern const char* const kUiFs;
 extern const char* const kCopyVs;
 extern const char* const kCopyFs;
+extern const char* const kResolveVs;
+extern const char* const kResolveFs;
 
 // Compiles and links one program; throws with the driver's log, naming the stage that failed.
 GLuint buildProgram(const char* vertex, const char* fragment);

@@ -60,6 +60,21 @@ struct GpuMesh final : GpuResource {
   }
 };
 
+// Whether the context draws into and samples multisampled textures of `samples` samples.
+bool sampledTargets(int samples) {
+#ifdef HANDHOLD_GL_SAMPLED_TARGETS
+  GLint major = 0, minor = 0, most = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  if (major < 3 || (major == 3 && minor < 1)) return false;
+  glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &most);
+  return samples >= 2 && most >= samples;
+#else
+  (void)samples;
+  return false;
+#endif
+}
+
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -68,16 +83,19 @@ struct GlRenderer::Impl {
   // Image shaders built on first use; null where one did not build (drawn plain instead).
   std::map<std::string, std::unique_ptr<UiProgram>> imagePrograms;
   unsigned imageShadersBuilt = 0;
-  GLuint depthProgram = 0;
+  GLuint depthProgram = 0;  // built for the first shadow; none when it did not build
+  bool depthFailed = false;
   GLint depthViewProj = -1;
-  Uniforms depthUniforms, copyUniforms;
+  Uniforms depthUniforms, copyUniforms, resolveUniforms;
   ShadowMap shadow;
   Antialias way = Antialias::Off;  // Auto: the context multisamples
   int contextSamples = 0;
   FrameTarget frame;
   ReadbackTarget readback;
-  GLuint copyProgram = 0, copyVao = 0;
+  GLuint copyProgram = 0, copyVao = 0;  // either is built for the way that copies
   GLint copyTexel = -1, copySmooth = -1;
+  GLuint resolveProgram = 0;
+  GLint resolveSamples = -1;
   GLuint white = 0;
   GLuint instanceVbo = 0, uiVao = 0, uiVbo = 0, uiIbo = 0;
   size_t instanceCapacity = 0, uiVertexCapacity = 0, uiIndexCapacity = 0;
@@ -217,6 +235,38 @@ struct GlRenderer::Impl {
     return vao;
   }
 
+  // The light's depth program, built for the first shadow; false (logged once) when it does
+  // not build, and the scene draws without shadows.
+  bool depthReady() {
+    if (depthProgram || depthFailed) return depthProgram != 0;
+    try {
+      depthProgram = buildProgram(kDepthVs, kDepthFs);
+      depthViewProj = glGetUniformLocation(depthProgram, "uLightViewProj");
+    } catch (const std::exception& e) {
+      log::error(std::string("shadows will not show: ") + e.what());
+      depthFailed = true;
+    }
+    return depthProgram != 0;
+  }
+
+  // The program that takes the off-window frame into the window: the resolve pass for a
+  // multisampled texture, else the copy. Throws when it does not build.
+  void buildCopy() {
+    if (frame.sampledTexture && !resolveProgram) {
+      resolveProgram = buildProgram(kResolveVs, kResolveFs);
+      glUseProgram(resolveProgram);
+      glUniform1i(glGetUniformLocation(resolveProgram, "uFrame"), 0);
+      resolveSamples = glGetUniformLocation(resolveProgram, "uSamples");
+    }
+    if (!frame.sampledTexture && !copyProgram) {
+      copyProgram = buildProgram(kCopyVs, kCopyFs);
+      glUseProgram(copyProgram);
+      glUniform1i(glGetUniformLocation(copyProgram, "uFrame"), 0);
+      copyTexel = glGetUniformLocation(copyProgram, "uTexel");
+      copySmooth = glGetUniformLocation(copyProgram, "uSmooth");
+    }
+  }
+
   // The frame drawn off the window, into it: resolved, and smoothed when drawn without
   // multisampling.
   void copyIntoWindow(int width, int height) {
@@ -226,11 +276,20 @@ struct GlRenderer::Impl {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    glUseProgram(copyProgram);
-    copyUniforms.set2f(copyTexel, 1.0f / width, 1.0f / height);
-    copyUniforms.set1i(copySmooth, way == Antialias::Filter);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, frame.texture);
+#ifdef HANDHOLD_GL_SAMPLED_TARGETS
+    if (frame.sampledTexture) {
+      glUseProgram(resolveProgram);
+      resolveUniforms.set1i(resolveSamples, frame.samples);
+      glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, frame.msColor);
+    } else
+#endif
+    {
+      glUseProgram(copyProgram);
+      copyUniforms.set2f(copyTexel, 1.0f / width, 1.0f / height);
+      copyUniforms.set1i(copySmooth, way == Antialias::Filter);
+      glBindTexture(GL_TEXTURE_2D, frame.texture);
+    }
     glBindVertexArray(copyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
@@ -258,14 +317,7 @@ GlRenderer::GlRenderer(Antialias antialias) : impl_(std::make_unique<Impl>()) {
   r.mesh.shadowStrength = at("uShadowStrength");
   r.mesh.relief = at("uRelief");
   r.mesh.reliefScale = at("uReliefScale");
-  r.depthProgram = buildProgram(kDepthVs, kDepthFs);
-  r.depthViewProj = glGetUniformLocation(r.depthProgram, "uLightViewProj");
   r.shadow.create();
-  r.copyProgram = buildProgram(kCopyVs, kCopyFs);
-  glUseProgram(r.copyProgram);
-  glUniform1i(glGetUniformLocation(r.copyProgram, "uFrame"), 0);
-  r.copyTexel = glGetUniformLocation(r.copyProgram, "uTexel");
-  r.copySmooth = glGetUniformLocation(r.copyProgram, "uSmooth");
   glGenVertexArrays(1, &r.copyVao);
   glGetIntegerv(GL_SAMPLES, &r.contextSamples);
   GLint most = 0;
@@ -280,6 +332,15 @@ GlRenderer::GlRenderer(Antialias antialias) : impl_(std::make_unique<Impl>()) {
     r.way = antialias == Antialias::Filter || r.frame.samples < 2 ? Antialias::Filter
                                                                   : Antialias::OwnTarget;
     if (r.way == Antialias::Filter) r.frame.samples = 0;
+    r.frame.sampledTexture = r.way == Antialias::OwnTarget && sampledTargets(r.frame.samples);
+    try {
+      r.buildCopy();
+    } catch (const std::exception& e) {
+      if (!r.frame.sampledTexture) throw;
+      log::debug(std::string("multisampled textures will not resolve here: ") + e.what());
+      r.frame.sampledTexture = false;  // the renderbuffer and its blit instead
+      r.buildCopy();
+    }
   }
   r.ui.id = buildProgram(kUiVs, kUiFs);
   r.ui.screen = glGetUniformLocation(r.ui.id, "uScreen");
@@ -317,11 +378,12 @@ GlRenderer::~GlRenderer() {
   glDeleteProgram(r.ui.id);
   for (auto& [name, prog] : r.imagePrograms)
     if (prog) glDeleteProgram(prog->id);
-  glDeleteProgram(r.depthProgram);
+  if (r.depthProgram) glDeleteProgram(r.depthProgram);
   r.shadow.destroy();
   r.frame.destroy();
   r.readback.destroy();
-  glDeleteProgram(r.copyProgram);
+  if (r.copyProgram) glDeleteProgram(r.copyProgram);
+  if (r.resolveProgram) glDeleteProgram(r.resolveProgram);
   glDeleteVertexArrays(1, &r.copyVao);
   glDeleteTextures(1, &r.white);
   glDeleteBuffers(1, &r.instanceVbo);
@@ -368,7 +430,8 @@ void drawShadowMap(GlRenderer::Impl& r, const DrawList& list, const CameraPass& 
   glActiveTexture(GL_TEXTURE0);
 }
 
-void drawMeshPass(GlRenderer::Impl& r, const DrawList& list, const CameraPass& pass) {
+void drawMeshPass(GlRenderer::Impl& r, const DrawList& list, const CameraPass& pass,
+                  bool shadowed) {
   if (pass.clear == Camera::Clear::SolidColor) {
     glDepthMask(GL_TRUE);
     glClearColor(pass.background.r, pass.background.g, pass.background.b, pass.background.a);
@@ -420,7 +483,7 @@ void drawMeshPass(GlRenderer::Impl& r, const DrawList& list, const CameraPass& p
     u.set4f(r.mesh.colorTop, top.r, top.g, top.b, top.a);
     bool lit = mat.shader == Material::Shader::Lit;
     u.set1i(r.mesh.lit, lit ? 1 : 0);
-    u.set1i(r.mesh.receive, pass.shadowed && lit && mat.receiveShadows && !batch.transparent);
+    u.set1i(r.mesh.receive, shadowed && lit && mat.receiveShadows && !batch.transparent);
     u.set1f(r.mesh.relief, lit ? mat.relief : 0.0f);
     u.set1f(r.mesh.reliefScale, mat.reliefScale);
     glBindVertexArray(r.vertexArray(*gm, batch.firstInstance));
@@ -439,7 +502,17 @@ int GlRenderer::draw(const DrawList& list, int width, int height) {
     r.frame.samples = 0;
   }
   if (r.way == Antialias::Filter && !r.frame.bind(width, height)) r.way = Antialias::Off;
-  if (r.way == Antialias::OwnTarget || r.way == Antialias::Filter) target = r.frame.fbo;
+  if (r.way == Antialias::OwnTarget || r.way == Antialias::Filter) {
+    target = r.frame.fbo;
+    try {
+      r.buildCopy();  // a way fallen back from the one chosen may copy differently
+    } catch (const std::exception& e) {
+      log::error(std::string("frames will not be smoothed: ") + e.what());
+      r.way = Antialias::Off;
+      target = 0;
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+  }
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -466,8 +539,9 @@ int GlRenderer::draw(const DrawList& list, int width, int height) {
   u.set3f(r.mesh.ambient, list.ambient.r, list.ambient.g, list.ambient.b);
   u.set1f(r.mesh.shadowStrength, list.shadowStrength);
   for (const CameraPass& pass : list.passes) {
-    if (pass.shadowed) drawShadowMap(r, list, pass, target, width, height);
-    drawMeshPass(r, list, pass);
+    const bool shadowed = pass.shadowed && r.depthReady();
+    if (shadowed) drawShadowMap(r, list, pass, target, width, height);
+    drawMeshPass(r, list, pass, shadowed);
   }
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
@@ -531,6 +605,15 @@ int GlRenderer::draw(const DrawList& list, int width, int height) {
   if (target) r.copyIntoWindow(width, height);
   if (r.way == Antialias::OwnTarget || r.way == Antialias::Filter) ++calls;  // the copy
   return calls;
+}
+
+bool asksContextSamples(Antialias antialias) {
+#if defined(__EMSCRIPTEN__) || defined(__ANDROID__)
+  return antialias == Antialias::Auto;
+#else
+  (void)antialias;
+  return false;
+#endif
 }
 
 int GlRenderer::samples() const {

@@ -10,11 +10,20 @@
 
 namespace hh::render {
 
+// Whether a window for this way should ask its context for multisampling: Auto in a browser
+// (WebGL's antialias) and on a phone. A desktop window asks for none and the renderer
+// multisamples into a target of its own, which looks the same: a multisampled context costs
+// Mesa's software rasteriser two blits whose shaders it compiles afresh at every start
+// (~50 ms before the first frame), where our own pass comes from its shader cache.
+bool asksContextSamples(Antialias antialias);
+
 class GlRenderer {
  public:
   // Needs a current ES 3.0 context; throws std::runtime_error when the shaders do not build.
   // Auto takes the context's multisampling when it has some; a way that cannot be had here
-  // falls back to the next: the own target, the smoothing pass, plain drawing.
+  // falls back to the next: the own target (a multisampled texture the renderer averages
+  // itself where the context has them, ES 3.1; else renderbuffers it blits), the smoothing
+  // pass, plain drawing.
   explicit GlRenderer(Antialias antialias = Antialias::Auto);
   ~GlRenderer();
   GlRenderer(const GlRenderer&) = delete;

@@ -3,12 +3,17 @@
 // layer (gl_renderer.cpp).
 //
 //   ShadowMap          the light's depth texture and its framebuffer
-//   FrameTarget        an off-window frame, resolved into a texture
+//   FrameTarget        an off-window frame, resolved into a texture or sampled by the resolve
 //   ReadbackTarget     a resolved copy of a multisampled window, for readPixels
 //   windowColorFormat  the window's colour format as a renderbuffer format
 #pragma once
 
 #include <GLES3/gl3.h>
+#if !defined(__EMSCRIPTEN__) && !defined(__ANDROID__)
+// Multisampled textures (ES 3.1), which the desktop's libraries have; WebGL 2 has none.
+#include <GLES3/gl31.h>
+#define HANDHOLD_GL_SAMPLED_TARGETS 1
+#endif
 
 namespace hh::render::gl {
 
@@ -49,45 +54,27 @@ struct ShadowMap {
 
 // Where a frame is drawn when the window's own framebuffer will not do: multisampled colour
 // resolved into a texture, or the texture itself for the smoothing pass; either way the
-// texture is then copied into the window. RGBA8 throughout, so no resolve depends on the
-// window's format.
+// texture is then copied into the window. Where the context samples multisampled textures
+// (ES 3.1), the multisampled colour is such a texture instead, averaged straight into the
+// window by a pass of our own. RGBA8 throughout, so no resolve depends on the window's format.
 struct FrameTarget {
   GLuint fbo = 0, msColor = 0, depth = 0;  // drawn into
   GLuint resolveFbo = 0, texture = 0;      // read by the copy into the window
   int samples = 0, width = 0, height = 0;
+  // The multisampled colour is msColor as a texture (GL_TEXTURE_2D_MULTISAMPLE), read by the
+  // resolve pass; no resolveFbo or texture then. Cleared when the context will not make one.
+  bool sampledTexture = false;
 
   // Drawing goes to the target from here; false when it cannot be made at this size.
   bool bind(int w, int h) {
     if (w != width || h != height) {
       destroy();
-      glGenTextures(1, &texture);
-      glBindTexture(GL_TEXTURE_2D, texture);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      glGenFramebuffers(1, &resolveFbo);
-      glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-      bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-      glGenRenderbuffers(1, &depth);
-      glBindRenderbuffer(GL_RENDERBUFFER, depth);
-      if (samples >= 2) {
-        glGenFramebuffers(1, &fbo);
-        glGenRenderbuffers(1, &msColor);
-        glBindRenderbuffer(GL_RENDERBUFFER, msColor);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
-      } else {
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-        fbo = resolveFbo;
+      bool ok = samples >= 2 && sampledTexture && makeSampled(w, h);
+      if (!ok && sampledTexture) {
+        destroy();
+        sampledTexture = false;
       }
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-      ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      if (!ok) ok = make(w, h);
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       if (!ok) {
         destroy();
@@ -98,9 +85,9 @@ struct FrameTarget {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     return true;
   }
-  // The multisamples averaged into the texture.
+  // The multisamples averaged into the texture (the resolve pass does it for a sampled one).
   void resolve() {
-    if (fbo == resolveFbo) return;
+    if (fbo == resolveFbo || sampledTexture) return;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -108,11 +95,70 @@ struct FrameTarget {
   void destroy() {
     if (fbo && fbo != resolveFbo) glDeleteFramebuffers(1, &fbo);
     if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
-    if (msColor) glDeleteRenderbuffers(1, &msColor);
+    if (msColor && sampledTexture) glDeleteTextures(1, &msColor);
+    if (msColor && !sampledTexture) glDeleteRenderbuffers(1, &msColor);
     if (depth) glDeleteRenderbuffers(1, &depth);
     if (texture) glDeleteTextures(1, &texture);
     fbo = msColor = depth = resolveFbo = texture = 0;
     width = height = 0;
+  }
+
+ private:
+  // A texture for the copy, and multisampled renderbuffers blitted into it (or, without
+  // samples, the texture drawn into directly).
+  bool make(int w, int h) {
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &resolveFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    if (samples >= 2) {
+      glGenFramebuffers(1, &fbo);
+      glGenRenderbuffers(1, &msColor);
+      glBindRenderbuffer(GL_RENDERBUFFER, msColor);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+      glBindRenderbuffer(GL_RENDERBUFFER, depth);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+      glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msColor);
+    } else {
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+      fbo = resolveFbo;
+    }
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    return ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  // Multisampled colour as a texture, with a multisampled depth renderbuffer.
+  bool makeSampled(int w, int h) {
+#ifdef HANDHOLD_GL_SAMPLED_TARGETS
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glGenTextures(1, &msColor);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, msColor);
+    glTexStorage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, GL_RGBA8, w, h, GL_TRUE);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, msColor,
+                           0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    return glGetError() == GL_NO_ERROR &&
+           glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+#else
+    (void)w, (void)h;
+    return false;
+#endif
   }
 };
 

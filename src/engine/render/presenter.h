@@ -22,9 +22,10 @@ struct InputFrame {
   bool quit = false;                  // the window was closed
 };
 
-// How edges are smoothed. Auto: the context's multisampling where offered, else a multisampled
-// target of the renderer's own, else a smoothing pass over the finished frame. The others force
-// one way (tests, a phone that is slow at one of them).
+// How edges are smoothed. Auto: the context's multisampling where offered (in a browser and on a
+// phone; a desktop window does not ask for it), else a multisampled target of the renderer's
+// own, else a smoothing pass over the finished frame. The others force one way (tests, a phone
+// that is slow at one of them).
 enum class Antialias { Auto, OwnTarget, Filter, Off };
 
 struct WindowOptions {

@@ -41,9 +41,9 @@ class WindowPresenter final : public Presenter {
     sdl_.GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     sdl_.GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     sdl_.GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // 4x multisampling where the context offers it (WebGL's antialias); without it, the
-    // renderer multisamples into a target of its own. A forced way asks for none.
-    const bool askSamples = o.antialias == Antialias::Auto;
+    // 4x multisampling where the context offers it and the renderer takes it (WebGL's
+    // antialias); without it, the renderer multisamples into a target of its own.
+    const bool askSamples = render::asksContextSamples(o.antialias);
     for (int samples : {askSamples ? 4 : 0, 0}) {
       sdl_.GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
       sdl_.GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
