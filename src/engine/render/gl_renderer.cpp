@@ -282,14 +282,17 @@ struct GlRenderer::Impl {
       glUseProgram(resolveProgram);
       resolveUniforms.set1i(resolveSamples, frame.samples);
       glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, frame.msColor);
-    } else
-#endif
-    {
-      glUseProgram(copyProgram);
-      copyUniforms.set2f(copyTexel, 1.0f / width, 1.0f / height);
-      copyUniforms.set1i(copySmooth, way == Antialias::Filter);
-      glBindTexture(GL_TEXTURE_2D, frame.texture);
+      glBindVertexArray(copyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glBindVertexArray(0);
+      glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);  // not sampled while the next frame draws in
+      return;
     }
+#endif
+    glUseProgram(copyProgram);
+    copyUniforms.set2f(copyTexel, 1.0f / width, 1.0f / height);
+    copyUniforms.set1i(copySmooth, way == Antialias::Filter);
+    glBindTexture(GL_TEXTURE_2D, frame.texture);
     glBindVertexArray(copyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
@@ -368,6 +371,13 @@ GlRenderer::GlRenderer(Antialias antialias) : impl_(std::make_unique<Impl>()) {
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
                         reinterpret_cast<void*>(offsetof(UiVertex, r)));
   glBindVertexArray(0);
+  // The window's buffers cleared now, and not waited for: a software rasteriser's threads then
+  // touch their fresh memory while the scene loads, instead of in the first frame (~20 ms of
+  // page faults they contend on, with Mesa's on many cores).
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glFlush();
   if (GLenum e = glGetError(); e != GL_NO_ERROR)
     throw std::runtime_error("GL error " + std::to_string(e) + " while setting up the renderer");
 }
