@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,13 +41,15 @@ inline hh::Replay loadReplay(const std::string& file) {
   return hh::Replay::load(std::string(HANDHOLD_ASSET_DIR) + "/replays/" + file);
 }
 
-// One play of a replay in a fresh world: the scene loads in the constructor, untimed.
+// One play of a replay in a fresh world: the scene loads in the constructor, untimed. It plays
+// the replay and two seconds more, the frames a headless run of the game plays (and the page's,
+// which measure.js sets beside these).
 class ReplayRun {
  public:
   ReplayRun(const std::string& scene, const hh::Replay& replay)
       : world_(std::make_unique<hh::World>()),
         player_(replay),
-        frames_(static_cast<int>((replay.duration() + 1.0) * 60)) {
+        frames_(static_cast<int>((replay.duration() + 2.0) * 60 + 0.5)) {
     world_->scenes().setBuildList(buildList());
     world_->scenes().builder = hh::assets::buildScene;
     world_->screen() = {540, 1080};
@@ -55,7 +59,10 @@ class ReplayRun {
   // Plays every frame, noting each one's wall time; returns the whole run's wall time. Paced,
   // each frame starts on the next 1/60 s tick, as a phone's display asks for them (a frame
   // after a rest costs more than one straight after another: caches, clock speed).
+  // With HANDHOLD_BENCH_FRAMES naming a file, each play adds a line of its frames' times in
+  // microseconds there, in order, for tests/web/measure.js to compare frame by frame.
   double play(std::vector<double>& frameMicros, bool paced = false) {
+    const size_t first = frameMicros.size();
     const auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames_; ++f) {
       if (paced) std::this_thread::sleep_until(start + std::chrono::microseconds(f * 1000000 / 60));
@@ -64,7 +71,15 @@ class ReplayRun {
       frameMicros.push_back(
           std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (const char* path = std::getenv("HANDHOLD_BENCH_FRAMES")) {
+      std::ofstream out(path, std::ios::app);
+      for (size_t i = first; i < frameMicros.size(); ++i)
+        out << (i > first ? " " : "") << frameMicros[i];
+      out << "\n";
+    }
+    return wall;
   }
 
   hh::World& world() { return *world_; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Serves build-web/dist/ as a phone should get it: each file's precompressed copy (.br, else
-# .gz, as the browser accepts) with its Content-Encoding, .wasm as application/wasm, nothing
-# outside the folder.
+# .gz, as the browser accepts) with its Content-Encoding, .wasm as application/wasm, the page
+# cross-origin isolated, nothing outside the folder.
 #
 #   ./scripts/serve-web.sh [PORT] [DIR]      PORT 8000 by default (0: any free one), all addresses
 #
@@ -50,6 +50,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if coding:
             self.send_header("Content-Encoding", coding)
         self.send_header("Vary", "Accept-Encoding")
+        # Cross-origin isolated: the page's clock reads to 5 us instead of 100 (its frame times),
+        # and nothing it loads comes from elsewhere.
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
         self.send_header("Cache-Control", "no-cache")
         self.send_header("Content-Length", str(os.path.getsize(body)))
         self.end_headers()

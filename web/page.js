@@ -318,8 +318,12 @@
       handhold.firstFrameMs = performance.now();
       cover.hidden = true;
       canvas.focus();
-      loadSounds();
-      offlinePlay();
+      // In a task of their own: the sounds' fetches and the worker's registration must not
+      // lengthen the frame that shows the game.
+      setTimeout(() => {
+        loadSounds();
+        offlinePlay();
+      });
     },
     onGameEnd() { handhold.ended = true; },
     onAbort(what) { showProblem('The game stopped: ' + what); },
@@ -327,7 +331,10 @@
       frameStart = performance.now();
       fitCanvas();
     },
-    postMainLoop() { handhold.frameMs.push(performance.now() - frameStart); },
+    // The call that ends a run plays no frame (it writes the closing line): not counted.
+    postMainLoop() {
+      if (!handhold.ended) handhold.frameMs.push(performance.now() - frameStart);
+    },
   };
 
   function runScript(text) {

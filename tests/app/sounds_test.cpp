@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "app/app_info.h"
 #include "app/setting_toggle.h"
@@ -188,9 +189,10 @@ TEST(SoundAssetsTest, EveryEffectIsAShortMonoSixteenBitFileWithHeadroom) {
   }
 }
 
-// The game run from its own command line, noting at start-up whether sound and vibration are
-// open. A headless run opens neither, so nothing it plays reaches a speaker; a window opens
-// the sound device (SDL's dummy one here) and closes it again when the run ends.
+// The game run from its own command line, noting before and after its first frame whether
+// sound and vibration are open. A headless run opens neither, so nothing it plays reaches a
+// speaker; a window opens the sound device (SDL's dummy one here) once its first frame is
+// shown, and closes it again when the run ends.
 TEST(SoundDeviceTest, AHeadlessRunOpensNoSoundAndAWindowOpensTheDevice) {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -208,24 +210,32 @@ TEST(SoundDeviceTest, AHeadlessRunOpensNoSoundAndAWindowOpensTheDevice) {
         GTEST_SKIP() << "no window can be made here: " << e.what();
       }
     }
-    bool sound = !k.sound, vibrator = true;
+    bool soundAtStart = true, vibrator = true;
     hh::GameSetup setup;
     setup.appName = kAppName;
     setup.screenWidth = kDesignWidth;
     setup.screenHeight = kDesignHeight;
     setup.buildList = buildList();
     setup.registerComponents = registerGameComponents;
-    setup.startupHook = [&](hh::World&) {
-      sound = hh::audio::hasOutput();
-      vibrator = hh::haptics::hasVibrator();
-    };
+    setup.startupHook = [&](hh::World&) { soundAtStart = hh::audio::hasOutput(); };
     std::vector<std::string> args = {"handhold", "--scene",    "Title",      "--frames",
                                      "5",        "--data-dir", data.string()};
     if (k.headless) args.push_back("--headless");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
-    EXPECT_EQ(hh::runGame(static_cast<int>(argv.size()), argv.data(), setup), 0);
-    EXPECT_EQ(sound, k.sound);
+    int code = -1;
+    std::unique_ptr<hh::GameRun> run =
+        hh::startGame(static_cast<int>(argv.size()), argv.data(), setup, code);
+    ASSERT_TRUE(run) << code;
+    ASSERT_TRUE(run->frame());
+    const bool soundAfterFirstFrame = hh::audio::hasOutput();
+    vibrator = hh::haptics::hasVibrator();
+    while (run->frame()) {
+    }
+    EXPECT_EQ(run->finish(), 0);
+    run.reset();
+    EXPECT_FALSE(soundAtStart) << "the first frame comes before the sound device";
+    EXPECT_EQ(soundAfterFirstFrame, k.sound);
     if (k.headless) {
       EXPECT_FALSE(vibrator);
     }

@@ -18,7 +18,7 @@ const types = {
   '.svg': 'image/svg+xml', '.png': 'image/png',
 };
 
-// Serves dist/ on the loopback address; only files inside it.
+// Serves dist/ on the loopback address, cross-origin isolated; only files inside it.
 function serve() {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
@@ -28,7 +28,11 @@ function serve() {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    // Isolated as scripts/serve-web.sh serves it.
+    res.writeHead(200, {
+      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+      'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp',
+    });
     fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));

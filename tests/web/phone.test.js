@@ -85,19 +85,73 @@ test('at 1.6 Mbps and 150 ms the first frame comes within 5 s, the bar full only
   await context.close();
 });
 
-test('the end of the first tap starts the sound, through an AudioWorklet', async () => {
-  const game = await Game.open(browser, server.url);
-  assert.equal(await game.page.evaluate(() => handhold.audio.resumedBy), null);
-  await game.tapButton('Climb');
-  // The worklet's module loads on its own time: the context may run before it is in.
-  await game.page.waitForFunction(() => handhold.audio.state === 'running' && handhold.audio.kind !== null);
-  const audio = await game.page.evaluate(() => handhold.audio);
-  // A tap's events come as pointerdown, touchstart, pointerup, touchend: the first of the
-  // end's two starts it, as a phone's browser requires.
-  assert.deepEqual(audio, { kind: 'worklet', resumedBy: 'pointerup', state: 'running' });
-  assert.ok(!game.console.some((l) => /ScriptProcessorNode|AudioContext was not allowed/.test(l)), game.console.join('\n'));
-  await game.page.close();
-});
+// What reaches the speakers, from before the page starts: an analyser beside the destination
+// on whatever node the page connects to it.
+function tapTheOutput() {
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    if (target instanceof AudioDestinationNode) {
+      window.soundTap = this.context.createAnalyser();
+      connect.call(this, window.soundTap);
+    }
+    return connect.call(this, target, ...rest);
+  };
+}
+
+// Whether the analyser's last 2048 samples hold anything but silence.
+const sounding = () => {
+  const samples = new Float32Array(soundTap.fftSize);
+  soundTap.getFloatTimeDomainData(samples);
+  return samples.some((x) => x !== 0);
+};
+
+// The sound starts at the end of the first tap and plays: through an AudioWorklet, or where a
+// browser has none (taken away here before the page loads) through a ScriptProcessorNode. The
+// title's Sound toggle checks what comes out: its first tap turns the sound off, and the output
+// stays silent; its second turns it on with the button's own sound, which must be heard.
+for (const { output, takeAway } of [
+  { output: 'worklet', takeAway: null },
+  {
+    output: 'script-processor',
+    takeAway: () => {
+      delete window.AudioWorkletNode;
+      delete window.AudioWorklet;
+      delete BaseAudioContext.prototype.audioWorklet;
+    },
+  },
+]) {
+  test(`the end of the first tap starts the sound, through ${output === 'worklet' ? 'an AudioWorklet' : 'a ScriptProcessorNode where there is no worklet'}`, async () => {
+    const context = await browser.createBrowserContext();  // a store of its own for the toggle
+    const page = await context.newPage();
+    const errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.evaluateOnNewDocument(tapTheOutput);
+    if (takeAway) await page.evaluateOnNewDocument(takeAway);
+    const game = await Game.open(browser, server.url, { page });
+    assert.equal(await page.evaluate(() => handhold.audio.resumedBy), null);
+    await page.waitForFunction(() => handhold.soundsLoaded, { timeout: 20000 });
+    await game.tapButton('Sound: on');
+    // The worklet's module loads on its own time: the context may run before it is in.
+    await page.waitForFunction(() => handhold.audio.state === 'running' && handhold.audio.kind !== null &&
+                               window.soundTap);
+    // A tap's events come as pointerdown, touchstart, pointerup, touchend: the first of the
+    // end's two starts it, as a phone's browser requires.
+    assert.deepEqual(await page.evaluate(() => handhold.audio), { kind: output, resumedBy: 'pointerup', state: 'running' });
+    await game.waitFor('the sound off', async () => (await game.trace()).buttons.some((b) => b.label === 'Sound: off'));
+    for (let i = 0; i < 10; ++i) {
+      assert.equal(await page.evaluate(sounding), false, 'silent while off');
+      await sleep(30);
+    }
+    await game.tapButton('Sound: off');
+    await page.waitForFunction(sounding, { polling: 5, timeout: 10000 });
+    assert.deepEqual(errors, []);
+    if (!takeAway) {
+      assert.ok(!game.console.some((l) => /ScriptProcessorNode|AudioContext was not allowed/.test(l)), game.console.join('\n'));
+    }
+    await context.close();
+  });
+}
 
 // The key files IndexedDB holds for the save folder, by name.
 function storedSaveNames(page) {

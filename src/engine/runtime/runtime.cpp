@@ -293,8 +293,9 @@ struct GameRun::Impl {
   }
   bool frame();
   int finish();
-  // The start-up benchmark waits for this line.
-  void noteFirstFrame() {
+  // The start-up benchmark waits for the line. The sound device and the vibrator can take
+  // longer to open than a frame to draw, so they open once the first frame is on screen.
+  void afterFirstFrame() {
     firstFrameShown = true;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - kProgramStart);
@@ -302,6 +303,7 @@ struct GameRun::Impl {
     line += std::to_string(ms.count());
     line += " ms";
     log::verbose(line);
+    sound.emplace();
   }
 
   const Options o;
@@ -355,7 +357,6 @@ void GameRun::Impl::setUp() {
 
   if (!o.headless) {
     window = createWindowPresenter({screen.first, screen.second, setup.appName});
-    sound.emplace();
     takeWindowScreen();
     if (!o.screenshot.empty()) keepFramesForScreenshot(*window);
     auto start = std::chrono::steady_clock::now();
@@ -423,7 +424,7 @@ bool GameRun::Impl::frame() {
       if (window) {
         window->draw(w);
         window->present();
-        if (!firstFrameShown) noteFirstFrame();
+        if (!firstFrameShown) afterFirstFrame();
       }
     };
   world->frame(dt, hooks);
