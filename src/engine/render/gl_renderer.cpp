@@ -352,13 +352,8 @@ GlRenderer::GlRenderer(Antialias antialias) : impl_(std::make_unique<Impl>()) {
   glBindTexture(GL_TEXTURE_2D, r.white);
   const unsigned char px[4] = {255, 255, 255, 255};
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
-  // Sampled as the glyph atlases are (the same colour from one texel either way), so a driver
-  // that compiles a shader per sampler state makes the UI's once, not twice (Mesa's software
-  // rasteriser: ~70 ms of a start without its shader cache).
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glGenBuffers(1, &r.instanceVbo);
   glGenVertexArrays(1, &r.uiVao);
   glBindVertexArray(r.uiVao);
