@@ -145,7 +145,7 @@ struct PhysicsWorld::Impl {
   // ---- the Bullet world and the world's settings (physics_world.cpp) ----
   // Rebuilt whole on a scene load.
   struct BulletWorld {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{poolSizes()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     physics_detail::JointWarmStartSolver solver;
@@ -154,6 +154,15 @@ struct PhysicsWorld::Impl {
   };
   std::unique_ptr<BulletWorld> bullet;
   void makeBulletWorld();
+  // Bullet's default pools (4,096 contact manifolds and as many pair algorithms, ~4 MB) are
+  // touched whole when made, and a world is made at start and on every scene load: most of a
+  // headless start's page faults. A level keeps far fewer pairs; past the pool Bullet allocates.
+  static btDefaultCollisionConstructionInfo poolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+  }
 
   Vec3 gravity{0, -9.81f, 0};
   int iterations = 15;  // what the tests' hanging climber needs
