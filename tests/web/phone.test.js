@@ -296,13 +296,22 @@ function countGlCalls(page) {
   });
 }
 
-test('a grip frame makes at most 250 WebGL calls, no getParameter among them', async () => {
+test('a grip frame makes at most 250 WebGL calls, no getParameter among them, and computes no style', async () => {
   const page = await browser.newPage();
   await countGlCalls(page);
+  // The safe-area probe's style is read when its insets or the pixel ratio change, not per frame.
+  await page.evaluateOnNewDocument(() => {
+    const computed = window.getComputedStyle;
+    window.styleReads = 0;
+    window.getComputedStyle = function (...a) {
+      window.styleReads++;
+      return computed.apply(this, a);
+    };
+  });
   const game = await Game.open(browser, server.url + '?scene=GripPlay', { page });
   await game.waitForLevel();
   await game.waitGameSeconds(1);  // past the fade-in
-  const sample = () => page.evaluate(() => ({ frames: handhold.frameMs.length, counts: { ...glCalls } }));
+  const sample = () => page.evaluate(() => ({ frames: handhold.frameMs.length, counts: { ...glCalls }, styleReads }));
   const a = await sample();
   await game.waitGameSeconds(1);
   const b = await sample();
@@ -317,5 +326,6 @@ test('a grip frame makes at most 250 WebGL calls, no getParameter among them', a
   assert.ok(frames >= 10, `${frames} frames`);
   assert.equal(perFrame.getParameter, undefined, JSON.stringify(perFrame));
   assert.ok(total <= 250, `${total} calls a frame: ${JSON.stringify(perFrame)}`);
+  assert.equal(b.styleReads - a.styleReads, 0, `style computed ${b.styleReads - a.styleReads} times in ${frames} frames`);
   await page.close();
 });

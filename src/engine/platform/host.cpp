@@ -150,24 +150,31 @@ bool takePageHidden() {
   return takeHides() > 0;
 }
 
-// A probe element padded by the safe-area insets; the page's own styles are left alone.
+// A probe element padded by the safe-area insets; the page's own styles are left alone. Its
+// style is read again only after its size (its padding: the insets) or the pixel ratio
+// changed: computed every frame, it cost a playing frame about 0.15 ms.
 // clang-format off
 EM_JS(void, readSafeArea, (float* out), {
-  var probe = Module.handholdSafeProbe;
-  if (!probe) {
-    probe = document.createElement("div");
+  var area = Module.handholdSafeArea;
+  if (!area) {
+    var probe = document.createElement("div");
     probe.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;" +
         "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
     document.body.appendChild(probe);
-    Module.handholdSafeProbe = probe;
+    area = Module.handholdSafeArea = {probe: probe, stale: true, watched: false, values: [0, 0, 0, 0, 1]};
+    if (typeof ResizeObserver === "function") {
+      new ResizeObserver(function() { area.stale = true; }).observe(probe, {box: "border-box"});
+      area.watched = true;
+    }
   }
-  var cs = getComputedStyle(probe);
-  var px = function(v) { var n = parseFloat(v); return isFinite(n) && n > 0 ? n : 0; };
-  HEAPF32[(out >> 2) + 0] = px(cs.paddingLeft);
-  HEAPF32[(out >> 2) + 1] = px(cs.paddingTop);
-  HEAPF32[(out >> 2) + 2] = px(cs.paddingRight);
-  HEAPF32[(out >> 2) + 3] = px(cs.paddingBottom);
-  HEAPF32[(out >> 2) + 4] = window.devicePixelRatio || 1;
+  var ratio = window.devicePixelRatio || 1;
+  if (area.stale || !area.watched || area.values[4] !== ratio) {
+    area.stale = false;
+    var cs = getComputedStyle(area.probe);
+    var px = function(v) { var n = parseFloat(v); return isFinite(n) && n > 0 ? n : 0; };
+    area.values = [px(cs.paddingLeft), px(cs.paddingTop), px(cs.paddingRight), px(cs.paddingBottom), ratio];
+  }
+  for (var i = 0; i < 5; i++) HEAPF32[(out >> 2) + i] = area.values[i];
 });
 // clang-format on
 
