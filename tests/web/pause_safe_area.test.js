@@ -61,5 +61,14 @@ test('the page\'s safe-area insets keep the pause button inside them', async () 
   // The game's pixels are the page's at this ratio of 1; y runs up from the bottom.
   assert.ok(Math.abs(moved.screen[0] - (free.screen[0] - 12)) < 1, JSON.stringify([free, moved]));
   assert.ok(Math.abs(moved.screen[1] - (free.screen[1] - 40)) < 1, JSON.stringify([free, moved]));
+  // A half turn swaps opposite insets: their sums stay, the button still follows.
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 20, right: 10, bottom: 40, left: 12 } });
+  let turned;
+  await game.waitFor('the button to follow the swapped insets', async () => {
+    turned = await pauseButton();
+    return turned && turned.screen[1] > moved.screen[1] + 1;
+  });
+  assert.ok(Math.abs(turned.screen[0] - (free.screen[0] - 10)) < 1, JSON.stringify([free, turned]));
+  assert.ok(Math.abs(turned.screen[1] - (free.screen[1] - 20)) < 1, JSON.stringify([free, turned]));
   await game.page.close();
 });

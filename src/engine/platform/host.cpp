@@ -150,29 +150,39 @@ bool takePageHidden() {
   return takeHides() > 0;
 }
 
-// A probe element padded by the safe-area insets; the page's own styles are left alone. Its
-// style is read again only after its size (its padding: the insets) or the pixel ratio
-// changed: computed every frame, it cost a playing frame about 0.15 ms.
+// Two probe elements padded by the safe-area insets, one by the top and left, one by the
+// right and bottom, so that any inset that changes changes a probe's size; the page's own
+// styles are left alone. Their style is read again only after a probe's size or the pixel
+// ratio changed: computed every frame, it cost a playing frame about 0.15 ms.
 // clang-format off
 EM_JS(void, readSafeArea, (float* out), {
   var area = Module.handholdSafeArea;
   if (!area) {
-    var probe = document.createElement("div");
-    probe.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;" +
-        "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
-    document.body.appendChild(probe);
-    area = Module.handholdSafeArea = {probe: probe, stale: true, watched: false, values: [0, 0, 0, 0, 1]};
+    var probe = function(padding) {
+      var p = document.createElement("div");
+      p.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;visibility:hidden;pointer-events:none;padding:" + padding;
+      document.body.appendChild(p);
+      return p;
+    };
+    area = Module.handholdSafeArea = {
+      topLeft: probe("env(safe-area-inset-top) 0 0 env(safe-area-inset-left)"),
+      bottomRight: probe("0 env(safe-area-inset-right) env(safe-area-inset-bottom) 0"),
+      stale: true, watched: false, values: [0, 0, 0, 0, 1]
+    };
     if (typeof ResizeObserver === "function") {
-      new ResizeObserver(function() { area.stale = true; }).observe(probe, {box: "border-box"});
+      var watch = new ResizeObserver(function() { area.stale = true; });
+      watch.observe(area.topLeft, {box: "border-box"});
+      watch.observe(area.bottomRight, {box: "border-box"});
       area.watched = true;
     }
   }
   var ratio = window.devicePixelRatio || 1;
   if (area.stale || !area.watched || area.values[4] !== ratio) {
     area.stale = false;
-    var cs = getComputedStyle(area.probe);
+    var topLeft = getComputedStyle(area.topLeft), bottomRight = getComputedStyle(area.bottomRight);
     var px = function(v) { var n = parseFloat(v); return isFinite(n) && n > 0 ? n : 0; };
-    area.values = [px(cs.paddingLeft), px(cs.paddingTop), px(cs.paddingRight), px(cs.paddingBottom), ratio];
+    area.values = [px(topLeft.paddingLeft), px(topLeft.paddingTop), px(bottomRight.paddingRight),
+                   px(bottomRight.paddingBottom), ratio];
   }
   for (var i = 0; i < 5; i++) HEAPF32[(out >> 2) + i] = area.values[i];
 });
