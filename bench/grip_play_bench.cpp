@@ -4,7 +4,6 @@
 // the run unless the replay really wins its level. Targets: p99 < 1 ms, at least 300x real
 // time.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "app/scene_loader.h"
+#include "bench_folder.h"
 #include "engine/platform/files.h"
 #include "grip_play/game_controller1.h"
 #include "replay_run.h"
@@ -31,8 +31,7 @@ void BM_ReplayFrames(benchmark::State& state) {
   const hh::Replay replay = handhold::bench::loadReplay(name);
   std::vector<double> frameMicros;
   double simulated = 0, wall = 0, best = 0;
-  auto dir = std::filesystem::temp_directory_path() /
-             ("handhold-grip-bench-" + std::to_string(::getpid()));
+  const auto dir = handhold::bench::benchFolder() / "grip";
 
   for (auto _ : state) {
     state.PauseTiming();

@@ -2,12 +2,12 @@
 // 0.5 ms of CPU; a game scene, every grip level included, draws in fewer than 60 draw calls
 // with its shadows.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "app/scene_loader.h"
+#include "bench_folder.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
 #include "engine/platform/files.h"
@@ -113,8 +113,7 @@ void sceneDrawCalls(benchmark::State& state, const char* scene, int level) {
   registerUiComponents();
   handhold::registerGameComponents();
   log::setEcho(false);
-  auto dir = std::filesystem::temp_directory_path() /
-             ("handhold-render-bench-" + std::to_string(::getpid()));
+  const auto dir = handhold::bench::benchFolder() / "render";
   std::filesystem::remove_all(dir);
   files::setFilesDirectoryOverride(dir.string());
   handhold::DataSerializer::TestHooks::resetInstance();

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_folder.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
 #include "engine/platform/files.h"
@@ -29,9 +29,7 @@ namespace handhold::bench {
 inline void registerEverything() {
   hh::log::setEcho(false);
   // Clears and records are stored: in a folder of the benchmark's own, not the player's saves.
-  hh::files::setFilesDirectoryOverride(
-      (std::filesystem::temp_directory_path() / ("handhold-bench-" + std::to_string(::getpid())))
-          .string());
+  hh::files::setFilesDirectoryOverride(benchFolder().string());
   hh::registerRenderComponents();
   hh::registerUiComponents();
   registerGameComponents();

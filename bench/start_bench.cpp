@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
+
 extern char** environ;
 
 namespace {
@@ -19,10 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string dataDir() {
-  static const std::string dir =
-      (std::filesystem::temp_directory_path() / ("handhold-start-" + std::to_string(::getpid())))
-          .string();
-  return dir;
+  return handhold::bench::benchFolder().string();
 }
 
 // The game with these options, its stdout dropped and its stderr on `errFd` (or dropped).
