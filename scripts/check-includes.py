@@ -25,6 +25,7 @@ import sys
 TOP = ""  # src/game_registry.*, src/main.cpp
 RANKS = {
     "engine/platform": 0,
+    "engine/maths": 0,
     "engine/routine": 1,
     "engine/core": 2,
     "engine/assets": 3,
