@@ -19,6 +19,7 @@
 #include "engine/assets/loader.h"
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
+#include "engine/maths/maths.h"
 #include "grip_play/constants.h"
 #include "store/data_serializer.h"
 
@@ -201,7 +202,7 @@ void GameController1::showStrainLine() {
   hh::Transform& t = strainLine->transform();
   const hh::Vec3 limb = held_->rb->position();
   t.setPosition(hh::Vec3{from.x + gap.x / 2, from.y + gap.y / 2, limb.z - 0.08f});
-  t.setEulerAngles(hh::Vec3{0, 0, std::atan2(gap.y, gap.x) * 57.29578f});
+  t.setEulerAngles(hh::Vec3{0, 0, hh::maths::atan2(gap.y, gap.x) * 57.29578f});
   t.setLocalScale(hh::Vec3{length, 0.025f, 0.01f});
   if (auto* mr = strainLine->getComponent<hh::MeshRenderer>()) {
     if (!strainMat_) strainMat_ = hh::Material::create(hh::Material::Shader::Unlit, bandColor_);

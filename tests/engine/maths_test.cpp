@@ -33,11 +33,13 @@ int64_t ulpsApart(float a, float b) {
   return d < 0 ? -d : d;
 }
 bool sameFloat(float a, float b) {
-  return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+  return (std::isnan(a) && std::isnan(b)) ||
+         std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
 }
 std::string show(float f) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.9g (0x%08x)", static_cast<double>(f), std::bit_cast<uint32_t>(f));
+  std::snprintf(buf, sizeof buf, "%.9g (0x%08x)", static_cast<double>(f),
+                std::bit_cast<uint32_t>(f));
   return buf;
 }
 
@@ -71,23 +73,56 @@ TEST(Maths, SpecialAndKnownValues) {
     float x, expected;
   };
   const Case cases[] = {
-      {"sin", 0.0f, 0.0f},       {"sin", -0.0f, -0.0f},      {"sin", kInf, kNaN},
-      {"sin", -kInf, kNaN},      {"sin", kNaN, kNaN},        {"sin", 1e-30f, 1e-30f},
-      {"sin", kTiny, kTiny},     {"cos", 0.0f, 1.0f},        {"cos", -0.0f, 1.0f},
-      {"cos", kInf, kNaN},       {"cos", kNaN, kNaN},        {"tan", -0.0f, -0.0f},
-      {"tan", kInf, kNaN},       {"asin", 1.0f, 1.57079637f}, {"asin", -1.0f, -1.57079637f},
-      {"asin", -0.0f, -0.0f},    {"asin", 1.00000012f, kNaN}, {"asin", -1.00000012f, kNaN},
-      {"acos", 1.0f, 0.0f},      {"acos", -1.0f, 3.14159274f}, {"acos", 0.0f, 1.57079637f},
-      {"acos", 1.00000012f, kNaN}, {"atan", kInf, 1.57079637f}, {"atan", -kInf, -1.57079637f},
-      {"atan", -0.0f, -0.0f},    {"atan", 1.0f, 0.785398185f}, {"exp", 0.0f, 1.0f},
-      {"exp", -0.0f, 1.0f},      {"exp", kInf, kInf},        {"exp", -kInf, 0.0f},
-      {"exp", 88.7f, 3.32597686e38f}, {"exp", 88.8f, kInf},  {"exp", -103.9f, 1.40129846e-45f},
-      {"exp", -104.0f, 0.0f},    {"exp2", 3.0f, 8.0f},       {"exp2", -149.0f, kTiny},
-      {"exp2", 127.0f, 1.70141183e38f}, {"exp2", 128.0f, kInf}, {"exp2", -151.0f, 0.0f},
-      {"log", 1.0f, 0.0f},       {"log", 0.0f, -kInf},       {"log", -0.0f, -kInf},
-      {"log", -1.0f, kNaN},      {"log", kInf, kInf},        {"log", kTiny, -103.278931f},
-      {"log", kMax, 88.7228394f}, {"log2", 8.0f, 3.0f},      {"log2", kTiny, -149.0f},
-      {"log2", 0.5f, -1.0f},     {"log2", -kTiny, kNaN},
+      {"sin", 0.0f, 0.0f},
+      {"sin", -0.0f, -0.0f},
+      {"sin", kInf, kNaN},
+      {"sin", -kInf, kNaN},
+      {"sin", kNaN, kNaN},
+      {"sin", 1e-30f, 1e-30f},
+      {"sin", kTiny, kTiny},
+      {"cos", 0.0f, 1.0f},
+      {"cos", -0.0f, 1.0f},
+      {"cos", kInf, kNaN},
+      {"cos", kNaN, kNaN},
+      {"tan", -0.0f, -0.0f},
+      {"tan", kInf, kNaN},
+      {"asin", 1.0f, 1.57079637f},
+      {"asin", -1.0f, -1.57079637f},
+      {"asin", -0.0f, -0.0f},
+      {"asin", 1.00000012f, kNaN},
+      {"asin", -1.00000012f, kNaN},
+      {"acos", 1.0f, 0.0f},
+      {"acos", -1.0f, 3.14159274f},
+      {"acos", 0.0f, 1.57079637f},
+      {"acos", 1.00000012f, kNaN},
+      {"atan", kInf, 1.57079637f},
+      {"atan", -kInf, -1.57079637f},
+      {"atan", -0.0f, -0.0f},
+      {"atan", 1.0f, 0.785398185f},
+      {"exp", 0.0f, 1.0f},
+      {"exp", -0.0f, 1.0f},
+      {"exp", kInf, kInf},
+      {"exp", -kInf, 0.0f},
+      {"exp", 88.7f, 3.32597686e38f},
+      {"exp", 88.8f, kInf},
+      {"exp", -103.9f, 1.40129846e-45f},
+      {"exp", -104.0f, 0.0f},
+      {"exp2", 3.0f, 8.0f},
+      {"exp2", -149.0f, kTiny},
+      {"exp2", 127.0f, 1.70141183e38f},
+      {"exp2", 128.0f, kInf},
+      {"exp2", -151.0f, 0.0f},
+      {"log", 1.0f, 0.0f},
+      {"log", 0.0f, -kInf},
+      {"log", -0.0f, -kInf},
+      {"log", -1.0f, kNaN},
+      {"log", kInf, kInf},
+      {"log", kTiny, -103.278931f},
+      {"log", kMax, 88.7228394f},
+      {"log2", 8.0f, 3.0f},
+      {"log2", kTiny, -149.0f},
+      {"log2", 0.5f, -1.0f},
+      {"log2", -kTiny, kNaN},
   };
   for (const Case& c : cases) {
     const float got = unary(c.function).ours(c.x);
@@ -132,7 +167,8 @@ TEST(Maths, SpecialValuesOfTwoArguments) {
       {"fmod", 0.0f, 3.0f, 0.0f},          {"fmod", -0.0f, 3.0f, -0.0f},
       {"fmod", 3.0f, kInf, 3.0f},          {"fmod", kInf, 3.0f, kNaN},
       {"fmod", 3.0f, 0.0f, kNaN},          {"fmod", kMax, kTiny, 0.0f},
-      {"fmod", kMax, 3.0f, 0.0f}, {"fmod", 7.0f, kTiny, 0.0f},          {"fmod", 725.0f, 360.0f, 5.0f},
+      {"fmod", kMax, 3.0f, 0.0f},          {"fmod", 7.0f, kTiny, 0.0f},
+      {"fmod", 725.0f, 360.0f, 5.0f},
   };
   for (const Case& c : cases) {
     const std::string f = c.function;
@@ -146,7 +182,8 @@ TEST(Maths, SpecialValuesOfTwoArguments) {
 
 // Floats from random bit patterns within a range of exponents (every magnitude equally
 // often), or uniform on an interval.
-std::vector<float> randomBits(uint32_t seed, int n, int minExponent, int maxExponent, bool negative) {
+std::vector<float> randomBits(uint32_t seed, int n, int minExponent, int maxExponent,
+                              bool negative) {
   std::mt19937 random(seed);
   std::vector<float> out;
   while (static_cast<int>(out.size()) < n) {
@@ -186,15 +223,23 @@ TEST(Maths, WithinOneUlpOverEveryMagnitude) {
     std::vector<float> xs;
   };
   const Sweep sweeps[] = {
-      {"sin", uniform(1, 200000, -7, 7)},      {"sin", randomBits(2, 200000, -126, 127, true)},
-      {"cos", uniform(3, 200000, -7, 7)},      {"cos", randomBits(4, 200000, -126, 127, true)},
-      {"tan", uniform(5, 200000, -1.6f, 1.6f)}, {"tan", randomBits(6, 200000, -126, 127, true)},
-      {"asin", uniform(7, 200000, -1, 1)},     {"asin", uniform(8, 100000, 0.999f, 1)},
-      {"acos", uniform(9, 200000, -1, 1)},     {"acos", uniform(10, 100000, -1, -0.999f)},
+      {"sin", uniform(1, 200000, -7, 7)},
+      {"sin", randomBits(2, 200000, -126, 127, true)},
+      {"cos", uniform(3, 200000, -7, 7)},
+      {"cos", randomBits(4, 200000, -126, 127, true)},
+      {"tan", uniform(5, 200000, -1.6f, 1.6f)},
+      {"tan", randomBits(6, 200000, -126, 127, true)},
+      {"asin", uniform(7, 200000, -1, 1)},
+      {"asin", uniform(8, 100000, 0.999f, 1)},
+      {"acos", uniform(9, 200000, -1, 1)},
+      {"acos", uniform(10, 100000, -1, -0.999f)},
       {"atan", randomBits(11, 200000, -126, 127, true)},
-      {"exp", uniform(12, 200000, -104, 89)},  {"exp", uniform(13, 200000, -1, 1)},
-      {"exp2", uniform(14, 200000, -150, 128)}, {"log", randomBits(15, 200000, -150, 127, false)},
-      {"log", uniform(16, 200000, 0.5f, 2)},   {"log2", randomBits(17, 200000, -150, 127, false)},
+      {"exp", uniform(12, 200000, -104, 89)},
+      {"exp", uniform(13, 200000, -1, 1)},
+      {"exp2", uniform(14, 200000, -150, 128)},
+      {"log", randomBits(15, 200000, -150, 127, false)},
+      {"log", uniform(16, 200000, 0.5f, 2)},
+      {"log2", randomBits(17, 200000, -150, 127, false)},
       {"log2", uniform(18, 200000, 0.5f, 2)},
   };
   for (const Sweep& s : sweeps) {
@@ -220,7 +265,8 @@ TEST(Maths, TwoArgumentsWithinOneUlpAndFmodExact) {
     int64_t most;
   };
   const Sweep sweeps[] = {
-      {"atan2", randomBits(21, 200000, -126, 127, true), randomBits(22, 200000, -126, 127, true), 1},
+      {"atan2", randomBits(21, 200000, -126, 127, true), randomBits(22, 200000, -126, 127, true),
+       1},
       {"atan2", uniform(23, 200000, -2, 2), uniform(24, 200000, -2, 2), 1},
       {"pow", uniform(25, 200000, 0, 100), uniform(26, 200000, -10, 10), 1},
       {"pow", randomBits(27, 200000, -126, 127, false), uniform(28, 200000, -1, 1), 1},

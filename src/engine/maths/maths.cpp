@@ -58,7 +58,8 @@ uint32_t twoOverPiWord(int i) {
 uint32_t twoOverPiBits(int first) {
   const int word = first >= 0 ? first / 32 : -((-first + 31) / 32);
   const int shift = first - 32 * word;
-  const uint64_t pair = (static_cast<uint64_t>(twoOverPiWord(word)) << 32) | twoOverPiWord(word + 1);
+  const uint64_t pair =
+      (static_cast<uint64_t>(twoOverPiWord(word)) << 32) | twoOverPiWord(word + 1);
   return static_cast<uint32_t>(pair >> (32 - shift));
 }
 
@@ -104,11 +105,10 @@ double sinKernel(double r) {
 double cosKernel(double r) {
   const double s = r * r;
   return 1 + s * (-1.0 / 2 +
-                  s * (1.0 / 24 +
-                       s * (-1.0 / 720 +
-                            s * (1.0 / 40320 +
-                                 s * (-1.0 / 3628800 +
-                                      s * (1.0 / 479001600 + s * (-1.0 / 87178291200)))))));
+                  s * (1.0 / 24 + s * (-1.0 / 720 +
+                                       s * (1.0 / 40320 + s * (-1.0 / 3628800 +
+                                                               s * (1.0 / 479001600 +
+                                                                    s * (-1.0 / 87178291200)))))));
 }
 
 // atan on [0, tan(pi/12)]: the alternating series t - t^3/3 + t^5/5 - ..., to t^23/23.
@@ -179,10 +179,14 @@ float sin(float x) {
   if (absOf(x) < 0x1p-12f) return x;  // sin x = x to within a sixth of an ulp; keeps -0
   const Reduced red = reduce(x);
   switch (red.quadrant) {
-    case 0: return static_cast<float>(sinKernel(red.r));
-    case 1: return static_cast<float>(cosKernel(red.r));
-    case 2: return static_cast<float>(-sinKernel(red.r));
-    default: return static_cast<float>(-cosKernel(red.r));
+    case 0:
+      return static_cast<float>(sinKernel(red.r));
+    case 1:
+      return static_cast<float>(cosKernel(red.r));
+    case 2:
+      return static_cast<float>(-sinKernel(red.r));
+    default:
+      return static_cast<float>(-cosKernel(red.r));
   }
 }
 
@@ -190,10 +194,14 @@ float cos(float x) {
   if (isNaN(x) || isInf(x)) return kNaN;
   const Reduced red = reduce(x);
   switch (red.quadrant) {
-    case 0: return static_cast<float>(cosKernel(red.r));
-    case 1: return static_cast<float>(-sinKernel(red.r));
-    case 2: return static_cast<float>(-cosKernel(red.r));
-    default: return static_cast<float>(sinKernel(red.r));
+    case 0:
+      return static_cast<float>(cosKernel(red.r));
+    case 1:
+      return static_cast<float>(-sinKernel(red.r));
+    case 2:
+      return static_cast<float>(-cosKernel(red.r));
+    default:
+      return static_cast<float>(sinKernel(red.r));
   }
 }
 
@@ -214,7 +222,8 @@ float atan(float x) {
 
 float atan2(float y, float x) {
   if (isNaN(x) || isNaN(y)) return kNaN;
-  const bool yNegative = std::bit_cast<uint32_t>(y) >> 31, xNegative = std::bit_cast<uint32_t>(x) >> 31;
+  const bool yNegative = std::bit_cast<uint32_t>(y) >> 31,
+             xNegative = std::bit_cast<uint32_t>(x) >> 31;
   double a;
   if (y == 0) {
     a = xNegative ? kPi : 0;

@@ -321,6 +321,9 @@ class PhysicsWorld : public System {
   size_t bodyCount() const;      // bodies in the simulation
   size_t colliderCount() const;  // colliders in the simulation
   size_t jointCount() const;     // joints in the simulation
+  // Every body's position, rotation and velocities, bit for bit (FNV-1a), in the simulation's
+  // own order: two runs that hash alike after every step simulated alike.
+  uint64_t stateHash() const;
 
   struct Impl;
   Impl& impl() { return *impl_; }
