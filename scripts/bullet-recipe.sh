@@ -9,7 +9,8 @@ bullet_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # What a cached build must match to be reused, beside the source and the compiler.
 bullet_recipe_id() {
   echo "bullet-2 float=[$(cat "$bullet_root/cmake/float-options.txt")]" \
-    "maths=$(sha256sum "$bullet_root/cmake/bullet-own-maths.py" | cut -c1-16)"
+    "maths=$(sha256sum "$bullet_root/cmake/bullet-own-maths.py" | cut -c1-16)" \
+    "recipe=$(sha256sum "$bullet_root/scripts/bullet-recipe.sh" | cut -c1-16)"
 }
 
 # bullet_build CMAKE_WRAPPER SOURCE WORK PREFIX JOBS: CMAKE_WRAPPER is "" for the desktop,

@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+./scripts/build-bullet.sh
 cmake -S . -B build -G Ninja >/dev/null
 ninja -C build handhold
 exec ./build/handhold "$@"

@@ -9,6 +9,7 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const util = require('node:util');
 const { after, before, test } = require('node:test');
 const { serve, launch, close, root } = require('./browser.js');
 
@@ -100,7 +101,10 @@ test('each shipped replay hashes alike at every physics step in the desktop and 
     console.log(`${file}: ${native.hashes.length} steps (desktop), ${web.hashes.length} (browser), ` +
                 (first < 0 ? 'all equal' : `first differing step ${first + 1}`));
     if (first >= 0) differing.push(`${file} from step ${first + 1}`);
-    assert.deepEqual(web.closing, native.closing, `${file}: the closing lines`);
+    if (!util.isDeepStrictEqual(web.closing, native.closing)) {
+      differing.push(`${file} ends ${JSON.stringify(web.closing)} in the browser, ` +
+                     `${JSON.stringify(native.closing)} on the desktop`);
+    }
   }
   assert.deepEqual(differing, [], 'the builds simulate apart');
 });
