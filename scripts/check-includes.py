@@ -49,6 +49,7 @@ GAME_REGISTRATION = "game_registry.h"
 BENCH_LAYERS = {
     "audio": "engine/audio",
     "physics": "engine/physics",
+    "maths": "engine/maths",
     "easing": "easing",
     "store": "store",
     "grip_play": "grip_play",

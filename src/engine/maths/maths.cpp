@@ -111,12 +111,38 @@ double cosKernel(double r) {
                                                                     s * (-1.0 / 87178291200)))))));
 }
 
+// Coefficients worked out once, at compile time, by the same IEEE divisions on every compiler.
+struct Series {
+  double c[14];
+};
+// 1/n! for n = 0..13.
+constexpr Series inverseFactorials() {
+  Series s{};
+  s.c[0] = 1;
+  for (int n = 1; n < 14; ++n) s.c[n] = s.c[n - 1] / n;
+  return s;
+}
+// (-1)^k / (2k + 1) for k = 0..13 (atan), and 1 / (2k + 1) (atanh).
+constexpr Series oddReciprocals(bool alternating) {
+  Series s{};
+  for (int k = 0; k < 14; ++k) s.c[k] = (alternating && k % 2 ? -1.0 : 1.0) / (2 * k + 1);
+  return s;
+}
+constexpr Series kExp = inverseFactorials();
+constexpr Series kAtan = oddReciprocals(true);
+constexpr Series kAtanh = oddReciprocals(false);
+
+// The sum of c[first..last] s^(k - first), by Horner's rule.
+double horner(const Series& series, int first, int last, double s) {
+  double sum = series.c[last];
+  for (int k = last - 1; k >= first; --k) sum = series.c[k] + s * sum;
+  return sum;
+}
+
 // atan on [0, tan(pi/12)]: the alternating series t - t^3/3 + t^5/5 - ..., to t^23/23.
 double atanSmall(double t) {
   const double s = t * t;
-  double sum = 0;
-  for (int k = 11; k >= 1; --k) sum = s * ((k % 2 ? -1.0 : 1.0) / (2 * k + 1) + sum);
-  return t + t * sum;
+  return t + t * s * horner(kAtan, 1, 11, s);
 }
 
 // atan of a >= 0 (infinity too): past 1 from pi/2 - atan(1/a), past tan(pi/12) from
@@ -134,9 +160,7 @@ double expKernel(double v) {
   if (v < -104) return 0;
   const int k = static_cast<int>(v * kInvLn2 + (v < 0 ? -0.5 : 0.5));
   const double r = (v - k * kLn2Hi) - k * kLn2Lo;
-  double p = 1;
-  for (int n = 13; n >= 1; --n) p = 1 + r * p / n;
-  return p * pow2(k);
+  return horner(kExp, 0, 13, r) * pow2(k);
 }
 
 // log v = e ln2 + log m for a positive normal double v = m 2^e with m in [sqrt(1/2), sqrt2);
@@ -153,9 +177,7 @@ LogParts logParts(double v) {
     ++e;
   }
   const double f = (m - 1) / (m + 1), s = f * f;
-  double sum = 0;
-  for (int k = 10; k >= 1; --k) sum = s * (1.0 / (2 * k + 1) + sum);
-  return {e, 2 * (f + f * sum)};
+  return {e, 2 * (f + f * s * horner(kAtanh, 1, 10, s))};
 }
 double logKernel(double v) {
   const LogParts p = logParts(v);
