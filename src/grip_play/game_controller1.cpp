@@ -362,7 +362,7 @@ void GameController1::gripOnJointBreak() {
 void GameController1::levelClear() {
   // Read before the progression moves "PlayLevel" on; a level the scene held is none of the five.
   const bool fromTemplate = templateName_.rfind("LevelData/", 0) == 0;
-  if (fromTemplate && Progress::recordClear(SceneLoader::playLevel()))
+  if (fromTemplate && Progress::recordClear(world(), SceneLoader::playLevel()))
     for (hh::Text* t : uiSuccess->getComponentsInChildren<hh::Text>(true))
       if (t->object().name() == "Subtitle") t->setText(allClearedText);
   SceneLoader::progressLevel(world());

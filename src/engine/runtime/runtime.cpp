@@ -436,6 +436,7 @@ bool GameRun::Impl::frame() {
 
 int GameRun::Impl::finish() {
   int code = 0;
+  if (setup.onRunEnd) World::guarded("run end", nullptr, [&] { setup.onRunEnd(*world); });
   if (!o.screenshot.empty() && window) {
     std::string error;
     if (!window->saveScreenshot(o.screenshot, error)) {
