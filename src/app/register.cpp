@@ -19,6 +19,7 @@ void registerAppComponents() {
   r.add<SafeArea>("SafeArea");
   r.add<LevelChoice>("LevelChoice").field("buttonY", &LevelChoice::buttonY);
   r.add<SettingToggle>("SettingToggle")
+      .needs<hh::EventTrigger>()
       .field("label", &SettingToggle::label)
       .required()
       .field("setting", &SettingToggle::setting);

@@ -72,7 +72,9 @@ void GameController::onDestroy() {
 }
 
 void GameController::keepBest() {
-  if (height_ > best_) best_ = Progress::offerHeight(world(), height_);
+  if (!bestUnsaved_) return;
+  bestUnsaved_ = false;
+  best_ = Progress::offerHeight(world(), best_);
 }
 
 void GameController::startOver() {
@@ -168,6 +170,7 @@ hh::Routine GameController::heightLoop() {
     if (!topReached_ && hanging) {
       const float h = player->getPosition().y - startY_;
       if (h > height_) height_ = h;
+      if (height_ > best_) best_ = height_, bestUnsaved_ = true;
       // Stored at the catch: a phone may end the app at any moment.
       if (!hanging_) keepBest();
       if (topRock_ && player->caughtRock() == topRock_) showTop();

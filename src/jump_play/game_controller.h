@@ -106,7 +106,8 @@ class GameController : public hh::Component {
   int flings_ = 0;
   bool topReached_ = false;
   bool leaving_ = false;
-  bool hanging_ = false;  // on a rock at the last frame: a catch is the change to true
+  bool hanging_ = false;      // on a rock at the last frame: a catch is the change to true
+  bool bestUnsaved_ = false;  // best_ is a height of this run not stored yet
   float topTime_ = 0;
   hh::SceneObject* topRock_ = nullptr;
   hh::Text* heightText_ = nullptr;

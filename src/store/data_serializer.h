@@ -190,9 +190,10 @@ class DataSerializer::DataSerializerImpl {
   template <class T>
   T GetData(const std::string& key, const T& defaultValue, size_t maxBytes = maxBytesFor<T>()) {
     if (!ExistsData(key)) return defaultValue;
-    const Value* v = lookupValue(key, maxBytes);
-    if (!v) return defaultValue;
-    return detail::valueAs<T>(*v);
+    const CacheData* entry = getCacheData(key, maxBytes);
+    if (!entry) return defaultValue;
+    if (entry->Disabled) return T{};  // a pending removal reads as the type's default
+    return detail::valueAs<T>(entry->Data);
   }
   Value UpdateData(const std::string& key, const Merge& merge, size_t maxBytes = kMaxFileBytes);
   Value StoredData(const std::string& key);

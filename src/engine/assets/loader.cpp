@@ -194,6 +194,12 @@ class Builder {
         if (it == p.json->end()) failAt(ctx_, p.where + "." + f.name, "required, and missing");
         if (it->is_null()) failAt(ctx_, p.where + "." + f.name, "required, and null");
       }
+      for (const ComponentRegistry::Companion& c : p.entry->companions) {
+        if (c.present(p.component->object())) continue;
+        const std::string* name = ComponentRegistry::instance().nameOf(c.type);
+        failAt(ctx_, p.where,
+               "needs the component " + (name ? *name : std::string("it uses")) + " on its object");
+      }
     }
     for (auto& [o, on] : activeFlags_) o->setActive(on);
     for (auto& p : pending_) creator_(p.component);
@@ -348,11 +354,14 @@ void instantiateAll(World& world, const Template& t) {
   buildAll(world, t, false, nullptr);
 }
 
-void buildScene(World& world, const std::string& sceneName) {
+std::string buildScene(World& world, const std::string& sceneName) {
   try {
     instantiateAll(world, *loadTemplate("scenes/" + sceneName));
+    return "";
   } catch (const AssetError& e) {
-    log::error(std::string("scene '") + sceneName + "' failed to load: " + e.what());
+    const std::string message = std::string("scene '") + sceneName + "' failed to load: " + e.what();
+    log::error(message);
+    return message;
   }
 }
 
