@@ -1,9 +1,12 @@
 // Feeds arbitrary text to the scene and level reader as a scene file, builds what it accepts in
 // a headless world with every component the game registers, and runs four frames of it: a
 // file must be refused with an asset error or play, never crash.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
-#include <exception>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -27,6 +30,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The store's files go to a folder of this run's own: a component may save.
   char dir[] = "/tmp/handhold-scene-fuzz-XXXXXX";
   if (::mkdtemp(dir)) gSaves = dir;
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(gSaves, ec);
+  });
   hh::files::setAppName("handhold");
   hh::files::setFilesDirectoryOverride(gSaves);
   hh::assets::setRoot(HANDHOLD_ASSET_DIR);

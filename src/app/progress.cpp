@@ -82,9 +82,8 @@ float Progress::readBestHeight() {
 }
 
 float Progress::offerHeight(hh::World& world, float metres) {
-  return keepBetter<float>(world, BestHeightKey, metres, [](const float& a, const float& b) {
-    return a > b || !isHeight(b);
-  });
+  return keepBetter<float>(world, BestHeightKey, metres,
+                           [](const float& a, const float& b) { return a > b || !isHeight(b); });
 }
 
 Value Progress::keepBetterValue(hh::World& world, const char* key, const Value& candidate,

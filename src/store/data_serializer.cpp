@@ -272,8 +272,8 @@ Value DataSerializer::bytesToValue(std::span<const uint8_t> bytes,
   }
 }
 
-Value DataSerializer::readFileValue(const std::string& filePath,
-                                    const DataSerializerConfig& config, size_t maxBytes) {
+Value DataSerializer::readFileValue(const std::string& filePath, const DataSerializerConfig& config,
+                                    size_t maxBytes) {
   std::vector<uint8_t> bytes;
   const size_t layered = std::min(kMaxFileBytes, maxBytes + kLayerBytes);
   if (!fileExists(filePath) || !readKeyFile(filePath, bytes, layered)) return Value();
@@ -375,8 +375,8 @@ DataSerializer::DataSerializerImpl::DataSerializerImpl(std::shared_ptr<DataSeria
   if (!config) throw std::invalid_argument("DataSerializerImpl needs a configuration");
 }
 
-DataSerializer::CacheData* DataSerializer::DataSerializerImpl::getCacheData(
-    const std::string& key, size_t maxBytes) {
+DataSerializer::CacheData* DataSerializer::DataSerializerImpl::getCacheData(const std::string& key,
+                                                                            size_t maxBytes) {
   if (auto it = cacheDict.find(key); it != cacheDict.end()) return &it->second;
   if (!ExistsData(key)) return nullptr;  // a miss is not cached
   Value v = readFile(key, maxBytes);
@@ -406,7 +406,7 @@ void DataSerializer::DataSerializerImpl::SetData(const std::string& key, const V
 }
 
 Value DataSerializer::DataSerializerImpl::UpdateData(const std::string& key, const Merge& merge,
-                                                   size_t maxBytes) {
+                                                     size_t maxBytes) {
   SaveLock lock(savePath());
   Value stored;
   try {

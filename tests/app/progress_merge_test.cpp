@@ -1,8 +1,6 @@
 // Progress another game on the same folder stores while this one plays is kept: this process
 // reads its keys as a game does when a scene starts, a second process (handhold-save) writes
 // meanwhile, then this one records its result and the key holds both.
-#include "app/progress.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/progress.h"
 #include "app/save_notice.h"
 #include "app/scene_loader.h"
 #include "engine/core/world.h"
@@ -167,6 +166,43 @@ TEST_F(ProgressMerge, AResultStoredMeanwhileByAnotherProcessIsKept) {
       const Value v = fresh->GetData<Value>(key);
       EXPECT_EQ(v.typeName() + " " + v.toString(), holds) << key;
     }
+  }
+}
+
+// A save that fails (a full disk) is shown and counted, and the game goes on with the value as if
+// it had been stored.
+TEST_F(ProgressMerge, AFailedSaveShowsTheNoticeAndGoesOnAsIfSaved) {
+  struct Case {
+    const char* what;
+    std::function<std::string(hh::World&)> act;
+    std::string returned;
+    bool fails;  // a write was tried, and failed
+    const char* key;
+    std::string cached;  // what this run reads afterwards
+  };
+  const Case cases[] = {
+      {"choosing level 1", [](hh::World& w) { return Progress::choose(w, 1) ? "chosen" : "-"; },
+       "chosen", true, "PlayLevel", "int32 1"},
+      {"choosing a locked level stores nothing and fails nothing",
+       [](hh::World& w) { return Progress::choose(w, 4) ? "chosen" : "-"; }, "-", false,
+       "PlayLevel", "none "},
+      {"a clear", [](hh::World& w) { return clear(w, 2); }, "-", true, "ClearedLevels", "int32 2"},
+      {"a best height", [](hh::World& w) { return offer(w, 2.95f); }, "2.950000", true,
+       "JumpBestHeight", "float 2.95"},
+      {"a win's counters", win, "-", true, "PlayLevel", "int32 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hh::files::setFilesDirectoryOverride((temp / std::to_string(&c - cases)).string());
+    DS::TestHooks::resetInstance();
+    DS::TestHooks::failWrites(true);
+    hh::World world;
+    EXPECT_EQ(c.act(world), c.returned);
+    DS::TestHooks::failWrites(false);
+    EXPECT_EQ(SaveNotice::failures(world) > 0, c.fails);
+    const Value v = DS::GetData<Value>(c.key);
+    EXPECT_EQ(v.typeName() + " " + (v.isNone() ? "" : v.toString()), c.cached);
+    EXPECT_TRUE(DS::CreateInstance()->GetData<Value>(c.key).isNone()) << "nothing on disk";
   }
 }
 

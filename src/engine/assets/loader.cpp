@@ -359,7 +359,8 @@ std::string buildScene(World& world, const std::string& sceneName) {
     instantiateAll(world, *loadTemplate("scenes/" + sceneName));
     return "";
   } catch (const AssetError& e) {
-    const std::string message = std::string("scene '") + sceneName + "' failed to load: " + e.what();
+    const std::string message =
+        std::string("scene '") + sceneName + "' failed to load: " + e.what();
     log::error(message);
     return message;
   }
