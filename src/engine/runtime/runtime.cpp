@@ -297,6 +297,8 @@ void showLoadFailure(World& world, const std::string& message) {
   words.setAlignment(Text::Alignment::MiddleCenter);
   words.setRaycastTarget(false);
   words.rectTransform().stretchToParent();
+  words.rectTransform().setOffsetMin({60, 0});
+  words.rectTransform().setOffsetMax({-60, 0});
 }
 
 }  // namespace
