@@ -102,6 +102,9 @@ class SaveLock {
     }
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno == EINTR) continue;
+      // A file system without locks (some network mounts; a browser's, one page to a process)
+      // still saves: the merge then guards against all but a write in the same moment.
+      if (errno == ENOSYS || errno == EOPNOTSUPP || errno == ENOLCK) break;
       const int error = errno;
       ::close(fd_);
       throw FileSystemError("cannot lock " + path + ": " + std::strerror(error));
