@@ -39,7 +39,8 @@ RANKS = {
     "app": 9,
     "grip_play": 10,
     "jump_play": 10,
-    TOP: 11,
+    "daily": 11,  # plays grip levels of its own making
+    TOP: 12,
 }
 ENGINE_TOP = "engine/runtime"  # the rank of tests/engine/: the whole engine
 GAME_REGISTRATION = "game_registry.h"
