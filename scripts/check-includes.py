@@ -53,6 +53,7 @@ BENCH_LAYERS = {
     "store": "store",
     "grip_play": "grip_play",
     "jump_play": "jump_play",
+    "daily": "daily",
     "engine": TOP,  # times the game's own start-up on its real title scene
     "render": TOP,  # draws the game's real levels, saved level and all
     "start": TOP,  # starts the game program itself

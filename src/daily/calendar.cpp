@@ -24,6 +24,18 @@ std::optional<int32_t> todayOverride;
 
 }  // namespace
 
+bool inCalendar(int32_t day, int32_t today) {
+  return hasWall(day) && day <= today && day > today - kDaysKept;
+}
+
+bool linkDayAccepted(int32_t day, int32_t today) {
+  return hasWall(day) && day <= today + 1 && day > today - kDaysKept;
+}
+
+bool hasWall(int32_t day) {
+  return day >= kFirstDay && day <= kLastDay;
+}
+
 int32_t dayNumber(const Date& d) {
   return static_cast<int32_t>(daysFromCivil(d.year, d.month, d.day) - kEpochFrom1970);
 }

@@ -18,6 +18,16 @@ struct Date {
 inline constexpr int32_t kFirstDay = 0;
 inline constexpr int32_t kLastDay = 365 * 200;
 
+// The days a player keeps a best time for, today included.
+inline constexpr int32_t kDaysKept = 30;
+// The calendar's days: today and the 29 before it, never a future one.
+bool inCalendar(int32_t day, int32_t today);
+// A day a link may name: the calendar's, or one day ahead (a friend further east is already
+// there). Anything else is refused.
+bool linkDayAccepted(int32_t day, int32_t today);
+// Whether a day has a wall at all.
+bool hasWall(int32_t day);
+
 // Days since 2024-01-01 for a proleptic Gregorian date (negative before it).
 int32_t dayNumber(const Date& d);
 Date dateOf(int32_t day);

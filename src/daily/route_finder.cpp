@@ -8,6 +8,7 @@
 #include <queue>
 #include <tuple>
 
+#include "daily/calendar.h"
 #include "daily/reach.h"
 
 namespace handhold::daily {
@@ -143,6 +144,10 @@ void DaySearch::finish(bool fallback) {
 }
 
 bool DaySearch::advance(long frames) {
+  if (!proof_ && !hasWall(day_)) {
+    proof_ = Proof{};
+    proof_->refused = true;
+  }
   while (!proof_ && frames > 0) {
     if (!attempt_) {
       if (subSeed_ + 1 >= kMaxSubSeeds || framesLeft_ <= 0) {

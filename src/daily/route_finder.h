@@ -47,6 +47,7 @@ struct Proof {
   int subSeedsTried = 0;  // walls generated, this one included
   int rejected = 0;       // of them, those that failed
   bool fallback = false;  // no sub-seed passed within the work
+  bool refused = false;   // the day has no wall (before the first, past the last)
   long framesUsed = 0;
 };
 

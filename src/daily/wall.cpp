@@ -222,13 +222,16 @@ void drawRoute(Wall& wall, Drawing& d, Prng& rng, const Style& style, int pairs)
   const bool endsOnFeet = pairs % 2 == 1;
   const int hand = endsOnFeet ? (rng.chance(50) ? kLeftHand : kRightHand)
                               : (wall.drawnRoute.back().limb == kLeftHand ? kRightHand : kLeftHand);
-  // The goal's box is the biggest: a little over the row, clear of the row below.
-  const int32_t goalY = handY + (endsOnFeet ? wall.step : 0) + rng.range(25, 50);
-  Hold goal{
-      "goal",        centre + sideOf(hand) * style.handSpread * 8 / 10, goalY, Shape::Goal, 0, 0,
-      HoldKind::Goal};
+  // After a last pair of foot moves the goal sits a step over the hand row, in the middle,
+  // clear of the row below; after a last pair of hand moves it sits just over the row, above
+  // its hand's side, a little higher: so each weekday's goal is higher than the day before's.
+  const int32_t goalY =
+      endsOnFeet ? handY + wall.step + rng.range(10, 30) : handY + rng.range(45, 60);
+  const int32_t goalX =
+      endsOnFeet ? centre + rng.range(-40, 40) : centre + sideOf(hand) * style.handSpread * 8 / 10;
+  Hold goal{"goal", goalX, goalY, Shape::Goal, 0, 0, HoldKind::Goal};
   auto fits = [&](int at) { return moveStrain(wall, held, hand, at).has_value(); };
-  const int idx = d.addNear(goal, 20, fits);
+  const int idx = d.addNear(goal, 10, fits);
   if (idx < 0) return;
   wall.drawnRoute.push_back({hand, idx});
   wall.valid = true;
@@ -380,6 +383,7 @@ bool standApart(const Hold& a, const Hold& b) {
 }
 
 Wall generateWall(int32_t day, int subSeed) {
+  if (!hasWall(day)) return Wall{};
   Prng rng(seedOf(day, subSeed));
   // Past four rises the feet come up to the start's hand holds, which stand too wide for
   // them: the long walls of the weekend travel sideways, so the feet pass them by or step on one.
@@ -390,8 +394,13 @@ Wall generateWall(int32_t day, int subSeed) {
 }
 
 Wall fallbackWall(int32_t day) {
-  Prng rng(seedOf(weekday(day), -1));
-  return drawWall(day, -1, Theme::Ladder, kStep, rng);
+  if (!hasWall(day)) return Wall{};
+  // The first week's walls, on the sub-seeds the route finder proved them with
+  // (tests/daily/route_finder_test.cpp proves them again).
+  const int w = weekday(day);
+  Wall wall = generateWall(w, kFallbackSubSeeds[w]);
+  wall.day = day;
+  return wall;
 }
 
 std::string templateName(int32_t day) {
