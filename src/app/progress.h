@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/scene_loader.h"
+
 namespace handhold {
 
 class Progress {
  public:
   static constexpr const char* ClearedKey = "ClearedLevels";
-  static constexpr int kLevels = 5;
+  static constexpr int kLevels = SceneLoader::maxLevel;
 
   // The stored bits; 0 for an absent or damaged key (logged), nothing when the file system
   // refused the read.

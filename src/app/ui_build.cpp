@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/app_info.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
 
@@ -11,7 +12,7 @@ hh::SceneObject& canvas(hh::World& world, const std::string& name, int sortingOr
   hh::SceneObject& o = world.createObject(name);
   o.addComponent<hh::Canvas>().sortingOrder = sortingOrder;
   auto& scaler = o.addComponent<hh::CanvasScaler>();
-  scaler.referenceResolution = {1080, 1920};
+  scaler.referenceResolution = {kCanvasWidth, kCanvasHeight};
   scaler.matchWidthOrHeight = 0.5f;
   o.addComponent<hh::GraphicRaycaster>();
   return o;

@@ -21,6 +21,7 @@
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
 #include "store/nrbf.h"
+#include "store/write_faults.h"
 
 namespace fs = std::filesystem;
 
@@ -28,10 +29,6 @@ namespace handhold {
 namespace {
 
 constexpr char kSaveDirectory[] = "serialize_data";
-
-// Test fault injection: -1 off, otherwise the number of writes still allowed to succeed.
-int gWritesBeforeFailure = -1;
-bool gFailDirectorySync = false;
 
 // Makes the rename itself durable. The new file is already in place, so a failure here only
 // weakens the guarantee across a power cut; it is a warning, not a failed write.
@@ -41,7 +38,7 @@ void syncDirectoryOf(const std::string& path) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int error = fd < 0 ? errno : 0;
   if (fd >= 0) {
-    if (gFailDirectorySync) {
+    if (write_faults::directorySyncFails()) {
       error = EIO;
     } else if (::fsync(fd) != 0 && errno != EINVAL) {
       error = errno;
@@ -189,14 +186,13 @@ void DataSerializer::WriteFile(const Value& data, const std::string& filePath,
     } catch (const hh::files::FileError& e) {
       throw FileSystemError(e.what());
     }
-    if (gWritesBeforeFailure == 0)
-      throw StoreError("write failure injected for a test: " + tmpPath);
-    if (gWritesBeforeFailure > 0) --gWritesBeforeFailure;
+    write_faults::beforeRename(tmpPath);
     if (blocksTheKey(filePath)) moveAside(filePath);
     if (::rename(tmpPath.c_str(), filePath.c_str()) != 0)
       throw FileSystemError("cannot rename " + tmpPath + " to " + filePath + ": " +
                             std::strerror(errno));
   } catch (const std::exception& e) {
+    // The interface's own words, its slip included: logs are matched against this line.
     hh::log::error("Filed to write file : filepath=" + filePath);
     hh::log::error(e.what());
     if (!tmpPath.empty()) ::unlink(tmpPath.c_str());
@@ -300,15 +296,6 @@ void DataSerializer::EnableCompression(bool enable) {
   instance().EnableCompression(enable);
 }
 
-void DataSerializer::TestHooks::failWrites(bool on) {
-  gWritesBeforeFailure = on ? 0 : -1;
-}
-void DataSerializer::TestHooks::failWritesAfter(int n) {
-  gWritesBeforeFailure = n < 0 ? 0 : n;
-}
-void DataSerializer::TestHooks::failDirectorySync(bool on) {
-  gFailDirectorySync = on;
-}
 void DataSerializer::TestHooks::resetInstance() {
   _instance.reset();
 }

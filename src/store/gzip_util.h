@@ -23,6 +23,7 @@ class GZipUtilPlugin {
   static std::vector<uint8_t> Uncompress(std::span<const uint8_t> data);
 };
 
+// Empty on purpose: the interface's name for the plugin, which does the work.
 class GZipUtil : public GZipUtilPlugin {};
 
 }  // namespace handhold

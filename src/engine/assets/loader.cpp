@@ -18,6 +18,7 @@
 #include "engine/assets/json_text.h"
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
+#include "engine/platform/app_identity.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 
@@ -262,8 +263,8 @@ class Builder {
 
 std::string& rootDir() {
   static std::string dir = [] {
-    const char* env = std::getenv("HANDHOLD_ASSETS");
-    return std::string(env && *env ? env : HANDHOLD_ASSET_DIR);
+    const char* env = app::setting("ASSETS");
+    return std::string(env ? env : HANDHOLD_ASSET_DIR);
   }();
   return dir;
 }
