@@ -91,7 +91,8 @@ bool blocksTheKey(const std::string& path) {
 }
 
 std::string moveAside(const std::string& path) {
-  for (int n = 1; n < 1000; ++n) {
+  constexpr int kAsideNames = 999;  // .damaged-1 to .damaged-999; past them the write fails
+  for (int n = 1; n <= kAsideNames; ++n) {
     const std::string aside = path + ".damaged-" + std::to_string(n);
     if (fileExists(aside)) continue;
     if (::rename(path.c_str(), aside.c_str()) != 0)
@@ -133,8 +134,11 @@ void removeStaleTemporaries(const std::string& dir) {
     struct stat st {};
     if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const bool gone = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-    const auto age =
-        std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(st.st_mtime);
+    // To the nanosecond: whole seconds would make a file up to a second older than it is.
+    const auto written = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec) +
+                         std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                             std::chrono::nanoseconds(st.st_mtim.tv_nsec));
+    const auto age = std::chrono::system_clock::now() - written;
     if (!gone && age < kOldest) continue;
     if (::unlink(it->path().c_str()) == 0) ++removed;
   }
