@@ -60,11 +60,4 @@ hh::EventTrigger& button(hh::SceneObject& parent, const std::string& name, const
   return trigger;
 }
 
-bool pressOnButton(hh::World& world, hh::Vec2 screenPixels) {
-  hh::Graphic* hit = hh::ui::raycast(world, screenPixels);
-  for (hh::Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
-    if (t->object().getComponent<hh::EventTrigger>()) return true;
-  return false;
-}
-
 }  // namespace handhold::ui_build

@@ -107,8 +107,6 @@ void GameController1::showCursor() {
 Grip* GameController1::limbUnder(hh::Vec2 at) const {
   const hh::PhysicsWorld& physics = hh::PhysicsWorld::of(world());
   Grip* candidate = nullptr;
-  // A press on a button (the pause button) is the button's, whatever limb lies behind it.
-  if (ui_build::pressOnButton(world(), at)) return nullptr;
   if (auto hit = physics.raycast(mainCamera->screenPointToRay(at), rayLength, playerMask_))
     candidate = hit->object->getComponent<Grip>();
   if (candidate && tutorial && tutorial->grip && tutorial->grip->position != candidate->position)
