@@ -7,6 +7,7 @@
 #include "app/register.h"
 #include "app/scene_loader.h"
 #include "app/title_menu.h"
+#include "daily/daily_climb.h"
 #include "engine/core/layers.h"
 #include "grip_play/grip_physics.h"
 #include "grip_play/register.h"
@@ -25,6 +26,13 @@ const std::vector<Mode>& modes() {
         {GripPhysics::kHoldLayer, "Hold"},
         {GripPhysics::kClimberLayer, "Climber"}},
        {SceneLoader::levelOption()}},
+      // A grip wall of the day's own, on the grip mode's layers.
+      {daily::DailyClimb::sceneName,
+       "Today's climb",
+       {0.2f, 0.42f, 0.75f, 1},
+       daily::registerDailyComponents,
+       {},
+       {daily::DailyClimb::todayOption()}},
       // The climber's limbs pass in front of the holds; only its hands touch them.
       {"JumpPlay",
        "Jump",
