@@ -26,13 +26,6 @@ const std::vector<Mode>& modes() {
         {GripPhysics::kHoldLayer, "Hold"},
         {GripPhysics::kClimberLayer, "Climber"}},
        {SceneLoader::levelOption()}},
-      // A grip wall of the day's own, on the grip mode's layers.
-      {daily::DailyClimb::sceneName,
-       "Today's climb",
-       {0.2f, 0.42f, 0.75f, 1},
-       daily::registerDailyComponents,
-       {},
-       {daily::DailyClimb::todayOption()}},
       // The climber's limbs pass in front of the holds; only its hands touch them.
       {"JumpPlay",
        "Jump",
@@ -40,6 +33,13 @@ const std::vector<Mode>& modes() {
        registerJumpPlayComponents,
        {{kBodyLayer, "JumpBody"}, {kHandLayer, "JumpHand"}, {kRockLayer, "JumpRock"}},
        {}},
+      // A grip wall of the day's own, on the grip mode's layers.
+      {daily::DailyClimb::sceneName,
+       "Today's climb",
+       {0.5f, 0.33f, 0.78f, 1},
+       daily::registerDailyComponents,
+       {},
+       {daily::DailyClimb::todayOption()}},
   };
   return table;
 }

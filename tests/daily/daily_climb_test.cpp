@@ -49,6 +49,26 @@ TEST(DailyClimb, SetsUpThenPlaysTheProvenWallAndAdvancesNoLevelKey) {
   setTodayOverride(std::nullopt);
 }
 
+// The title's third button opens the day's climb behind the fade.
+TEST(DailyClimb, TheTitlesButtonOpensIt) {
+  const handhold::test::TestFilesDirectory files("daily-title");
+  setTodayOverride(1100);
+  hh::World w;
+  handhold::test::useGameScenes(w);
+  w.loadSceneNow("Title");
+  handhold::test::pointerFrame(w, {0, 0}, false, false, false);
+  hh::SceneObject* button = w.findObject("Today's climbButton");
+  ASSERT_NE(button, nullptr);
+  const hh::Vec3 c = button->getComponent<hh::RectTransform>()->position();
+  handhold::test::pointerFrame(w, {c.x, c.y}, true, true, false);
+  handhold::test::pointerFrame(w, {c.x, c.y}, false, false, true);
+  for (int i = 0; i < 60; ++i) handhold::test::pointerFrame(w, {0, 0}, false, false, false);
+  EXPECT_EQ(w.scenes().activeName(), "DailyPlay");
+  ASSERT_NE(w.findFirst<DailyClimb>(), nullptr);
+  EXPECT_TRUE(w.findFirst<DailyClimb>()->ready());
+  setTodayOverride(std::nullopt);
+}
+
 TEST(DailyClimb, TodayOptionTakesOnlyARealDateWithAWall) {
   const auto option = DailyClimb::todayOption();
   hh::World w;
