@@ -43,7 +43,8 @@ RANKS = {
     "app": 9,
     "grip_play": 10,
     "jump_play": 10,
-    TOP: 11,
+    "daily": 11,  # plays grip levels of its own making
+    TOP: 12,
 }
 ENGINE_TOP = "engine/runtime"  # the rank of tests/engine/: the whole engine
 GAME_REGISTRATION = "game_registry.h"
@@ -56,6 +57,7 @@ BENCH_LAYERS = {
     "store": "store",
     "grip_play": "grip_play",
     "jump_play": "jump_play",
+    "daily": "daily",
     "engine": TOP,  # times the game's own start-up on its real title scene
     "render": TOP,  # draws the game's real levels, saved level and all
     "start": TOP,  # starts the game program itself
@@ -63,6 +65,8 @@ BENCH_LAYERS = {
 
 # fuzz/ and tools/: each file the layer of the library it links, so what it may include.
 HARNESS_LAYERS = {
+    "fuzz/replay_fuzz.cpp": ENGINE_TOP,
+    "fuzz/scene_fuzz.cpp": TOP,  # the game's real scenes, every mode's components
     "fuzz/store_fuzz.cpp": "store",
     "tools/handhold_save.cpp": "app",  # finds the saves under the game's name (app/app_info.h)
 }
