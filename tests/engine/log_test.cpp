@@ -2,12 +2,12 @@
 // <APP>_LOG=verbose asks; every line is kept for the report either way.
 #include "engine/platform/log.h"
 
-#include "engine/platform/app_identity.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "engine/platform/app_identity.h"
 
 namespace {
 

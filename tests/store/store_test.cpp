@@ -303,7 +303,7 @@ TEST_F(Store, OpeningTheFolderRemovesOnlyItsOwnStaleTemporaries) {
       {digest + "." + live + "-1.tmp", 0, true},       // a write of a live process
       {digest + "." + live + "-2.tmp", 59500, true},   // just under a minute old
       {digest + "." + live + "-3.tmp", 60500, false},  // just over
-      {"notes." + gone + "-1.tmp", 3600000, true},  // another program's
+      {"notes." + gone + "-1.tmp", 3600000, true},     // another program's
       {digest + ".tmp", 3600000, true},
       {digest.substr(1) + "." + gone + "-1.tmp", 3600000, true},
       {"A" + digest.substr(1) + "." + gone + "-1.tmp", 3600000, true},

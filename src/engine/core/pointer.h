@@ -40,7 +40,9 @@ class Pointer {
 
   // The UI's answer to a press at a point: whether it takes it. Asked once per press, as the
   // frame's input arrives; none set, play has every press.
-  void setPressCapture(std::function<bool(Vec2)> takesPress) { takesPress_ = std::move(takesPress); }
+  void setPressCapture(std::function<bool(Vec2)> takesPress) {
+    takesPress_ = std::move(takesPress);
+  }
 
   // ---- Read by the game. In a physics step: the events that step took. Elsewhere: the frame's.
   // held, wentDown, downPosition and wentUp are play's: a press the UI took counts in none.

@@ -1,6 +1,6 @@
 // The app's private files directory (<app> and <APP> its name, app_identity.h): --data-dir, else
-// $<APP>_DATA_DIR, else $XDG_DATA_HOME/<app>/files, else ~/.local/share/<app>/files. And whole-file reads and
-// writes that a FIFO, a device or a full disk cannot hang or fool.
+// $<APP>_DATA_DIR, else $XDG_DATA_HOME/<app>/files, else ~/.local/share/<app>/files. And whole-file
+// reads and writes that a FIFO, a device or a full disk cannot hang or fool.
 #pragma once
 
 #include <cstddef>
