@@ -1,6 +1,12 @@
 // The kernels work in double on float arguments: a double carries some 29 bits more than the
 // float result needs, so the one rounding at the end gives the nearest float but where the
 // exact value lies within about 2^-29 ulp of a halfway point (then the float either side, 1 ulp).
+// In this file:
+//   constants, bits            pi, ln 2 and 2/pi's bits; float and double bit helpers
+//   reduce                     x = quadrant * pi/2 + r, for any finite float (Payne-Hanek)
+//   Series, horner             series coefficients worked out at compile time
+//   sin/cos/atan/exp/log kernels  on the reduced arguments, in double
+//   the public functions       special values first, then a kernel, then one rounding
 #include "engine/maths/maths.h"
 
 #include <bit>
