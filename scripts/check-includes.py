@@ -57,6 +57,11 @@ BENCH_LAYERS = {
     "start": TOP,  # starts the game program itself
 }
 
+# tests/<folder>/ that is no layer's own -> the layer whose headers it may include.
+TEST_LAYERS = {
+    "steady_frame": TOP,  # counts the allocations of both modes' frames, in a program of its own
+}
+
 KNOWN = {}
 
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.M)
@@ -103,7 +108,7 @@ def test_rule_broken(layer, target):
 def test_layer(tests_rel):
     """The layer of a file under tests/: its folder's, tests/engine/ the whole engine's."""
     first = tests_rel.split("/")[0]
-    return ENGINE_TOP if first == "engine" else first
+    return ENGINE_TOP if first == "engine" else TEST_LAYERS.get(first, first)
 
 
 def self_test():
