@@ -140,4 +140,10 @@ void Sounds::setVibrationOn(hh::World& world, bool on) {
   storeSwitch(world, VibrationDataKey, on);
 }
 
+void Sounds::silence(hh::World& world) {
+  SoundState& s = stateOf(world);
+  s.on = false;
+  s.vibrationOn = false;
+}
+
 }  // namespace handhold

@@ -56,6 +56,9 @@ class Sounds {
   static bool loadVibrationSetting(hh::World& world);
   static bool vibrationOn(hh::World& world);
   static void setVibrationOn(hh::World& world, bool on);
+  // Sound and vibration off for this world only, nothing stored: a world the player does not
+  // watch (a proof run beside the game's).
+  static void silence(hh::World& world);
 };
 
 }  // namespace handhold

@@ -365,10 +365,11 @@ void GameController1::gripOnJointBreak() {
 void GameController1::levelClear() {
   // Read before the progression moves "PlayLevel" on; a level the scene held is none of the five.
   const bool fromTemplate = templateName_.rfind("LevelData/", 0) == 0;
-  if (fromTemplate && Progress::recordClear(SceneLoader::playLevel()))
+  const bool advances = !levelData || levelData->advancesLevels;
+  if (advances && fromTemplate && Progress::recordClear(SceneLoader::playLevel()))
     for (hh::Text* t : uiSuccess->getComponentsInChildren<hh::Text>(true))
       if (t->object().name() == "Subtitle") t->setText(allClearedText);
-  SceneLoader::progressLevel(world());
+  if (advances) SceneLoader::progressLevel(world());
   clearEffect->setActive(true);
   uiSuccess->setActive(true);
   isCleared = true;
