@@ -51,6 +51,8 @@ BENCH_LAYERS = {
     "physics": "engine/physics",
     "easing": "easing",
     "store": "store",
+    "codec": "store",
+    "bullet_scene": "engine/physics",  # Bullet alone, no World: what the engine is held against
     "grip_play": "grip_play",
     "jump_play": "jump_play",
     "daily": "daily",
