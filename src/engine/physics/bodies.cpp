@@ -8,6 +8,7 @@ namespace hh {
 using namespace physics_detail;
 
 void PhysicsWorld::Impl::applyBodySettings(SimulatedBody& b) {
+  wake(b);
   btRigidBody& body = *b.body;
   RigidBody& rb = *b.component;
   bool kinematic = rb.isKinematic();
@@ -54,6 +55,7 @@ void PhysicsWorld::Impl::applyBodySettings(SimulatedBody& b) {
 }
 
 void PhysicsWorld::Impl::addBodyToBullet(SimulatedBody& b) {
+  wake(b);
   int group = static_cast<int>(layers::bit(b.layer));
   int mask = static_cast<int>(layerMatrix.mask(b.layer));
   bullet->world.addRigidBody(b.body.get(), group, mask);
@@ -208,7 +210,22 @@ void PhysicsWorld::Impl::syncTriggers(SimulatedBody& b) {
   }
 }
 
+// Its triggers stay awake: Bullet tests no pair of two sleepers, and a resting limb's trigger
+// must go on overlapping a resting hold's.
+void PhysicsWorld::Impl::sleep(SimulatedBody& b) {
+  b.asleep = true;
+  b.body->forceActivationState(ISLAND_SLEEPING);
+}
+
+void PhysicsWorld::Impl::wake(SimulatedBody& b) {
+  b.restingPushes = 0;
+  if (!b.asleep) return;
+  b.asleep = false;
+  b.body->forceActivationState(DISABLE_DEACTIVATION);
+}
+
 void PhysicsWorld::Impl::placeBody(SimulatedBody& b, Vec3 pos, Quat rot, bool setPos, bool setRot) {
+  wake(b);
   btRigidBody& body = *b.body;
   btTransform t = body.getWorldTransform();
   if (setPos) t.setOrigin(toBullet(pos));

@@ -95,6 +95,9 @@ struct SimulatedBody {
   // The Bullet pose last written into the Transform: while it holds, there is nothing to write.
   btTransform writtenPose = btTransform::getIdentity();
   bool written = false;
+  // A kinematic body whose pose has stood for two steps sleeps in Bullet's eyes (step.cpp).
+  int restingPushes = 0;
+  bool asleep = false;
   bool kinematic() const { return component->isKinematic(); }
 };
 
@@ -231,6 +234,9 @@ struct PhysicsWorld::Impl {
   void removeBodyFromBullet(SimulatedBody& b);
   void syncTriggers(SimulatedBody& b);
   void placeBody(SimulatedBody& b, Vec3 pos, Quat rot, bool setPos, bool setRot);
+  // A resting kinematic body leaves Bullet's per-step work, and comes back.
+  static void sleep(SimulatedBody& b);
+  static void wake(SimulatedBody& b);
 
   // ---- joints (joints.cpp) ----
   void addJoint(Joint& j);

@@ -60,6 +60,9 @@ void PhysicsWorld::Impl::makeBulletWorld() {
   btDiscreteDynamicsWorld& w = bullet->world;
   w.setGravity(toBullet(gravity));
   w.getDispatchInfo().m_deterministicOverlappingPairs = true;
+  // Bounds of what sleeps (resting kinematic holds) stay as they are; whatever is placed gets
+  // its bounds updated where it is placed.
+  w.setForceUpdateAllAabbs(false);
   w.getPairCache()->setOverlapFilterCallback(&bullet->filter);
   btContactSolverInfo& s = w.getSolverInfo();
   s.m_numIterations = iterations;

@@ -24,6 +24,16 @@ void PhysicsWorld::Impl::pushMovedTransforms() {
       b.syncedPos = pos;
       b.syncedRot = rot;
     }
+    if (b.kinematic() && !b.asleep) {
+      // Bullet takes a kinematic velocity from the last step's pose to this one. Once a step
+      // has taken it from a pose to the same pose, the next would take the same again: Bullet
+      // may skip the body (its velocity, its bounds) until something moves it.
+      const btRigidBody& body = *b.body;
+      if (!(body.getWorldTransform() == body.getInterpolationWorldTransform()))
+        b.restingPushes = 0;
+      else if (++b.restingPushes >= 2)
+        sleep(b);
+    }
     int layer = b.component->object().layer();
     if (layer != b.layer) {
       b.layer = layer;
