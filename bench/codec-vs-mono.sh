@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The codec against Mono, side by side: bench/mono/CodecBench.cs (BinaryFormatter, with Mono's
 # GZipStream and AES on the same layers) and handhold_codec_bench on the same values, in turns,
-# each figure the best of its turns. Prints each path's and value's encode and decode times
+# each figure the best of its turns and repetitions (the machine is shared: the best is the
+# least disturbed). Prints each path's and value's encode and decode times
 # and how many times faster the codec is. Installs Mono from Debian's packages when missing.
 #   bench/codec-vs-mono.sh [BUILD_DIR] [TURNS]
 set -euo pipefail
@@ -24,7 +25,8 @@ ninja -C "$build" handhold_codec_bench >/dev/null
 
 for ((t = 0; t < turns; ++t)); do
   mono "$work/codec-bench.exe" >"$work/mono.$t"
-  "$build/bench/handhold_codec_bench" --benchmark_min_time=0.2 --benchmark_format=json \
+  "$build/bench/handhold_codec_bench" --benchmark_min_time=0.05 --benchmark_repetitions=7 \
+    --benchmark_format=json \
     >"$work/ours.$t" 2>/dev/null
 done
 
@@ -39,7 +41,9 @@ for t in range(turns):
             key = (path, value, op)
             mono[key] = min(mono.get(key, 1e18), float(ns))
     for b in json.load(open(f"{work}/ours.{t}"))["benchmarks"]:
-        _, path, value, op = b["name"].split("/")
+        if b.get("run_type") != "iteration":
+            continue
+        _, path, value, op = b["run_name"].split("/")
         ns = b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[b["time_unit"]]
         key = (path, value, op)
         ours[key] = min(ours.get(key, 1e18), ns)
