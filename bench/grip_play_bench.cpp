@@ -7,13 +7,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/scene_loader.h"
 #include "bench_folder.h"
+#include "engine/physics/physics.h"
 #include "engine/platform/files.h"
+#include "engine/runtime/replay.h"
+#include "game_registry.h"
 #include "grip_play/game_controller1.h"
 #include "replay_run.h"
 #include "store/data_serializer.h"
@@ -70,5 +75,46 @@ BENCHMARK(BM_ReplayFrames)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The game's whole frame per physics step, mid-level: level 2's clear replay up to its middle,
+// then the finger stays where it is (a limb held and hanging, the others on their holds) and
+// the frames go on. bench/frame-vs-bullet.sh sets it beside raw Bullet stepping the same scene
+// (bench/bullet_scene_bench.cpp), which it writes where HANDHOLD_BULLET_SCENE_OUT says.
+// Target: at most 1.15x raw Bullet's step.
+void BM_MidLevelFramePerStep(benchmark::State& state) {
+  handhold::bench::registerEverything();
+  const hh::Replay replay = handhold::bench::loadReplay("lv002-clear.json");
+  const auto dir = handhold::bench::benchFolder() / "mid-level";
+  std::filesystem::remove_all(dir);
+  hh::files::setFilesDirectoryOverride(dir.string());
+  handhold::DataSerializer::TestHooks::resetInstance();
+  handhold::DataSerializer::SetData(handhold::SceneLoader::DataKey::PlayLevel, int32_t{2}, true);
+  hh::World world;
+  world.scenes().setBuildList(handhold::buildList());
+  world.scenes().builder = hh::assets::buildScene;
+  world.screen() = {540, 1080};
+  world.loadSceneNow("GripPlay");
+  hh::ReplayPlayer player(replay);
+  hh::FrameHooks feed{[&](hh::World& w) {
+                        player.advance(w.time().unscaledTime - w.time().unscaledDeltaTime,
+                                       w.time().unscaledDeltaTime, w.pointer());
+                      },
+                      {}};
+  const int middle = static_cast<int>(replay.duration() * 60 / 2);
+  for (int f = 0; f < middle; ++f) world.frame(1.0f / 60, feed);
+  if (const char* out = std::getenv("HANDHOLD_BULLET_SCENE_OUT"))
+    std::ofstream(out) << hh::PhysicsWorld::of(world).bulletSceneText();
+  // The finger stays as it is from here: the same scene, frame after frame.
+  const hh::FrameHooks still;
+  for (int f = 0; f < 150; ++f) world.frame(1.0f / 60, still);
+  const long long stepsBefore = world.time().physicsStepCount;
+  for (auto _ : state) world.frame(1.0f / 60, still);
+  const auto steps = static_cast<double>(world.time().physicsStepCount - stepsBefore);
+  state.counters["per_step"] =
+      benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  hh::files::setFilesDirectoryOverride("");
+  handhold::DataSerializer::TestHooks::resetInstance();
+}
+BENCHMARK(BM_MidLevelFramePerStep)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 }  // namespace

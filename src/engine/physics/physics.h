@@ -27,6 +27,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/layers.h"
@@ -321,6 +322,11 @@ class PhysicsWorld : public System {
   size_t bodyCount() const;      // bodies in the simulation
   size_t colliderCount() const;  // colliders in the simulation
   size_t jointCount() const;     // joints in the simulation
+
+  // The simulation as Bullet holds it, as text: every object, shape, body, joint and pair rule
+  // with exact numbers. bench/bullet_scene_bench.cpp rebuilds it in Bullet alone, so the
+  // engine's frame can be held against raw Bullet stepping the same scene.
+  std::string bulletSceneText() const;
 
   struct Impl;
   Impl& impl() { return *impl_; }
