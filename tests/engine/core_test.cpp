@@ -382,6 +382,44 @@ TEST_F(CoreTest, TransformComposesParentPoseAndKeepsWorldPoseOnReparent) {
   EXPECT_NEAR(c.transform().eulerAngles().y, 90, 1e-3);
 }
 
+// What the physics skips a resting body by: any change to a pose, or to one above it, moves
+// the stamp forward; reading moves nothing.
+TEST_F(CoreTest, APoseChangeAnywhereAboveMovesTheChangeStampForward) {
+  SceneObject& parent = object("parent");
+  SceneObject& child = object("child");
+  child.transform().setParent(&parent.transform());
+  Transform& t = child.transform();
+  const std::function<void()> changes[] = {
+      [&] {
+        t.setLocalPosition({1, 0, 0});
+      },
+      [&] { t.setLocalRotation(Quat::euler(0, 0, 5)); },
+      [&] {
+        t.setLocalScale({2, 2, 2});
+      },
+      [&] {
+        t.setLocalEulerAngles({0, 10, 0});
+      },
+      [&] {
+        t.setPosition({0, 1, 0});
+      },
+      [&] { t.setRotation(Quat::euler(5, 0, 0)); },
+      [&] {
+        parent.transform().setLocalPosition({0, 0, 3});
+      },
+      [&] { parent.transform().setLocalRotation(Quat::euler(0, 0, 30)); },
+      [&] { t.setParent(nullptr); },
+      [&] { t.setParent(&parent.transform()); }};
+  for (const auto& change : changes) {
+    const uint64_t before = t.changedAt();
+    (void)t.position();
+    (void)t.rotation();
+    EXPECT_EQ(t.changedAt(), before) << "a read is no change";
+    change();
+    EXPECT_GT(t.changedAt(), before);
+  }
+}
+
 TEST(MathTest, EulerAnglesRoundTrip) {
   const Vec3 cases[] = {{0, 0, 0}, {10, 20, 30}, {0, 0, 285}, {80, 45, 1}, {350, 181, 90}};
   for (Vec3 e : cases) {

@@ -133,6 +133,23 @@ TEST_F(BodyTest, AKinematicBodyLeftAtRestAndMovedAgainKeepsItsVelocity) {
   EXPECT_GT(ball.position().x, x + 1.0f - 0.05f);
 }
 
+// A resting kinematic body is skipped until its pose is touched, its parent's included.
+TEST_F(BodyTest, AKinematicBodyAtRestFollowsItsParentWhenTheParentMoves) {
+  physics->setGravity({});
+  SceneObject& wall = world.createObject("Wall");
+  RigidBody& hold = dynamicBox({0, 1, 0}, {0.2f, 0.2f, 0.2f}, 1, "Hold");
+  hold.setKinematic(true);
+  hold.object().transform().setParent(&wall.transform());
+  steps(10);
+  wall.transform().setPosition({0, 3, 0});
+  steps(1);
+  EXPECT_FLOAT_EQ(hold.position().y, 4);
+  wall.transform().setLocalEulerAngles({0, 0, 90});
+  steps(1);
+  EXPECT_NEAR(hold.position().x, -1, 1e-5f);
+  EXPECT_NEAR(hold.position().y, 3, 1e-5f);
+}
+
 TEST_F(BodyTest, SwitchingKinematicKeepsTheBodyInTheWorld) {
   RigidBody& rb = dynamicSphere({0, 5, 0});
   steps(10);

@@ -119,6 +119,8 @@ void PhysicsWorld::Impl::addBody(RigidBody& rb) {
   b.body->setWorldTransform(toBullet(b.syncedPos, b.syncedRot));
   b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
   rb.simulated_ = &b;
+  // A body may now stand above a resting one: each looks at its Transform afresh.
+  for (auto& other : bodies) other->seenAt = 0;
   bodies.push_back(std::move(entry));
 
   // Adopt the colliders of this subtree that no nearer body owns.

@@ -98,6 +98,10 @@ struct SimulatedBody {
   // A kinematic body whose pose has stood for two steps sleeps in Bullet's eyes (step.cpp).
   int restingPushes = 0;
   bool asleep = false;
+  // The Transform's change stamp when syncedPos and syncedRot were read from it, and whether a
+  // simulated body stood above it then.
+  uint64_t seenAt = 0;
+  bool bodyAbove = false;
   bool kinematic() const { return component->isKinematic(); }
 };
 
