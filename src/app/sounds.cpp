@@ -1,5 +1,6 @@
 #include "app/sounds.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,12 @@ void Sounds::heart(hh::World& world, int band, float load) {
   // The heavier the load the higher the creak: pitch 1 at the amber edge, 1.15 at red.
   if (band > last) playSound(world, Effect::Creak, soundOf(Effect::Creak).gain, 0.8f + load);
   last = band;
+}
+
+void Sounds::strain(hh::World& world, float overSeconds) {
+  // From above the red band's creak (1.15) up to an octave as the break nears.
+  playSound(world, Effect::Creak, 1.0f, std::min(2.0f, 1.2f + 2.5f * overSeconds));
+  if (vibrationOn(world)) hh::haptics::vibrate(0.4f, 30);
 }
 
 namespace {

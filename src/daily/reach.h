@@ -16,7 +16,7 @@ struct LimbReach {
   int32_t up, out, in, down;
 };
 inline constexpr LimbReach kReach[4] = {
-    {84, 224, 1014, 527}, {84, 224, 1014, 527}, {709, 181, 737, 55}, {612, 181, 737, 55}};
+    {176, 323, 1120, 736}, {181, 312, 1123, 736}, {834, 274, 837, 130}, {773, 277, 851, 120}};
 // The share of a measured reach a route may use, percent: a player's drag is no slow probe.
 inline constexpr int32_t kReachShare = 80;
 // How much of the reach a move uses, 0 at rest to 100 at the edge, or nothing when it is out of

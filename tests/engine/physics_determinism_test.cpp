@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kSteps = 240;
 // The hash of kSteps steps of the scene below.
-constexpr uint64_t kStoredHash = 0xc391da46ccddef6aull;
+constexpr uint64_t kStoredHash = 0xec6e388cf36ce97dull;
 
 // FNV-1a over the bits of the floats, so that a one-ulp change shows.
 class PoseHash {
@@ -51,6 +51,7 @@ class DeterminismScene : public PhysicsTest {
   static constexpr int kGhostLayer = 20, kGroundLayer = 21;
 
   void build() {
+    object("Breaker").addComponent<BreakOverloaded>();
     physics->setLayerCollision(kGhostLayer, kGroundLayer, false);
     staticBox({0, -0.5f, 0}, {30, 1, 30}, "Ground").setLayer(kGroundLayer);
     SceneObject& ramp = staticBox({-4, 1, 0}, {4, 0.2f, 2}, "Ramp");

@@ -1,6 +1,7 @@
 // The program around the world. In this file:
 //   Options, parseArgs, printHelp   the command line
 //   Recorder                        --record: the pointer's samples, written at the end
+//   StateHashWriter                 --state-hashes: the simulation's hash after every step
 //   closingLine                     the JSON line a headless run ends with
 //   GameRun::Impl                   one run: set-up, each frame's input and frame, finish
 //   startGame, runGame              the entry points (errors become exit codes)
@@ -21,6 +22,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/app_identity.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
@@ -29,12 +31,17 @@
 #include "engine/render/window.h"
 #include "engine/runtime/replay.h"
 #include "engine/runtime/trace.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 
 namespace hh {
 namespace {
 
 constexpr float kHeadlessDelta = 1.0f / 60.0f;
+// How long a headless run may go on past its replay's last sample or focus loss.
+constexpr double kAfterReplaySeconds = 10;
 
 // Set while the program's statics start, before main: the start-up figure's zero.
 const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
@@ -44,7 +51,7 @@ struct Options {
   bool headless = false;
   bool fixedDelta = false;
   std::optional<long long> frames;
-  std::string replay, record, screenshot, trace, dataDir, assets;
+  std::string replay, record, screenshot, trace, stateHashes, dataDir, assets;
   std::optional<uint64_t> seed;
   std::optional<std::pair<int, int>> screen;
   std::optional<Insets> insets;
@@ -93,6 +100,19 @@ Insets parseInsets(const std::string& opt, const std::string& v) {
           static_cast<float>(n[3])};
 }
 
+// The safe area must keep at least this share of the screen's width and of its height: the heart,
+// the badges, the pause button and the panels are laid out in it.
+constexpr double kLeastSafeShare = 0.5;
+
+void checkInsetsLeaveRoom(const Insets& i, std::pair<int, int> screen) {
+  const double width = screen.first - i.left - i.right, height = screen.second - i.top - i.bottom;
+  if (width < kLeastSafeShare * screen.first || height < kLeastSafeShare * screen.second)
+    throw UsageError("--insets leave " + std::to_string(static_cast<long long>(width)) + "x" +
+                     std::to_string(static_cast<long long>(height)) + " pixels of the " +
+                     std::to_string(screen.first) + "x" + std::to_string(screen.second) +
+                     " screen; the safe area needs at least half its width and half its height");
+}
+
 // A text from the command line as it may be shown on a terminal: no control characters.
 std::string printable(const std::string& text) {
   std::string out;
@@ -113,7 +133,8 @@ void checkOutputsApart(const Options& o) {
   const std::pair<const char*, const std::string*> named[] = {{"--replay", &o.replay},
                                                               {"--record", &o.record},
                                                               {"--screenshot", &o.screenshot},
-                                                              {"--trace", &o.trace}};
+                                                              {"--trace", &o.trace},
+                                                              {"--state-hashes", &o.stateHashes}};
   for (size_t out = 1; out < std::size(named); ++out)
     for (size_t other = 0; other < out; ++other)
       if (!named[out].second->empty() && !named[other].second->empty() &&
@@ -169,6 +190,8 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
       o.screenshot = nonEmpty();
     else if (a == "--trace")
       o.trace = nonEmpty();
+    else if (a == "--state-hashes")
+      o.stateHashes = nonEmpty();
     else if (a == "--data-dir")
       o.dataDir = nonEmpty();
     else if (a == "--assets")
@@ -218,6 +241,7 @@ void printHelp(const GameSetup& setup) {
       "  --record FILE      write the pointer input of this run as a replay file\n"
       "  --screenshot FILE  write a PNG of the last drawn frame\n"
       "  --trace FILE       write one JSON line per frame: time, scene, buttons, scene state\n"
+      "  --state-hashes FILE  write the simulation's state hash after every physics step\n"
       "  --screen WxH       screen size in pixels (default %dx%d)\n"
       "  --insets L,T,R,B   the screen's safe-area insets in pixels (as a notch would hide)\n"
       "  --fixed-delta      in a window too, 1/60 s per frame whatever the clock says\n"
@@ -264,6 +288,62 @@ class Recorder {
   bool held_ = false;
 };
 
+// After every physics step, one line "STEP HASH" (the step from 1, the hash in 16 hex digits),
+// so that two builds' runs of one replay can be compared step by step. Added after the physics,
+// so it sees each step's outcome.
+class StateHashWriter : public System {
+ public:
+  StateHashWriter(World& world, const std::string& path) : world_(world), file_(path) {}
+
+  void physicsStep(float) override {
+    char line[48];
+    std::snprintf(line, sizeof line, "%lld %016llx\n", ++steps_,
+                  static_cast<unsigned long long>(PhysicsWorld::of(world_).stateHash()));
+    pending_ += line;
+    if (pending_.size() >= (1u << 16)) flush();
+  }
+  // Writes the rest and puts the file in place; false with a one-line message on a failure.
+  bool close(std::string& error) {
+    try {
+      flush();
+      file_.commit();
+      return true;
+    } catch (const files::FileError& e) {
+      error = std::string("cannot write state hashes: ") + e.what();
+      return false;
+    }
+  }
+
+ private:
+  void flush() {
+    file_.write(pending_.data(), pending_.size());
+    pending_.clear();
+  }
+  World& world_;
+  files::ReplacingFile file_;
+  std::string pending_;
+  long long steps_ = 0;
+};
+
+// A window whose scene could not be built says so, rather than showing an empty screen.
+void showLoadFailure(World& world, const std::string& message) {
+  SceneObject& o = world.createObject("~LoadFailure");
+  o.addComponent<Canvas>().sortingOrder = 120;
+  CanvasScaler& scaler = o.addComponent<CanvasScaler>();
+  scaler.referenceResolution = {1080, 1920};
+  scaler.matchWidthOrHeight = 0.5f;
+  SceneObject& label = world.createObject("~LoadFailure_Text");
+  label.transform().setParent(&o.transform(), false);
+  Text& words = label.addComponent<Text>();
+  words.setText(message);
+  words.setFontSize(40);
+  words.setAlignment(Text::Alignment::MiddleCenter);
+  words.setRaycastTarget(false);
+  words.rectTransform().stretchToParent();
+  words.rectTransform().setOffsetMin({60, 0});
+  words.rectTransform().setOffsetMax({-60, 0});
+}
+
 }  // namespace
 
 std::string closingLine(World& world, const GameSetup& setup) {
@@ -309,6 +389,7 @@ struct GameRun::Impl {
   const Options o;
   const GameSetup& setup;
   std::optional<TraceWriter> trace;
+  StateHashWriter* stateHashes = nullptr;  // owned by the world
   std::optional<ReplayPlayer> player;
   std::unique_ptr<World> world;
   std::unique_ptr<Presenter> window;
@@ -322,7 +403,7 @@ struct GameRun::Impl {
 };
 
 void GameRun::Impl::setUp() {
-  files::setAppName(setup.appName);
+  app::setName(setup.appName);
   if (!o.dataDir.empty()) files::setFilesDirectoryOverride(o.dataDir);
   if (!o.assets.empty()) assets::setRoot(o.assets);
   assets::checkRoot();
@@ -343,14 +424,28 @@ void GameRun::Impl::setUp() {
     player.emplace(std::move(r));
   }
 
+  if (o.insets) checkInsetsLeaveRoom(*o.insets, screen);
+
   registerRenderComponents();
   registerUiComponents();
   registerPhysicsComponents();
   if (setup.registerComponents) setup.registerComponents();
   world = std::make_unique<World>();
   world->addSystem(std::make_unique<PhysicsWorld>());
+  if (!o.stateHashes.empty()) {
+    try {
+      auto writer = std::make_unique<StateHashWriter>(*world, o.stateHashes);
+      stateHashes = writer.get();
+      world->addSystem(std::move(writer));
+    } catch (const files::FileError& e) {
+      throw std::runtime_error(std::string("cannot write state hashes: ") + e.what());
+    }
+  }
   world->scenes().setBuildList(setup.buildList);
-  world->scenes().builder = assets::buildScene;
+  world->scenes().builder = [headless = o.headless](World& w, const std::string& name) {
+    const std::string error = assets::buildScene(w, name);
+    if (!error.empty() && !headless) showLoadFailure(w, error);
+  };
   world->screen().width = screen.first;
   world->screen().height = screen.second;
   if (o.insets) world->screen().safeArea = *o.insets;
@@ -381,6 +476,11 @@ void GameRun::Impl::setUp() {
     // Without a frame count a headless run plays its replay and two seconds more, or one second.
     const double seconds = player ? replaySeconds + 2.0 : 1.0;
     maxFrames = static_cast<long long>(seconds * 60.0 + 0.5);
+  }
+  if (o.headless && player) {
+    // Nothing happens after a replay's last event: a run (and its trace) ends soon after it.
+    const long long most = static_cast<long long>((replaySeconds + kAfterReplaySeconds) * 60.0);
+    maxFrames = maxFrames < 0 ? most : std::min(maxFrames, most);
   }
 }
 
@@ -436,6 +536,7 @@ bool GameRun::Impl::frame() {
 
 int GameRun::Impl::finish() {
   int code = 0;
+  if (setup.onRunEnd) World::guarded("run end", nullptr, [&] { setup.onRunEnd(*world); });
   if (!o.screenshot.empty() && window) {
     std::string error;
     if (!window->saveScreenshot(o.screenshot, error)) {
@@ -449,6 +550,13 @@ int GameRun::Impl::finish() {
       recorder.replay().save(o.record);
     } catch (const std::runtime_error& e) {
       printError(setup, e.what());
+      code = 1;
+    }
+  }
+  if (stateHashes) {
+    std::string error;
+    if (!stateHashes->close(error)) {
+      printError(setup, error);
       code = 1;
     }
   }
@@ -488,6 +596,20 @@ void GameRun::waitForNextFrame() const {
 
 namespace {
 
+// A run ended from outside (Ctrl-C, a closed terminal, a kill) takes its half-written outputs
+// with it, then ends as the signal would have ended it.
+extern "C" void endOnSignal(int signal) {
+  files::removeLiveTemporaries();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void removeTemporariesOnSignals() {
+#ifndef __EMSCRIPTEN__
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, endOnSignal);
+#endif
+}
+
 int reportFailure(const GameSetup& setup, const std::exception& e, int code) {
   printError(setup, e.what());
   return code;
@@ -502,6 +624,7 @@ std::unique_ptr<GameRun> startGame(int argc, char** argv, const GameSetup& setup
   // run without its closing line.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  removeTemporariesOnSignals();
   try {
     if (setup.appName.empty() || setup.screenWidth <= 0 || setup.screenHeight <= 0)
       throw std::logic_error("the game gave no name or no screen size in its GameSetup");
