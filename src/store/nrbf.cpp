@@ -1,3 +1,6 @@
+// The .NET binary format for one boxed value, in order: the record numbers and the boxed
+// types, UTF-8 checking, the writer and the bounded reader, encode, then decode (which
+// describes each record it reads only for the inspector).
 #include "store/nrbf.h"
 
 #include <bit>
