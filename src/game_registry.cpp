@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/level_choice.h"
 #include "app/register.h"
 #include "app/scene_loader.h"
 #include "app/title_menu.h"
@@ -17,7 +18,7 @@ namespace handhold {
 
 const std::vector<Mode>& modes() {
   static const std::vector<Mode> table{
-      {"GripPlay",
+      {LevelChoice::kPlayScene,
        "Climb",
        {0.2f, 0.62f, 0.4f, 1},
        registerGripPlayComponents,

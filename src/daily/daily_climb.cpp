@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "app/level_choice.h"
 #include "app/ui_build.h"
 #include "daily/calendar.h"
 #include "engine/assets/loader.h"
@@ -70,7 +71,7 @@ void DailyClimb::build(const Proof& proof) {
   if (notice_) notice_->destroy();
   notice_ = nullptr;
   if (proof.refused) return;
-  hh::assets::buildScene(world(), "GripPlay");
+  hh::assets::buildScene(world(), LevelChoice::kPlayScene);
   auto tmpl = hh::assets::parseTemplate(*proof.templateText, templateName(day_));
   hh::assets::instantiate(world(), *tmpl);
   built_ = true;
