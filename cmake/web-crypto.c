@@ -35,12 +35,6 @@ static const EVP_MD kMd5 = {0}, kSha1 = {1}, kSha256 = {2};
 const EVP_CIPHER* EVP_aes_256_cbc(void) {
   return &kAes256Cbc;
 }
-/* The store looks its cipher up by name, once. */
-EVP_CIPHER* EVP_CIPHER_fetch(OSSL_LIB_CTX* ctx, const char* algorithm, const char* properties) {
-  (void)ctx;
-  (void)properties;
-  return strcmp(algorithm, "AES-256-CBC") == 0 ? (EVP_CIPHER*)&kAes256Cbc : NULL;
-}
 const EVP_MD* EVP_md5(void) {
   return &kMd5;
 }
