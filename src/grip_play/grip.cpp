@@ -34,6 +34,13 @@ void Grip::disconnectJoint() {
   }
 }
 
+void Grip::dropFromWall() {
+  disconnectJoint();
+  if (block) block->changeMaterial(false);
+  rb->setKinematic(false);
+  isCatch = false;
+}
+
 bool Grip::touches(const Block& b) const {
   return b.surfaceDistance(transform().position()) <= Constants::catchReach;
 }

@@ -32,6 +32,8 @@ class Grip : public hh::Component {
 
   void connectJoint(Block& block);
   void disconnectJoint();
+  // The fall: off its hold, which no longer looks held, and given back to the physics.
+  void dropFromWall();
   // While held: a hold whose catch volume the limb is in counts as entered only once the limb
   // visibly touches it, and as left once it no longer does. Run once per step.
   void updateCatch();

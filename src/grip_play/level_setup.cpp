@@ -1,0 +1,45 @@
+#include "grip_play/level_setup.h"
+
+#include "app/scene_loader.h"
+#include "engine/assets/loader.h"
+#include "engine/core/world.h"
+#include "grip_play/grip.h"
+#include "grip_play/level_data.h"
+
+namespace handhold {
+
+LevelInPlay findOrCopyLevel(hh::World& world) {
+  if (LevelData* inScene = world.findFirst<LevelData>()) return {inScene, inScene->object().name()};
+  SceneLoader::LevelCopy level = SceneLoader::instantiatePlayLevel(world);
+  if (!level.root) return {};
+  return {level.root->getComponent<LevelData>(), level.templateName};
+}
+
+void fixToStartingHolds(hh::World& world, const std::vector<Grip*>& grips,
+                        const std::string& levelName) {
+  std::vector<hh::SceneObject*> initBlocks = world.findWithTag("InitBlock");
+  // A hand-edited level can leave these out; say so rather than fail somewhere inside.
+  if (!grips.empty() && initBlocks.empty())
+    throw hh::AssetError(levelName +
+                         ": no hold is tagged \"InitBlock\", so the climber has nowhere to start");
+  for (hh::SceneObject* o : initBlocks)
+    if (!o->getComponent<Block>())
+      throw hh::AssetError(levelName + ": '" + o->name() +
+                           "' is tagged \"InitBlock\" but is not a Block");
+  for (Grip* g : grips) {
+    hh::SceneObject* best = initBlocks.at(0);
+    float bestDistance = hh::distance(g->transform().position(), best->transform().position());
+    for (size_t i = 1; i < initBlocks.size(); ++i) {
+      float d = hh::distance(g->transform().position(), initBlocks[i]->transform().position());
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = initBlocks[i];
+      }
+    }
+    Block& b = *best->getComponent<Block>();
+    g->connectJoint(b);
+    b.changeMaterial(true);
+  }
+}
+
+}  // namespace handhold

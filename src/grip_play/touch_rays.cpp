@@ -1,0 +1,38 @@
+#include "grip_play/touch_rays.h"
+
+#include "app/ui_build.h"
+#include "engine/core/layers.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics.h"
+#include "engine/render/camera.h"
+#include "grip_play/camera_glide.h"
+#include "grip_play/grip.h"
+#include "grip_play/grip_physics.h"
+
+namespace handhold {
+
+TouchRays::TouchRays(hh::World& world, const hh::Camera& camera, const CameraGlide& glide)
+    : world_(world), camera_(camera), glide_(glide) {}
+
+hh::Ray TouchRays::rayThrough(hh::Vec2 screen) const {
+  const hh::Time& time = world_.time();
+  const double touchedAt = CameraGlide::stepClock(time) - time.fixedDeltaTime;
+  return glide_.rayAt(touchedAt, camera_.screenPointToRay(screen), camera_.transform().position());
+}
+
+Grip* TouchRays::limbAt(hh::Vec2 screen) const {
+  // A press on a button (the pause button) is the button's, whatever limb lies behind it.
+  if (ui_build::pressOnButton(world_, screen)) return nullptr;
+  const hh::PhysicsWorld& physics = hh::PhysicsWorld::of(world_);
+  auto hit = physics.raycast(rayThrough(screen), kLength, hh::layers::bit(GripPhysics::kPickLayer));
+  return hit ? hit->object->getComponent<Grip>() : nullptr;
+}
+
+std::optional<hh::Vec2> TouchRays::wallAt(hh::Vec2 screen) const {
+  const hh::PhysicsWorld& physics = hh::PhysicsWorld::of(world_);
+  auto hit = physics.raycast(rayThrough(screen), kLength, hh::layers::bit(GripPhysics::kWallLayer));
+  if (!hit) return std::nullopt;
+  return hh::Vec2{hit->point.x, hit->point.y};
+}
+
+}  // namespace handhold
