@@ -127,10 +127,14 @@ bool GameController1::pickOnPress() {
   const hh::Vec2 pressAt = pointer.downPosition();
   if (Grip* candidate = limbUnder(pressAt)) {
     if (drag_.held() && letGo()) return true;  // a limb still on its way lets go where it is
+    Block* from = candidate->joint && candidate->joint->connectedBody()
+                      ? candidate->joint->connectedBody()->object().getComponent<Block>()
+                      : nullptr;
     candidate->disconnectJoint();
     candidate->rb->setKinematic(true);
     candidate->isCatch = true;
-    drag_.pick(*candidate, grabOffsetAt(*candidate, pressAt));
+    if (from) candidate->pickedFrom(*from);
+    drag_.pick(*candidate, grabOffsetAt(*candidate, pressAt), from);
     Sounds::play(world(), Sounds::Effect::PickUp);
     TutorialCoupling::picked(tutorial.get());
   }
@@ -167,7 +171,8 @@ int GameController1::fixedLimbs() const {
 bool GameController1::letGo() {
   startRoutine(moveCamera());
   Grip* g = drag_.held();
-  tutorialCoupling_.letGo(world(), tutorial, g->block != nullptr);
+  // Set back on the hold it left (a tap), the limb has not made its step's move.
+  tutorialCoupling_.letGo(world(), tutorial, g->block && g->block.get() != drag_.pickedFrom());
   if (g->block) {
     Block& b = *g->block;
     g->connectJoint(b);

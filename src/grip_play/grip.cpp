@@ -71,6 +71,12 @@ void Grip::updateCatch() {
   }
 }
 
+void Grip::pickedFrom(Block& hold) {
+  std::erase_if(near_, [&hold](const Near& n) { return n.hold == &hold; });
+  near_.push_back({&hold, touches(hold)});
+  if (near_.back().touching) touchBegins(hold);
+}
+
 void Grip::onTriggerEnter(hh::Collider& other) {
   if (!isCatch) return;
   Block* b = other.object().getComponent<Block>();

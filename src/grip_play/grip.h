@@ -39,6 +39,9 @@ class Grip : public hh::Component {
   void updateCatch();
   // Drops the holds whose volumes the limb was in: a limb let go follows no more of them.
   void forgetNearHolds() { near_.clear(); }
+  // Picked from `hold`: the limb is inside that hold's volume already, where no trigger contact
+  // begins, so it counts as there from the start and a tap or a nudge puts it back.
+  void pickedFrom(Block& hold);
   // Whether the limb's centre is within Constants::catchReach of the hold's surface.
   bool touches(const Block& b) const;
   // The event raised when the physics breaks `joint`.

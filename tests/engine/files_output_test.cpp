@@ -130,8 +130,9 @@ TEST_F(FilesTable, NamesAndFoldersInMessagesAreShownSafely) {
        [](const fs::path& d) {
          return headless("Title", {"--data-dir", (d / "dangling").string(), "--frames", "1"});
        },
-       // One error for each key the title reads: sound, vibration, cleared levels, best jump.
-       0,
+       // One error for each key the title reads: sound, vibration, cleared levels, best jump;
+       // the run closes, and exits with 1 for them.
+       1,
        true,
        {"\"errors\":4"},
        {"dangling is a symlink to ", "gone, which is not there"},

@@ -362,14 +362,15 @@ TEST(Tutorial, LevelOneSaysFeetFirstThenMovesOnStepByStep) {
   ASSERT_FALSE(t->positions.empty());
   EXPECT_TRUE(t->positions[0].position == P::LeftFoot || t->positions[0].position == P::RightFoot);
   EXPECT_NE(t->hintText->text().find("feet first"), std::string::npos) << t->hintText->text();
-  // The first step's foot picked and set down where it was: it hangs free of the hold it
-  // left, so the step shows again; set on its step's hold, the next step shows its words.
+  // The first step's foot picked and set down where it was: it takes the hold it left again,
+  // and the step, not made, shows again; set on its step's hold, the next step shows its words.
   hh::Vec2 foot = h.screenOf(h.grip(t->positions[0].position)->transform().position());
   h.frameAt(foot, true);
   h.frameAt(foot, true);
   h.frameAt(foot, false);
   h.idle(45);
   EXPECT_EQ(t->hintText->text(), t->hints[0]);
+  EXPECT_TRUE(h.grip(t->positions[0].position)->joint) << "back on its hold";
   foot = h.screenOf(h.grip(t->positions[0].position)->transform().position());
   const hh::Vec2 hold = h.screenOf(t->positions[0].block->transform().position());
   for (int i = 0; i <= 20; ++i) h.frameAt(foot + (hold - foot) * (i / 20.0f), true);
@@ -402,6 +403,36 @@ PanelAt panelOf(hh::SceneObject* panel) {
   PanelReveal* r = panel->getComponent<PanelReveal>();
   EXPECT_NE(r, nullptr);
   return {r, r ? r->card.get() : nullptr};
+}
+
+// Level 1's first foot dropped on bare wall, left to swing, then picked where it swings and
+// set on its step's hold: no fall, and it takes the hold.
+TEST(Tutorial, AFootLeftSwingingIsPickedAndPlacedWithoutAFall) {
+  PlayHarness h(1, "swinging");
+  h.idle(60);
+  Tutorial* t = h.controller().tutorial.get();
+  ASSERT_NE(t, nullptr);
+  const P limb = t->positions[0].position;
+  Block* to = t->positions[0].block.get();
+  Grip* foot = h.grip(limb);
+  const hh::Vec2 from = h.screenOf(foot->transform().position());
+  const hh::Vec2 bare = from + hh::Vec2{limb == P::RightFoot ? 100.0f : -100.0f, -40};
+  for (int i = 0; i <= 18; ++i) h.frameAt(from + (bare - from) * (i / 18.0f), true);
+  for (int i = 0; i < 18; ++i) h.frameAt(bare, true);
+  h.frameAt(bare, false);
+  h.idle(20);  // a third of a second: still swinging
+  ASSERT_FALSE(foot->joint) << "it hangs";
+  const hh::Vec2 swinging = h.screenOf(foot->transform().position());
+  h.frameAt(swinging, true);
+  ASSERT_EQ(h.controller().heldGrip(), foot);
+  const hh::Vec2 hold = h.screenOf(to->transform().position());
+  for (int i = 0; i <= 30; ++i) h.frameAt(swinging + (hold - swinging) * (i / 30.0f), true);
+  for (int i = 0; i < 30; ++i) h.frameAt(hold, true);
+  h.frameAt(hold, false);
+  h.idle(60);
+  EXPECT_FALSE(h.controller().isDead);
+  ASSERT_TRUE(foot->joint);
+  EXPECT_EQ(foot->joint->connectedBody(), to->rb.get());
 }
 
 // The fall plays out first: for nearly a second the card is below the screen; then it comes

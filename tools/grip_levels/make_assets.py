@@ -523,7 +523,9 @@ def spacing_level():
     L.add("odd_l", -1.10, 0.60, "pebble", 0)
     L.route = [(LF, "lf_a"), (RF, "rf_a"), (LF, "lf_b"), (RF, "rf_b"), (LH, "lh_far"), (RH, "rh_a"),
                (LF, "lf_c"), (RF, "rf_c"), (LH, "lh_b"), (RH, "goal")]
-    L.alternates = {"right_first": [(RF, "rf_a"), (LF, "lf_a"), (RF, "rf_b"), (LF, "lf_b"), (RH, "rh_a"),
+    # The right hand goes up between the feet's second steps: after both, a quick swipe of them
+    # can leave the body hung to the left, too strained for the hands to move.
+    L.alternates = {"right_first": [(RF, "rf_a"), (LF, "lf_a"), (RF, "rf_b"), (RH, "rh_a"), (LF, "lf_b"),
                                     (LH, "lh_far"), (RF, "rf_c"), (LF, "lf_c"), (LH, "lh_b"), (RH, "goal")]}
     return L
 
