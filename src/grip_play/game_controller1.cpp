@@ -83,6 +83,9 @@ hh::Routine GameController1::judgeGrips() {
 hh::Routine GameController1::mainLoop() {
   drag_.drop();
   for (;;) {
+    // Touches come with the physics steps: a pass at set-up, before the first step, would read
+    // the whole first frame's, as many as its length holds.
+    co_await hh::AfterPhysicsStep{};
     if (isDead) co_return;
     if (!glideStarted_) glide_.rest(mainCamera->transform().position());
     showGauge();
@@ -91,7 +94,6 @@ hh::Routine GameController1::mainLoop() {
     tutorialCoupling_.step(tutorial.get(), glide_.overBy(stepClock()), gripList);
     showHeldHolds();
     showMarks();
-    co_await hh::AfterPhysicsStep{};
   }
 }
 

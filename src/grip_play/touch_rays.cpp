@@ -11,13 +11,20 @@
 
 namespace handhold {
 
-TouchRays::TouchRays(hh::World& world, const hh::Camera& camera, const CameraGlide& glide)
+TouchRays::TouchRays(hh::World& world, hh::Camera& camera, const CameraGlide& glide)
     : world_(world), camera_(camera), glide_(glide) {}
 
 hh::Ray TouchRays::rayThrough(hh::Vec2 screen) const {
   const hh::Time& time = world_.time();
   const double touchedAt = CameraGlide::stepClock(time) - time.fixedDeltaTime;
-  return glide_.rayAt(touchedAt, camera_.screenPointToRay(screen), camera_.transform().position());
+  // The camera set where the glide has it, and put back: moving a ray after it is cast rounds
+  // differently for each drawn camera, and the climb with it.
+  hh::Transform& t = camera_.transform();
+  const hh::Vec3 drawn = t.localPosition();
+  t.setPosition(glide_.at(touchedAt));
+  const hh::Ray ray = camera_.screenPointToRay(screen);
+  t.setLocalPosition(drawn);
+  return ray;
 }
 
 Grip* TouchRays::limbAt(hh::Vec2 screen) const {

@@ -22,7 +22,7 @@ class TouchRays {
   // Length of both rays, world units.
   static constexpr float kLength = 20.0f;
 
-  TouchRays(hh::World& world, const hh::Camera& camera, const CameraGlide& glide);
+  TouchRays(hh::World& world, hh::Camera& camera, const CameraGlide& glide);
 
   // The grip on the object the pick ray hits first, if any (none on a button's press).
   Grip* limbAt(hh::Vec2 screen) const;
@@ -33,7 +33,7 @@ class TouchRays {
   hh::Ray rayThrough(hh::Vec2 screen) const;
 
   hh::World& world_;
-  const hh::Camera& camera_;
+  hh::Camera& camera_;
   const CameraGlide& glide_;
 };
 
