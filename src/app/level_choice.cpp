@@ -5,6 +5,7 @@
 
 #include "app/progress.h"
 #include "app/safe_area.h"
+#include "app/scene_loader.h"
 #include "app/ui_build.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
@@ -85,10 +86,12 @@ void LevelChoice::refresh() {
   for (int level = 1; level <= Progress::kLevels; ++level) {
     const LevelButton& b = levels_[level - 1];
     const bool cleared = Progress::isCleared(bits, level);
-    const bool open = Progress::canChoose(bits, level);
+    const bool open = canChoose(bits, level);
+    const bool next = level == SceneLoader::playLevel();
     b.object->getComponent<hh::Image>()->setColor(cleared ? palette::go
                                                           : (open ? palette::choice : kLocked));
-    b.status->setText(cleared ? "cleared" : (open ? "not cleared" : "locked"));
+    b.status->setText(next ? (cleared ? "cleared, next" : "next")
+                           : (cleared ? "cleared" : (open ? "not cleared" : "locked")));
   }
 }
 
@@ -105,8 +108,15 @@ bool LevelChoice::isOpen() const {
   return panel_->activeSelf();
 }
 
+bool LevelChoice::canChoose(int32_t clearedBits, int level) {
+  return Progress::canChoose(clearedBits, level) || level == SceneLoader::playLevel();
+}
+
 bool LevelChoice::choose(int level) {
-  if (Fade::IsFading(world()) || !Progress::choose(level)) return false;
+  if (Fade::IsFading(world())) return false;
+  // The next level is stored as "PlayLevel" already: Climb's own level, played as Climb plays it.
+  const bool next = level == SceneLoader::playLevel();
+  if (!next && !Progress::choose(level)) return false;
   Fade::LoadScene(world(), kPlayScene);
   return true;
 }
