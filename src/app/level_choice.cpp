@@ -116,7 +116,7 @@ bool LevelChoice::choose(int level) {
   if (Fade::IsFading(world())) return false;
   // The next level is stored as "PlayLevel" already: Climb's own level, played as Climb plays it.
   const bool next = level == SceneLoader::playLevel();
-  if (!next && !Progress::choose(level)) return false;
+  if (!next && !Progress::choose(world(), level)) return false;
   Fade::LoadScene(world(), kPlayScene);
   return true;
 }

@@ -244,7 +244,7 @@ void GameController1::levelClear() {
   // Read before the progression moves "PlayLevel" on; a level the scene held is none of the five.
   const bool fromTemplate = templateName_.rfind("LevelData/", 0) == 0;
   const bool advances = !levelData || levelData->advancesLevels;
-  if (advances && fromTemplate && Progress::recordClear(SceneLoader::playLevel()))
+  if (advances && fromTemplate && Progress::recordClear(world(), SceneLoader::playLevel()))
     for (hh::Text* t : uiSuccess->getComponentsInChildren<hh::Text>(true))
       if (t->object().name() == "Subtitle") t->setText(allClearedText);
   if (advances) SceneLoader::progressLevel(world());

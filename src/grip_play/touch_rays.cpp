@@ -1,6 +1,5 @@
 #include "grip_play/touch_rays.h"
 
-#include "app/ui_build.h"
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
@@ -28,8 +27,6 @@ hh::Ray TouchRays::rayThrough(hh::Vec2 screen) const {
 }
 
 Grip* TouchRays::limbAt(hh::Vec2 screen) const {
-  // A press on a button (the pause button) is the button's, whatever limb lies behind it.
-  if (ui_build::pressOnButton(world_, screen)) return nullptr;
   const hh::PhysicsWorld& physics = hh::PhysicsWorld::of(world_);
   auto hit = physics.raycast(rayThrough(screen), kLength, hh::layers::bit(GripPhysics::kPickLayer));
   return hit ? hit->object->getComponent<Grip>() : nullptr;

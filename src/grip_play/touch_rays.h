@@ -24,7 +24,7 @@ class TouchRays {
 
   TouchRays(hh::World& world, hh::Camera& camera, const CameraGlide& glide);
 
-  // The grip on the object the pick ray hits first, if any (none on a button's press).
+  // The grip on the object the pick ray hits first, if any.
   Grip* limbAt(hh::Vec2 screen) const;
   // Where the wall ray meets the wall, if it does.
   std::optional<hh::Vec2> wallAt(hh::Vec2 screen) const;

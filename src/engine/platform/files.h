@@ -1,6 +1,6 @@
-// The app's private files directory: --data-dir, else $HANDHOLD_DATA_DIR, else
-// $XDG_DATA_HOME/<app>/files, else ~/.local/share/<app>/files. And whole-file reads and
-// writes that a FIFO, a device or a full disk cannot hang or fool.
+// The app's private files directory (<app> and <APP> its name, app_identity.h): --data-dir, else
+// $<APP>_DATA_DIR, else $XDG_DATA_HOME/<app>/files, else ~/.local/share/<app>/files. And whole-file
+// reads and writes that a FIFO, a device or a full disk cannot hang or fool.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +17,6 @@ std::string filesDirectory();
 // Set by --data-dir; an empty text restores the environment lookup. The process's, not a
 // world's: the store's shared instance, which lives for the process, reads it at every call.
 void setFilesDirectoryOverride(const std::string& dir);
-// The <app> of the folders above, given by the game at start-up (the process's, like the override).
-void setAppName(const std::string& name);
 
 // Why a whole-file read or write failed; the message names the path.
 class FileError : public std::runtime_error {
@@ -65,8 +63,13 @@ bool sameFile(const std::string& a, const std::string& b);
 
 // Replaces the output file at path (see outputTarget) in one step: a temporary written as above,
 // renamed over it. On failure the old file is untouched and the temporary removed. Throws
-// FileError.
+// FileError. Temporaries of the target that a killed writer left ("<path>.<pid>-<n>.tmp", its
+// process gone or older than a minute) are removed first.
 void writeFileReplacing(const std::string& path, const void* data, size_t size);
+
+// Removes the temporaries of the outputs being written now (ReplacingFile's); safe in a signal
+// handler. The next write of a target also removes the temporaries a killed writer left.
+void removeLiveTemporaries();
 
 // An output written in pieces, as writeFileReplacing writes it whole: into a temporary next to
 // its target, renamed into place by commit(). Dropped without commit(), the temporary goes.
@@ -86,6 +89,7 @@ class ReplacingFile {
   void discard();
   std::string target_, temporary_;
   int fd_ = -1;
+  int live_ = -1;  // its place among the temporaries a signal removes
 };
 
 }  // namespace hh::files
