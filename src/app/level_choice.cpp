@@ -81,17 +81,18 @@ void LevelChoice::onCreate() {
 
 void LevelChoice::refresh() {
   const int32_t bits = Progress::readCleared().value_or(0);
+  const int next = SceneLoader::playLevel();
   progress_->setText(progressText(Progress::clearedCount(bits)));
   best_->setText(bestText(Progress::readBestHeight()));
   for (int level = 1; level <= Progress::kLevels; ++level) {
     const LevelButton& b = levels_[level - 1];
     const bool cleared = Progress::isCleared(bits, level);
-    const bool open = canChoose(bits, level);
-    const bool next = level == SceneLoader::playLevel();
+    const bool open = canChoose(bits, level, next);
+    const bool isNext = level == next;
     b.object->getComponent<hh::Image>()->setColor(cleared ? palette::go
                                                           : (open ? palette::choice : kLocked));
-    b.status->setText(next ? (cleared ? "cleared, next" : "next")
-                           : (cleared ? "cleared" : (open ? "not cleared" : "locked")));
+    b.status->setText(isNext ? (cleared ? "cleared, next" : "next")
+                             : (cleared ? "cleared" : (open ? "not cleared" : "locked")));
   }
 }
 
@@ -108,15 +109,14 @@ bool LevelChoice::isOpen() const {
   return panel_->activeSelf();
 }
 
-bool LevelChoice::canChoose(int32_t clearedBits, int level) {
-  return Progress::canChoose(clearedBits, level) || level == SceneLoader::playLevel();
+bool LevelChoice::canChoose(int32_t clearedBits, int level, int next) {
+  return Progress::canChoose(clearedBits, level) || level == next;
 }
 
 bool LevelChoice::choose(int level) {
   if (Fade::IsFading(world())) return false;
   // The next level is stored as "PlayLevel" already: Climb's own level, played as Climb plays it.
-  const bool next = level == SceneLoader::playLevel();
-  if (!next && !Progress::choose(world(), level)) return false;
+  if (level != SceneLoader::playLevel() && !Progress::choose(world(), level)) return false;
   Fade::LoadScene(world(), kPlayScene);
   return true;
 }

@@ -27,8 +27,8 @@ class LevelChoice : public hh::Component {
   bool isOpen() const;
   // Plays the level when it may be chosen; false when refused.
   bool choose(int level);
-  // Whether a level may be chosen: level 1, a cleared one, and the one Climb plays next.
-  static bool canChoose(int32_t clearedBits, int level);
+  // Whether a level may be chosen: level 1, a cleared one, and `next`, the one Climb plays next.
+  static bool canChoose(int32_t clearedBits, int level, int next);
 
   // The title's line: "2 of 5 levels cleared".
   static std::string progressText(int cleared);

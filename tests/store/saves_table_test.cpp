@@ -176,7 +176,7 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        [](SaveDir& d) { d.socket("PlayLevel"); },
        "handhold",
        kWinLevelOne,
-       0,
+       1,  // played on, but the damage is logged as an error
        {levelOne, cleared, "\"CurrentLevel\":2", "\"PlayLevel\":3"},
        {"cannot read \"PlayLevel\", using 1", "not a regular file", "aside to "},
        {{"PlayLevel", "int32 3"}, {"PlayLevel.damaged-1", "socket"}}},
@@ -184,7 +184,7 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        [](SaveDir& d) { d.socket("ClearedLevels"); },
        "handhold",
        kWinLevelOne,
-       0,
+       1,  // played on, but the damage is logged as an error
        {cleared, "\"PlayLevel\":3"},
        {"aside to "},
        {{"ClearedLevels", "int32 1"}, {"ClearedLevels.damaged-1", "socket"}}},
