@@ -318,21 +318,36 @@ TEST(PlayHud, ShowsTheLevelNumberDuringPlay) {
 
 // The badge sits where no level puts its goal: the hold, the pole and the cloth stay in sight
 // as the camera starts and once it has settled.
-TEST(PlayHud, TheLevelBadgeNeverHidesTheGoal) {
+// No piece of the HUD (the level badge, the pause button, the heart) covers the goal hold or
+// any part of its flag (the pole, its knob, the cloth's corners), nor comes within 12 px of
+// them, at the start or once the climber has settled.
+TEST(PlayHud, NoHudPieceHidesTheGoal) {
+  constexpr float kClear = 12;
   for (int n = 1; n <= kLevels; ++n) {
     PlayHarness h(n, "badge");
-    hh::SceneObject* badge = h.world().findObject("LevelBadge");
-    ASSERT_NE(badge, nullptr);
-    auto* rect = badge->getComponent<hh::RectTransform>();
-    ASSERT_NE(rect, nullptr);
     for (int frames : {2, 120}) {
       h.idle(frames);
-      for (const char* part : {"goal", "Pole", "Cloth"}) {
-        hh::SceneObject* o = h.world().findObject(part);
-        ASSERT_NE(o, nullptr) << part;
-        hh::Vec3 p = hh::Camera::main(h.world())->worldToScreenPoint(o->transform().position());
-        EXPECT_FALSE(rect->containsScreenPoint({p.x, p.y}))
-            << "level " << n << ": the badge covers " << part << " at " << p.x << ", " << p.y;
+      std::vector<std::pair<std::string, hh::Vec3>> points;
+      for (const char* part : {"goal", "Pole", "Knob"})
+        points.push_back({part, h.world().findObject(part)->transform().position()});
+      const hh::Transform& cloth = h.world().findObject("Cloth")->transform();
+      for (float dx : {-0.5f, 0.5f})
+        for (float dy : {-0.5f, 0.5f})
+          points.push_back({"a corner of the cloth", cloth.transformPoint({dx, dy, 0})});
+      for (const char* piece : {"LevelBadge", "PauseButton", "Heart"}) {
+        hh::SceneObject* hud = h.world().findObject(piece);
+        ASSERT_NE(hud, nullptr) << piece;
+        auto* rect = hud->getComponent<hh::RectTransform>();
+        ASSERT_NE(rect, nullptr) << piece;
+        for (const auto& [part, at] : points) {
+          const hh::Vec3 p = hh::Camera::main(h.world())->worldToScreenPoint(at);
+          bool covered = false;
+          for (float dx : {-kClear, 0.0f, kClear})
+            for (float dy : {-kClear, 0.0f, kClear})
+              covered = covered || rect->containsScreenPoint({p.x + dx, p.y + dy});
+          EXPECT_FALSE(covered) << "level " << n << ": " << piece << " covers " << part << " at "
+                                << p.x << ", " << p.y;
+        }
       }
     }
   }

@@ -493,7 +493,8 @@ def traverse_level():
     L.add("r_foot2", 0.76, -0.22, "crimp", 18)
     L.add("l_foot2", 0.24, -0.18, "ledge", -6)
     L.add("l_hand2", 0.28, 1.66, "jug", 20)
-    L.add("goal", 0.86, 1.78, goal=True)
+    # Low enough that its flag stands clear of the pause button at the start.
+    L.add("goal", 0.80, 1.70, goal=True)
     L.add("low_l", -0.95, -0.30, "pebble", 0)
     L.add("high_l", -0.85, 1.75, "crimp", -18)
     L.route = [(RF, "r_foot1"), (LF, "l_foot1"), (LH, "l_hand1"), (RH, "r_hand1"),
