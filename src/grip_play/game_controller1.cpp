@@ -1,8 +1,5 @@
-// The grip level, in the order a pass of the main loop runs:
-//   set-up (onStart); the break rule after each step (judgeGrips) and the fall; the main loop
-//   and its steps: gauge, cursor, pick on press, drag and let go, the look of holds, strain line
-//   and goal marker; the load (getCurrentForce); win and the buttons; the camera glide; the
-//   report and trace. The parts each step hands its work to have files of their own.
+// The grip level: set-up; the break rule after each step and the fall; the main loop (gauge,
+// cursor, pick, drag and let go, holds, marks); the load; win, buttons, the glide; the trace.
 #include "grip_play/game_controller1.h"
 
 #include <algorithm>
@@ -40,11 +37,8 @@ void GameController1::onStart() {
   fixToStartingHolds(w, gripList, templateName_);
   for (Grip* g : gripList) g->onJointBreak().subscribe([this] { gripOnJointBreak(); });
 
-  auto entry = std::make_shared<hh::EventTrigger::Entry>();
-  entry->eventID = hh::EventType::PointerClick;
-  entry->callback.push_back([this](const hh::PointerEventData& e) { nextScene(e); });
-  evTriggerNext->triggers.push_back(entry);
-  evTriggerRetry->triggers.push_back(entry);
+  shareOneClick(*evTriggerNext, *evTriggerRetry,
+                [this](const hh::PointerEventData& e) { nextScene(e); });
 
   look_ = &HeartLook::attach(*heart, *heartImage, *heartOutlineImage);
   look_->show(0, 0);
@@ -195,7 +189,7 @@ bool GameController1::letGo() {
 }
 
 void GameController1::showHeldHolds() {
-  holds_ = world().findAll<Block>();  // a hold may come and go in play
+  collectHolds(world(), holds_);  // a hold may come and go in play
   handhold::showHeldHolds(holds_, gripList, drag_.held());
   cue_.blinkHolds(stepClock());
 }

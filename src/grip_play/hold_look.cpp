@@ -1,5 +1,6 @@
 #include "grip_play/hold_look.h"
 
+#include "engine/core/world.h"
 #include "grip_play/grip.h"
 
 namespace handhold {
@@ -14,6 +15,12 @@ bool looksHeld(const Block& b, const std::vector<Grip*>& grips, const Grip* drag
 }
 
 }  // namespace
+
+void collectHolds(hh::World& world, std::vector<Block*>& holds) {
+  holds.clear();
+  for (Block* b : world.componentsOf<Block>())
+    if (b->isActiveAndEnabled()) holds.push_back(b);
+}
 
 void showHeldHolds(const std::vector<Block*>& holds, const std::vector<Grip*>& grips,
                    const Grip* dragged) {

@@ -4,6 +4,10 @@
 
 #include <vector>
 
+namespace hh {
+class World;
+}
+
 namespace handhold {
 
 class Block;
@@ -11,5 +15,7 @@ class Grip;
 
 void showHeldHolds(const std::vector<Block*>& holds, const std::vector<Grip*>& grips,
                    const Grip* dragged);
+// The world's live holds, into `holds` (which keeps its room).
+void collectHolds(hh::World& world, std::vector<Block*>& holds);
 
 }  // namespace handhold

@@ -3,6 +3,7 @@
 #include "app/scene_loader.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
+#include "engine/ui/ui.h"
 #include "grip_play/grip.h"
 #include "grip_play/level_data.h"
 
@@ -40,6 +41,15 @@ void fixToStartingHolds(hh::World& world, const std::vector<Grip*>& grips,
     g->connectJoint(b);
     b.changeMaterial(true);
   }
+}
+
+void shareOneClick(hh::EventTrigger& next, hh::EventTrigger& retry,
+                   std::function<void(const hh::PointerEventData&)> onClick) {
+  auto entry = std::make_shared<hh::EventTrigger::Entry>();
+  entry->eventID = hh::EventType::PointerClick;
+  entry->callback.push_back(std::move(onClick));
+  next.triggers.push_back(entry);
+  retry.triggers.push_back(entry);
 }
 
 }  // namespace handhold

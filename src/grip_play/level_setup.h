@@ -2,12 +2,15 @@
 // every grip point fixed to its nearest starting hold.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace hh {
+class EventTrigger;
 class World;
-}
+struct PointerEventData;
+}  // namespace hh
 
 namespace handhold {
 
@@ -26,5 +29,8 @@ LevelInPlay findOrCopyLevel(hh::World& world);
 // message names `levelName`).
 void fixToStartingHolds(hh::World& world, const std::vector<Grip*>& grips,
                         const std::string& levelName);
+// One pointer-click entry calling `onClick`, added to both buttons: Next and Retry do the same.
+void shareOneClick(hh::EventTrigger& next, hh::EventTrigger& retry,
+                   std::function<void(const hh::PointerEventData&)> onClick);
 
 }  // namespace handhold
