@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "app/sandbox.h"
 #include "app/save_notice.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
@@ -62,6 +63,7 @@ void SceneLoader::writeLevelKey(hh::World& world, const char* key, int32_t value
 }
 
 void SceneLoader::progressLevel(hh::World& world) {
+  if (Sandbox::of(world)) return;
   if (auto current = readLevelKey(DataKey::CurrentLevel))
     writeLevelKey(world, DataKey::CurrentLevel, wrappingIncrement(*current));
   if (auto play = readLevelKey(DataKey::PlayLevel)) {
@@ -100,7 +102,8 @@ std::shared_ptr<const hh::Template> SceneLoader::getLevelResData() {
 
 SceneLoader::LevelCopy SceneLoader::instantiatePlayLevel(hh::World& world) {
   // The key is read once: a damaged one is logged once, and the name matches the copy.
-  const std::string name = levelResourcePath(playLevel());
+  const Sandbox* sandbox = Sandbox::of(world);
+  const std::string name = levelResourcePath(sandbox ? sandbox->level : playLevel());
   std::shared_ptr<const hh::Template> tmpl = hh::assets::loadTemplate(name);
   if (!tmpl) return {};
   return {&hh::assets::instantiate(world, *tmpl), name};

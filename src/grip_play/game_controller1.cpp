@@ -19,6 +19,7 @@
 #include "engine/assets/loader.h"
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
+#include "grip_play/climb_recorder.h"
 #include "grip_play/constants.h"
 #include "store/data_serializer.h"
 
@@ -75,6 +76,7 @@ void GameController1::onStart() {
   tutorial = w.findFirst<Tutorial>();
   if (tutorial) tutorial->startTutorial(gripList);
 
+  object().addComponent<ClimbRecorder>();
   startRoutine(mainLoop());
 }
 
