@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -220,15 +221,22 @@ bool knownPlace(Climb::Mode mode, uint64_t level) {
   return level == 0;
 }
 
-Climb readCode(std::string_view code, uint32_t physics) {
+// The code's bytes without their checksum, once the checksum holds.
+Bytes checkedBytes(std::string_view code) {
   if (code.size() > ClimbLink::kMaxChars) throw Refused{ClimbLink::Refusal::Damaged};
-  const Bytes bytes = fromBase64Url(code);
+  Bytes bytes = fromBase64Url(code);
   if (bytes.size() < 5) throw Refused{ClimbLink::Refusal::Damaged};
   const size_t body = bytes.size() - 4;
   const uint32_t stored = uint32_t{bytes[body]} | uint32_t{bytes[body + 1]} << 8 |
                           uint32_t{bytes[body + 2]} << 16 | uint32_t{bytes[body + 3]} << 24;
   if (stored != crcOf(bytes.data(), body)) throw Refused{ClimbLink::Refusal::Damaged};
+  bytes.resize(body);
+  return bytes;
+}
 
+Climb readCode(std::string_view code, uint32_t physics) {
+  const Bytes bytes = checkedBytes(code);
+  const size_t body = bytes.size();
   Reader r(bytes.data(), body);
   if (r.byte() != ClimbLink::kFormatVersion) throw Refused{ClimbLink::Refusal::OtherVersion};
   if (r.varint() != physics) throw Refused{ClimbLink::Refusal::OtherVersion};
@@ -284,6 +292,20 @@ ClimbLink::Decoded ClimbLink::decode(std::string_view link, uint32_t physics) {
   } catch (const std::exception&) {
     // zlib could not start (no memory): the link is not played either way.
     return {std::nullopt, Refusal::Damaged};
+  }
+}
+
+std::optional<uint32_t> ClimbLink::physicsOf(std::string_view link) {
+  if (link.size() > 2 * kMaxChars) return std::nullopt;
+  try {
+    const Bytes bytes = checkedBytes(codeIn(link));
+    Reader r(bytes.data(), bytes.size());
+    if (r.byte() != kFormatVersion) return std::nullopt;
+    const uint64_t physics = r.varint();
+    if (physics > UINT32_MAX) return std::nullopt;
+    return static_cast<uint32_t>(physics);
+  } catch (const Refused&) {
+    return std::nullopt;
   }
 }
 

@@ -62,6 +62,8 @@ class ClimbLink {
   };
   // A whole link, a fragment or a bare code; surrounding white space is ignored.
   static Decoded decode(std::string_view link, uint32_t physics = physicsVersion());
+  // The physics version an undamaged code was made with (a stored best from before an update).
+  static std::optional<uint32_t> physicsOf(std::string_view link);
 };
 
 }  // namespace handhold

@@ -18,7 +18,7 @@ ClimbRun::ClimbRun(const Climb& climb)
       player_(climb.replay),
       touchesEnd_(climb.replay.duration()) {
   hh::World& w = *world_;
-  Sandbox::make(w, climb.level);
+  Sandbox::enter(w, climb.level);
   w.addSystem(std::make_unique<hh::PhysicsWorld>());
   w.scenes().setBuildList({kScene});
   w.scenes().builder = hh::assets::buildScene;

@@ -12,6 +12,7 @@
 
 #include "app/heart_look.h"
 #include "app/progress.h"
+#include "app/sandbox.h"
 #include "app/scene_loader.h"
 #include "app/sounds.h"
 #include "app/ui_build.h"
@@ -19,6 +20,7 @@
 #include "engine/assets/loader.h"
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
+#include "grip_play/climb_race.h"
 #include "grip_play/climb_recorder.h"
 #include "grip_play/constants.h"
 #include "store/data_serializer.h"
@@ -27,6 +29,9 @@ namespace handhold {
 
 void GameController1::onStart() {
   hh::World& w = world();
+  // First: the clock counts every step of the level, and a watched climb picks its level.
+  object().addComponent<ClimbRecorder>();
+  object().addComponent<ClimbRace>();
   if (LevelData* inScene = w.findFirst<LevelData>()) {
     levelData = inScene;
     templateName_ = inScene->object().name();
@@ -76,7 +81,6 @@ void GameController1::onStart() {
   tutorial = w.findFirst<Tutorial>();
   if (tutorial) tutorial->startTutorial(gripList);
 
-  object().addComponent<ClimbRecorder>();
   startRoutine(mainLoop());
 }
 
@@ -364,7 +368,7 @@ void GameController1::gripOnJointBreak() {
 void GameController1::levelClear() {
   // Read before the progression moves "PlayLevel" on; a level the scene held is none of the five.
   const bool fromTemplate = templateName_.rfind("LevelData/", 0) == 0;
-  if (fromTemplate && Progress::recordClear(SceneLoader::playLevel()))
+  if (fromTemplate && !Sandbox::of(world()) && Progress::recordClear(SceneLoader::playLevel()))
     for (hh::Text* t : uiSuccess->getComponentsInChildren<hh::Text>(true))
       if (t->object().name() == "Subtitle") t->setText(allClearedText);
   SceneLoader::progressLevel(world());

@@ -160,8 +160,7 @@ std::vector<BadCase> badCases() {
   };
   add("empty", "", Refusal::Damaged);
   add("no_code_after_the_key", "https://example.test/#climb=", Refusal::Damaged);
-  add("a_character_outside_the_alphabet", ok.substr(0, 10) + "+" + ok.substr(11),
-      Refusal::Damaged);
+  add("a_character_outside_the_alphabet", ok.substr(0, 10) + "+" + ok.substr(11), Refusal::Damaged);
   add("padding", ok + "==", Refusal::Damaged);
   add("truncated_by_one", ok.substr(0, ok.size() - 1), Refusal::Damaged);
   add("truncated_by_half", ok.substr(0, ok.size() / 2), Refusal::Damaged);
@@ -173,8 +172,7 @@ std::vector<BadCase> badCases() {
   add("oversized_page_address", std::string(3 * ClimbLink::kMaxChars, 'x') + "#climb=" + ok,
       Refusal::Damaged);
   add("another_format", with([](Fields& f) { f.format = 2; }), Refusal::OtherVersion);
-  add("another_physics",
-      with([](Fields& f) { f.physics = ClimbLink::physicsVersion() + 1; }),
+  add("another_physics", with([](Fields& f) { f.physics = ClimbLink::physicsVersion() + 1; }),
       Refusal::OtherVersion);
   add("another_mode", with([](Fields& f) { f.mode = 2; }), Refusal::OtherVersion);
   add("grip_level_0", with([](Fields& f) { f.level = 0; }), Refusal::OtherVersion);
@@ -183,7 +181,9 @@ std::vector<BadCase> badCases() {
       Refusal::OtherVersion);
   add("screen_width_0", with([](Fields& f) { f.width = 0; }), Refusal::Damaged);
   add("screen_height_16385", with([](Fields& f) { f.height = 16385; }), Refusal::Damaged);
-  add("bytes_after_the_touches_stream", with([](Fields& f) { f.trailing = {1, 2, 3}; }),
+  add("bytes_after_the_touches_stream", with([](Fields& f) {
+        f.trailing = {1, 2, 3};
+      }),
       Refusal::Damaged);
   add("a_touch_short_of_its_count", with([](Fields& f) {
         f.touches.clear();
@@ -207,8 +207,7 @@ std::vector<BadCase> badCases() {
         f.touches.resize(f.touches.size() + 3 * 700000, 0);
       }),
       Refusal::Damaged);
-  add("an_endless_varint", with([](Fields& f) { f.touches.assign(12, 0xff); }),
-      Refusal::Damaged);
+  add("an_endless_varint", with([](Fields& f) { f.touches.assign(12, 0xff); }), Refusal::Damaged);
   return out;
 }
 
@@ -271,7 +270,8 @@ TEST(ClimbLink, RandomTextAndRandomBytesUnderAGoodChecksumAreRefusedOrRead) {
     f.touches.resize(rng() % 400);
     for (uint8_t& b : f.touches) b = static_cast<uint8_t>(rng());
     const ClimbLink::Decoded d = ClimbLink::decode(code(f));
-    if (d.climb) EXPECT_LE(d.climb->replay.samples.size(), f.touches.size() / 3);
+    if (d.climb)
+      EXPECT_LE(d.climb->replay.samples.size(), f.touches.size() / 3);
     else
       EXPECT_EQ(d.refusal, Refusal::Damaged);
   }

@@ -32,6 +32,9 @@ bool backDone(bool handled) {
   return handled;
 }
 void filesChanged() {}
+bool shareFragment(const std::string&) {
+  return false;
+}
 bool soundsArriving() {
   return false;
 }
@@ -215,6 +218,11 @@ EM_JS(void, syncFiles, (), {
 
 void filesChanged() {
   syncFiles();
+}
+
+bool shareFragment(const std::string& fragment) {
+  tellPage("ShareClimb", fragment.c_str());
+  return true;
 }
 
 // clang-format off

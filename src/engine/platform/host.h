@@ -38,6 +38,10 @@ bool backDone(bool handled);
 // IndexedDB, which is written only when told; on the desktop the file is already on disk.
 void filesChanged();
 
+// In a browser: hands the page a climb's fragment ("#climb=..."), which it puts after its own
+// address and gives to the share sheet, or copies where there is none. False on the desktop.
+bool shareFragment(const std::string& fragment);
+
 // True while the page is still fetching the sound files (it does so after the first frame).
 // Never on the desktop.
 bool soundsArriving();

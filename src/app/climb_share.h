@@ -1,0 +1,39 @@
+// Sharing a climb and the command line's climbs: in a browser "Share" hands the page the
+// climb's fragment (its address goes before it); on the desktop --share FILE writes the same
+// "#climb=CODE" text at every clear, and Share writes it again. --watch LINK|FILE opens a
+// shared climb; --ghost FILE races one. A headless run has no ghost but the one it is given.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/climb_link.h"
+#include "engine/runtime/runtime.h"
+
+namespace hh {
+class World;
+}
+
+namespace handhold {
+
+class ClimbShare {
+ public:
+  // Whether Share can do anything here: a page, or a --share file.
+  static bool available();
+  // Shares the climb; false when it could not (logged).
+  static bool share(const Climb& climb);
+  // At a clear: writes the --share file, when one was given.
+  static void cleared(const Climb& climb);
+
+  // A run without a window: ghosts only from --ghost.
+  static void setHeadless(bool headless);
+  static bool headless();
+  // The --ghost climb, for a level: nothing when none was given or it is of another level.
+  static std::optional<Climb> commandLineGhost(int level);
+
+  static hh::GameSetup::Option shareOption();
+  static hh::GameSetup::Option watchOption();
+  static hh::GameSetup::Option ghostOption();
+};
+
+}  // namespace handhold
