@@ -1,6 +1,7 @@
 #include "app/best_climbs.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "app/save_notice.h"
 #include "engine/platform/log.h"
@@ -57,6 +58,12 @@ std::optional<BestClimbs::Best> replayed(const std::string& code, uint32_t physi
 
 std::string BestClimbs::key(int level) {
   return "BestClimb" + std::to_string(level);
+}
+
+std::string BestClimbs::secondsText(long steps) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%ld.%02ld s", steps / 50, steps % 50 * 2);
+  return buf;
 }
 
 std::string BestClimbs::text(const Best& best) {

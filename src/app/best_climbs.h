@@ -27,6 +27,8 @@ class BestClimbs {
   static constexpr long kMaxSteps = 24L * 3600 * 50;
 
   static std::string key(int level);  // "BestClimb3"
+  // "12.34 s" for a time in physics steps of 0.02 s.
+  static std::string secondsText(long steps);
 
   // The level's best, or nothing (none yet, damaged, unreadable, or no longer clearing).
   static std::optional<Best> read(hh::World& world, int level);

@@ -73,10 +73,4 @@ int StarTimes::stars(long steps, const Lines& lines) {
   return 1;
 }
 
-std::string StarTimes::starsText(int stars) {
-  std::string out;
-  for (int i = 0; i < 3; ++i) out += i < stars ? "\u2605" : "\u2606";
-  return out;
-}
-
 }  // namespace handhold

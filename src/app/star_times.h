@@ -23,8 +23,6 @@ class StarTimes {
   // table that cannot be read (logged once).
   static std::optional<Lines> forLevel(int level);
   static int stars(long steps, const Lines& lines);
-  // "★★☆" for 2.
-  static std::string starsText(int stars);
 
   // The table's text; a line that is not "level seconds seconds" (two decimals, whole steps,
   // the first line under the second) is an error naming the line.

@@ -30,7 +30,6 @@ namespace handhold {
 namespace {
 
 constexpr hh::Color kWatchedLook{0.95f, 0.55f, 0.3f, 1};
-constexpr hh::Color kStarColor{0.95f, 0.68f, 0.1f, 1};
 constexpr hh::Color kLineColor{0.2f, 0.21f, 0.27f, 1};
 
 hh::SceneObject* childNamed(hh::SceneObject& parent, const std::string& name) {
@@ -45,8 +44,8 @@ ClimbRace::ClimbRace() = default;
 ClimbRace::~ClimbRace() = default;
 
 std::string ClimbRace::timeLine(long steps, std::optional<long> best) {
-  std::string line = ClimbRecorder::secondsText(steps);
-  if (best) line += "  \u00b7  best " + ClimbRecorder::secondsText(*best);
+  std::string line = BestClimbs::secondsText(steps);
+  if (best) line += "  \u00b7  best " + BestClimbs::secondsText(*best);
   return line;
 }
 
@@ -159,7 +158,7 @@ void ClimbRace::watched() {
   // Next becomes "Race it": the same level, the watched climb as the ghost.
   hh::EventTrigger* next = game_->evTriggerNext.get();
   next->triggers.clear();
-  for (hh::Text* t : next->object().getComponentsInChildren<hh::Text>()) t->setText("Race it");
+  for (hh::Text* t : next->object().getComponentsInChildren<hh::Text>(true)) t->setText("Race it");
   auto entry = std::make_shared<hh::EventTrigger::Entry>();
   entry->eventID = hh::EventType::PointerClick;
   entry->callback.push_back([this](const hh::PointerEventData&) {
@@ -185,8 +184,7 @@ void ClimbRace::buildPanelLines() {
   using ui_build::Box;
   timeText_ = &ui_build::label(*card, "Time", {{0.5f, 1}, {0.5f, 1}, {0, -300}, {820, 70}}, "", 50,
                                kLineColor);
-  starsText_ = &ui_build::label(*card, "Stars", {{0.5f, 1}, {0.5f, 1}, {0, -385}, {820, 100}}, "",
-                                84, kStarColor);
+  stars_ = StarRow::make(*card, {{0.5f, 1}, {0.5f, 1}, {0, -385}, {400, 84}});
   if (hh::SceneObject* next = childNamed(*card, "NextButton")) {
     auto* n = next->getComponent<hh::RectTransform>();
     n->anchoredPosition.y -= 75;
@@ -206,8 +204,7 @@ void ClimbRace::buildPanelLines() {
 void ClimbRace::showResult(long steps, std::optional<long> best) {
   if (timeText_) timeText_->setText(timeLine(steps, best));
   const std::optional<StarTimes::Lines> lines = StarTimes::forLevel(level_);
-  if (starsText_ && lines)
-    starsText_->setText(StarTimes::starsText(StarTimes::stars(steps, *lines)));
+  if (stars_ && lines) stars_->show(StarTimes::stars(steps, *lines));
 }
 
 void ClimbRace::hidePlayer() {
@@ -231,7 +228,7 @@ void ClimbRace::addReportFields(hh::ReportFields& fields) const {
   race.setBool("ghost", ghost_ != nullptr);
   if (shown_) {
     race.setInt("steps", *shown_);
-    race.setString("time", ClimbRecorder::secondsText(*shown_));
+    race.setString("time", BestClimbs::secondsText(*shown_));
     if (const auto lines = StarTimes::forLevel(level_))
       race.setInt("stars", StarTimes::stars(*shown_, *lines));
   } else {

@@ -10,6 +10,7 @@
 
 #include "app/best_climbs.h"
 #include "app/climb_link.h"
+#include "app/star_row.h"
 #include "engine/core/object.h"
 
 namespace hh {
@@ -41,6 +42,8 @@ class ClimbRace : public hh::Component {
   // The time the panel shows, in steps: the clear played again as every copy of it plays.
   std::optional<long> shownSteps() const { return shown_; }
   const std::optional<BestClimbs::Best>& best() const { return best_; }
+  // The stars the panel shows, 0 before the end.
+  int starsShown() const { return stars_ ? stars_->shown() : 0; }
 
   // "12.34 s · best 11.02 s".
   static std::string timeLine(long steps, std::optional<long> best);
@@ -65,7 +68,7 @@ class ClimbRace : public hh::Component {
   std::optional<Climb> lastClimb_;
   bool done_ = false;
   hh::Text* timeText_ = nullptr;
-  hh::Text* starsText_ = nullptr;
+  std::optional<StarRow> stars_;
   hh::EventTrigger* share_ = nullptr;
 };
 

@@ -1,7 +1,5 @@
 #include "grip_play/climb_recorder.h"
 
-#include <cstdio>
-
 #include "engine/core/world.h"
 #include "grip_play/game_controller1.h"
 
@@ -38,12 +36,6 @@ Climb ClimbRecorder::climb(int level) const {
   c.level = level;
   c.replay = touches_;
   return c;
-}
-
-std::string ClimbRecorder::secondsText(long steps) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%ld.%02ld s", steps / 50, steps % 50 * 2);
-  return buf;
 }
 
 }  // namespace handhold

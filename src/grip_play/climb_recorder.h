@@ -27,9 +27,6 @@ class ClimbRecorder : public hh::Component {
   // The touches up to the clear (all of them before it), from the level's start.
   Climb climb(int level) const;
 
-  // "12.34 s" for a time in steps.
-  static std::string secondsText(long steps);
-
  private:
   void takeStepEvents();
 

@@ -43,7 +43,7 @@ void ClimbRun::frame() {
 }
 
 void ClimbRun::stepTo(long steps) {
-  while (this->steps() < steps && !over()) frame();
+  while (this->steps() < steps && !pastTail()) frame();
 }
 
 long ClimbRun::steps() const {
@@ -59,7 +59,10 @@ bool ClimbRun::fallen() const {
 }
 
 bool ClimbRun::over() const {
-  if (clearSteps() || fallen()) return true;
+  return clearSteps() || fallen() || pastTail();
+}
+
+bool ClimbRun::pastTail() const {
   return world_->time().unscaledTime > touchesEnd_ + kTailSeconds;
 }
 

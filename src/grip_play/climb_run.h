@@ -28,13 +28,16 @@ class ClimbRun {
   ClimbRun& operator=(const ClimbRun&) = delete;
 
   void frame();
-  // Frames until its level clock has taken this many steps (or the run is over).
+  // Frames until its level clock has taken this many steps, on past a clear or a fall (a
+  // ghost plays out its end) until its touches are long over.
   void stepTo(long steps);
   long steps() const;
   std::optional<long> clearSteps() const;
   bool fallen() const;
   // Won, fallen, or its touches long over.
   bool over() const;
+  // Its touches ended kTailSeconds ago.
+  bool pastTail() const;
   hh::World& world() { return *world_; }
   const GameController1* game() const { return game_; }
 

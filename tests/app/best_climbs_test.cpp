@@ -159,7 +159,6 @@ TEST(StarTimes, TheShippedLinesHoldFromBothSides) {
     EXPECT_EQ(StarTimes::stars(c.steps, *lines), c.stars) << c.level << " " << c.steps;
   }
   EXPECT_FALSE(StarTimes::forLevel(6).has_value());
-  EXPECT_EQ(StarTimes::starsText(2), "\u2605\u2605\u2606");
 }
 
 TEST(StarTimes, ABadTableLineIsAnErrorNamingIt) {
