@@ -90,8 +90,9 @@ void LevelChoice::onCreate() {
   hh::EventTrigger& ghosts =
       ui_build::button(card, "GhostsButton", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -520}, {520, 100}},
                        "", palette::back, [this] {
-                         GhostSetting::setOn(world(), !GhostSetting::isOn());
-                         refresh();
+                         const bool on = !GhostSetting::isOn();
+                         GhostSetting::setOn(world(), on);
+                         ghosts_->setText(ghostsText(on));
                        });
   ghosts_ = ghosts.object().getComponentsInChildren<hh::Text>().front();
   ghosts_->setFontSize(48);
@@ -105,7 +106,6 @@ void LevelChoice::refresh() {
   const int32_t bits = Progress::readCleared().value_or(0);
   progress_->setText(progressText(Progress::clearedCount(bits)));
   best_->setText(bestText(Progress::readBestHeight()));
-  ghosts_->setText(ghostsText(GhostSetting::isOn()));
   for (int level = 1; level <= Progress::kLevels; ++level) {
     LevelButton& b = levels_[level - 1];
     const bool cleared = Progress::isCleared(bits, level);
@@ -122,6 +122,8 @@ void LevelChoice::refresh() {
 
 void LevelChoice::open() {
   refresh();
+  // Read when the panel opens, not with the title: a start reads no key it does not show.
+  ghosts_->setText(ghostsText(GhostSetting::isOn()));
   panel_->setActive(true);
 }
 
