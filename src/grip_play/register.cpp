@@ -27,7 +27,7 @@ void registerGripPlayComponents() {
       .field("defaultMat", &Block::defaultMat)
       .field("gripMat", &Block::gripMat)
       .field("isGoal", &Block::isGoal);
-  r.add<LevelData>("LevelData");
+  r.add<LevelData>("LevelData").field("advancesLevels", &LevelData::advancesLevels);
   r.add<Tutorial>("Tutorial")
       .field("positions", &Tutorial::positions)
       .range(0, 3)
