@@ -115,26 +115,38 @@ void ClimbRace::onPhysicsStep() {
 
 void ClimbRace::onUpdate() {
   if (role_ == Role::Watch) followGhostCamera();
+  if (check_) checkClear();
 }
 
 void ClimbRace::onDestroy() {
   ghost_.reset();
+  check_.reset();
   if (role_ == Role::Watch) Sandbox::leave(world());
 }
 
 void ClimbRace::cleared() {
   done_ = true;
-  const long live = *clock_->clearSteps();
-  Climb climb = clock_->climb(level_);
+  liveSteps_ = *clock_->clearSteps();
+  lastClimb_ = clock_->climb(level_);
+  check_ = std::make_unique<ClimbRun>(*lastClimb_);
+}
+
+void ClimbRace::checkClear() {
+  for (int i = 0; i < kCheckFramesPerFrame && !check_->over(); ++i) check_->frame();
+  if (!check_->over()) return;
+  const std::optional<long> again = check_->clearSteps();
+  check_.reset();
+  keepClear(again);
+}
+
+void ClimbRace::keepClear(std::optional<long> again) {
   // The time kept is the one every copy of the climb plays to; a frame pattern that made this
   // clear but not its copy keeps no best.
-  const std::optional<long> again = ClimbRun::clearTime(climb);
   if (!again)
     hh::log::debug("the clear did not clear when played again; no best kept (live " +
-                   std::to_string(live) + " steps)");
-  shown_ = again.value_or(live);
-  if (again) best_ = BestClimbs::offer(world(), level_, *again, ClimbLink::encode(climb));
-  lastClimb_ = std::move(climb);
+                   std::to_string(liveSteps_) + " steps)");
+  shown_ = again.value_or(liveSteps_);
+  if (again) best_ = BestClimbs::offer(world(), level_, *again, ClimbLink::encode(*lastClimb_));
   ClimbShare::cleared(*lastClimb_);
   showResult(*shown_, best_ ? std::optional<long>(best_->steps) : std::nullopt);
 }

@@ -21,12 +21,16 @@ class EventTrigger;
 namespace handhold {
 
 class ClimbRecorder;
+class ClimbRun;
 class GameController1;
 class Ghost;
 
 class ClimbRace : public hh::Component {
  public:
   enum class Role { None, Play, Race, Watch };
+  // Frames of the clear's copy played per frame of the level: under a millisecond a frame, and
+  // the longest level's in about a second, while the success panel waits to come in.
+  static constexpr int kCheckFramesPerFrame = 24;
 
   ClimbRace();
   ~ClimbRace() override;
@@ -51,6 +55,9 @@ class ClimbRace : public hh::Component {
  private:
   void startGhost(const Climb& climb, bool opaque);
   void cleared();
+  // The clear's copy plays a few frames per frame of the level; at its end the time is kept.
+  void checkClear();
+  void keepClear(std::optional<long> again);
   void watched();
   void buildPanelLines();
   void showResult(long steps, std::optional<long> best);
@@ -63,6 +70,8 @@ class ClimbRace : public hh::Component {
   GameController1* game_ = nullptr;
   ClimbRecorder* clock_ = nullptr;
   std::unique_ptr<Ghost> ghost_;
+  std::unique_ptr<ClimbRun> check_;
+  long liveSteps_ = 0;
   std::optional<long> shown_;
   std::optional<BestClimbs::Best> best_;
   std::optional<Climb> lastClimb_;
