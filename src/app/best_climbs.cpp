@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "app/progress.h"
 #include "app/save_notice.h"
 #include "engine/platform/log.h"
 #include "store/data_serializer.h"
@@ -112,15 +113,17 @@ std::optional<BestClimbs::Best> BestClimbs::read(hh::World& world, int level) {
 
 std::optional<BestClimbs::Best> BestClimbs::offer(hh::World& world, int level, long steps,
                                                   const std::string& code) {
+  // A best of other physics is played again first, so the two times compared are of one physics.
+  read(world, level);
   const std::string k = key(level);
-  bool keep = false;
-  storedText(k, keep);
-  if (keep) return Best{steps, code};  // the stored one may be good: it stays
-  const std::optional<Best> before = read(world, level);
-  if (before && before->steps <= steps) return before;
-  Best now{steps, code};
-  store(world, k, text(now));
-  return now;
+  // A minimum under the store's lock: a faster clear kept meanwhile by another game stays.
+  const std::string kept = Progress::keepBetter<std::string>(
+      world, k.c_str(), text({steps, code}), [level](const std::string& a, const std::string& b) {
+        const std::optional<Best> stored = parse(b, level);
+        return !stored || parse(a, level)->steps < stored->steps;
+      });
+  if (std::optional<Best> best = parse(kept, level)) return best;
+  return Best{steps, code};
 }
 
 void BestClimbs::setResimulate(Resimulate resimulate) {

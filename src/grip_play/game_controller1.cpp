@@ -314,7 +314,7 @@ void GameController1::levelClear() {
   const bool fromTemplate = templateName_.rfind("LevelData/", 0) == 0;
   const bool advances = !levelData || levelData->advancesLevels;
   if (advances && fromTemplate && !Sandbox::of(world()) &&
-      Progress::recordClear(SceneLoader::playLevel()))
+      Progress::recordClear(world(), SceneLoader::playLevel()))
     for (hh::Text* t : uiSuccess->getComponentsInChildren<hh::Text>(true))
       if (t->object().name() == "Subtitle") t->setText(allClearedText);
   if (advances) SceneLoader::progressLevel(world());

@@ -22,7 +22,7 @@ void registerGripPlayComponents() {
   hh::registerPhysicsComponents();
   registerTutorialMask();
   auto& r = hh::ComponentRegistry::instance();
-  r.add<Grip>("Grip").field("position", &Grip::position).range(0, 3);
+  r.add<Grip>("Grip").needs<hh::RigidBody>().field("position", &Grip::position).range(0, 3);
   r.add<Block>("Block")
       .field("defaultMat", &Block::defaultMat)
       .field("gripMat", &Block::gripMat)
