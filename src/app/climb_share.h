@@ -1,7 +1,8 @@
 // Sharing a climb and the command line's climbs: in a browser "Share" hands the page the
 // climb's fragment (its address goes before it); on the desktop --share FILE writes the same
 // "#climb=CODE" text at every clear, and Share writes it again. --watch LINK|FILE opens a
-// shared climb; --ghost FILE races one. A headless run has no ghost but the one it is given.
+// shared climb; --ghost FILE races one on its level, in place of the best's. A headless run
+// has no ghost but the one it is given.
 #pragma once
 
 #include <optional>

@@ -49,6 +49,10 @@ void LinkCard::onCreate() {
                    palette::back, [this] { close(); });
 }
 
+void LinkCard::addReportFields(hh::ReportFields& fields) const {
+  if (isOpen()) fields.setString("link", line());
+}
+
 bool LinkCard::isOpen() const {
   return panel_ && panel_->activeSelf();
 }

@@ -14,6 +14,8 @@ namespace handhold {
 class LinkCard : public hh::Component {
  public:
   void onCreate() override;
+  // "link": the card's line while it shows.
+  void addReportFields(hh::ReportFields& fields) const override;
   bool isOpen() const;
   // The card's line: "A shared climb of level 3", or the refusal.
   const std::string& line() const;

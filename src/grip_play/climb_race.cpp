@@ -88,10 +88,9 @@ void ClimbRace::onStart() {
   best_ = BestClimbs::read(world(), level_);
   if (role_ == Role::Race && watched_->level == level_) {
     startGhost(*watched_, false);
-  } else if (ClimbShare::headless()) {
-    if (std::optional<Climb> given = ClimbShare::commandLineGhost(level_))
-      startGhost(*given, false);
-  } else if (best_ && GhostSetting::isOn()) {
+  } else if (std::optional<Climb> given = ClimbShare::commandLineGhost(level_)) {
+    startGhost(*given, false);
+  } else if (!ClimbShare::headless() && best_ && GhostSetting::isOn()) {
     const ClimbLink::Decoded d = ClimbLink::decode(best_->code);
     if (d.climb) startGhost(*d.climb, false);
   }
