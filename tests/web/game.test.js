@@ -81,6 +81,8 @@ test('level 1 is won by touch, saved to IndexedDB as on the desktop, and kept ac
   assert.equal(report.CurrentLevel, 2);
   assert.equal(report.PlayLevel, 3);
   assert.equal(report.errors, 0, game.console.join('\n'));
+  // The best is kept once the clear has been played again, a moment after the win.
+  await game.waitFor('the best kept', (r) => r.race && r.race.best !== null);
 
   await game.page.waitForFunction(() => handhold.savesStored > 0 && !handhold.savesPending);
   const stored = await storedSaves(game);
