@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/check-includes.py  # no include points up the layers (docs/architecture.md)
 ./scripts/check-format.sh    # the sources follow .clang-format
+./scripts/check-file-sizes.py  # no file too long to read, an index atop each long one
 
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DHANDHOLD_WERROR=ON >/dev/null

@@ -280,10 +280,6 @@ void GameController::hidePreview() {
   if (previewRT) previewRT->object().setActive(false);
 }
 
-bool GameController::pressOnButton(hh::Vec2 at) const {
-  return ui_build::pressOnButton(world(), at);
-}
-
 hh::Routine GameController::directionLoop() {
   hh::Vec3 startMousePos{};
   bool inTouch = false;
@@ -298,10 +294,10 @@ hh::Routine GameController::directionLoop() {
       co_await hh::NextFrame{};
       continue;
     }
-    // A press on a button ("Try again", "Pause") is the button's, not the start of an aim. A
-    // tap inside one step still opens one, from where it went down.
+    // A press on a button ("Try again", "Pause") is the UI's and opens no aim. A tap inside one
+    // step still opens one, from where it went down.
     const hh::Vec2 down = pointer.downPosition();
-    if (!inTouch && (pointer.held() || pointer.wentDown()) && !pressOnButton(down)) {
+    if (!inTouch && (pointer.held() || pointer.wentDown())) {
       startMousePos = hh::Vec3{down.x, down.y, 0};
       inTouch = true;
       directionRT->object().setActive(true);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/platform/app_identity.h"
 #include "stb_truetype.h"
 
 namespace hh::render {
@@ -153,7 +154,7 @@ bool FontAtlas::grow() {
 }
 
 std::string FontCache::defaultFontFile() {
-  if (const char* env = std::getenv("HANDHOLD_FONT")) return env;
+  if (const char* env = app::setting("FONT")) return env;
   return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }
 

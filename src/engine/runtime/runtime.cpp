@@ -21,6 +21,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/app_identity.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
@@ -359,7 +360,7 @@ struct GameRun::Impl {
 };
 
 void GameRun::Impl::setUp() {
-  files::setAppName(setup.appName);
+  app::setName(setup.appName);
   if (!o.dataDir.empty()) files::setFilesDirectoryOverride(o.dataDir);
   if (!o.assets.empty()) assets::setRoot(o.assets);
   assets::checkRoot();
