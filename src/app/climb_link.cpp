@@ -1,3 +1,10 @@
+// Climb codes. In this file:
+//   putVarint, zigzag, Reader     the varints and a bounded reader of them
+//   toBase64Url, fromBase64Url    the URL-safe text, strict both ways
+//   deflateRaw, inflateRaw, crcOf the compression (inflated within its bound) and checksum
+//   touchesOf, readTouches        the touches as steps of time and position
+//   codeIn, checkedBytes, readCode   a link's code, its checksum, its header and touches
+//   ClimbLink                     encode, decode, physicsOf
 #include "app/climb_link.h"
 
 #include <zlib.h>
