@@ -16,6 +16,7 @@
 #include "app/star_times.h"
 #include "app/ui_build.h"
 #include "engine/core/world.h"
+#include "engine/platform/host.h"
 #include "engine/platform/log.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui.h"
@@ -114,7 +115,7 @@ void ClimbRace::onPhysicsStep() {
 
 void ClimbRace::onUpdate() {
   if (role_ == Role::Watch) followGhostCamera();
-  if (check_) checkClear();
+  if (checking_) checkClear();
 }
 
 void ClimbRace::onDestroy() {
@@ -127,14 +128,18 @@ void ClimbRace::cleared() {
   done_ = true;
   liveSteps_ = *clock_->clearSteps();
   lastClimb_ = clock_->climb(level_);
-  check_ = std::make_unique<ClimbRun>(*lastClimb_);
+  checking_ = true;
 }
 
 void ClimbRace::checkClear() {
+  // The win's saves go into the page's storage first: a page closed meanwhile keeps them.
+  if (hh::host::savesStoring()) return;
+  if (!check_) check_ = std::make_unique<ClimbRun>(*lastClimb_);
   for (int i = 0; i < kCheckFramesPerFrame && !check_->over(); ++i) check_->frame();
   if (!check_->over()) return;
   const std::optional<long> again = check_->clearSteps();
   check_.reset();
+  checking_ = false;
   keepClear(again);
 }
 

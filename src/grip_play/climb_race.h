@@ -71,6 +71,7 @@ class ClimbRace : public hh::Component {
   ClimbRecorder* clock_ = nullptr;
   std::unique_ptr<Ghost> ghost_;
   std::unique_ptr<ClimbRun> check_;
+  bool checking_ = false;
   long liveSteps_ = 0;
   std::optional<long> shown_;
   std::optional<BestClimbs::Best> best_;

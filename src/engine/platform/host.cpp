@@ -40,6 +40,9 @@ bool shareFragment(const std::string&) {
 bool soundsArriving() {
   return false;
 }
+bool savesStoring() {
+  return false;
+}
 
 #else
 
@@ -233,6 +236,14 @@ EM_JS(int, soundsIn, (), { return window.handhold && window.handhold.soundsLoade
 
 bool soundsArriving() {
   return !soundsIn();
+}
+
+// clang-format off
+EM_JS(int, savesInFlight, (), { return window.handhold ? window.handhold.savesPending : 0; });
+// clang-format on
+
+bool savesStoring() {
+  return savesInFlight() > 0;
 }
 
 #endif

@@ -42,6 +42,11 @@ void filesChanged();
 // address and gives to the share sheet, or copies where there is none. False on the desktop.
 bool shareFragment(const std::string& fragment);
 
+// True while the page is still putting saves into IndexedDB. Work that would hold the page's
+// thread for long waits for it, so a page closed right after a save still keeps it. Never on
+// the desktop, where a save is on disk when its call returns.
+bool savesStoring();
+
 // True while the page is still fetching the sound files (it does so after the first frame).
 // Never on the desktop.
 bool soundsArriving();
