@@ -29,6 +29,7 @@ import sys
 TOP = ""  # src/game_registry.*, src/main.cpp
 RANKS = {
     "engine/platform": 0,
+    "engine/maths": 0,
     "engine/routine": 1,
     "engine/core": 2,
     "engine/assets": 3,
@@ -53,6 +54,7 @@ GAME_REGISTRATION = "game_registry.h"
 BENCH_LAYERS = {
     "audio": "engine/audio",
     "physics": "engine/physics",
+    "maths": "engine/maths",
     "easing": "easing",
     "store": "store",
     "grip_play": "grip_play",
