@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/scene_loader.h"
+#include "engine/physics/physics_version.h"
 
 namespace handhold {
 
@@ -268,8 +269,7 @@ Climb readCode(std::string_view code, uint32_t physics) {
 }  // namespace
 
 uint32_t ClimbLink::physicsVersion() {
-  // Until the engine names its physics version, every climb is of this one.
-  return 1;
+  return static_cast<uint32_t>(hh::physics::kVersion);
 }
 
 std::string ClimbLink::encode(const Climb& climb, uint32_t physics) {

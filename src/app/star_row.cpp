@@ -1,8 +1,8 @@
 #include "app/star_row.h"
 
-#include <cmath>
 #include <memory>
 
+#include "engine/maths/maths.h"
 #include "engine/render/texture.h"
 #include "engine/ui/ui.h"
 
@@ -20,8 +20,8 @@ bool insideStar(float x, float y) {
   for (int i = 0; i < 10; ++i) {
     const float r = i % 2 ? 0.42f : 0.97f;
     const float a = kPi / 2 + static_cast<float>(i) * kPi / 5;
-    cx[i] = r * std::cos(a);
-    cy[i] = r * std::sin(a) - 0.05f;
+    cx[i] = r * hh::maths::cos(a);
+    cy[i] = r * hh::maths::sin(a) - 0.05f;
   }
   bool in = false;
   for (int i = 0, j = 9; i < 10; j = i++)
