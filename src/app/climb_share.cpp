@@ -27,17 +27,9 @@ bool writeShareFile(const Climb& climb) {
 }
 }  // namespace
 
-bool ClimbShare::available() {
-#ifdef __EMSCRIPTEN__
-  return true;
-#else
-  return !gShareFile.empty();
-#endif
-}
-
 bool ClimbShare::share(const Climb& climb) {
-  if (hh::host::shareFragment(ClimbLink::fragment(climb))) return true;
-  return !gShareFile.empty() && writeShareFile(climb);
+  const bool written = !gShareFile.empty() && writeShareFile(climb);
+  return hh::host::shareFragment(ClimbLink::fragment(climb)) || written;
 }
 
 void ClimbShare::cleared(const Climb& climb) {

@@ -1,8 +1,8 @@
 // Sharing a climb and the command line's climbs: in a browser "Share" hands the page the
-// climb's fragment (its address goes before it); on the desktop --share FILE writes the same
-// "#climb=CODE" text at every clear, and Share writes it again. --watch LINK|FILE opens a
-// shared climb; --ghost FILE races one on its level, in place of the best's. A headless run
-// has no ghost but the one it is given.
+// climb's fragment (its address goes before it); on the desktop it copies "#climb=CODE" to the
+// window's clipboard, and --share FILE writes the same text at every clear and at Share. --watch
+// LINK|FILE opens a shared climb; --ghost FILE races one on its level, in place of the best's. A
+// headless run has no ghost but the one it is given.
 #pragma once
 
 #include <optional>
@@ -19,8 +19,6 @@ namespace handhold {
 
 class ClimbShare {
  public:
-  // Whether Share can do anything here: a page, or a --share file.
-  static bool available();
   // Shares the climb; false when it could not (logged).
   static bool share(const Climb& climb);
   // At a clear: writes the --share file, when one was given.

@@ -195,26 +195,20 @@ void ClimbRace::watched() {
 void ClimbRace::buildPanelLines() {
   hh::SceneObject* card = childNamed(*game_->uiSuccess, "Card");
   if (!card) return;
-  auto* rt = card->getComponent<hh::RectTransform>();
-  rt->sizeDelta.y += 150;
+  // The card grows upward by the time line and the row of stars and Share; Next stays where it
+  // was on the screen, in every build, so a replay's tap on it lands alike.
+  constexpr float kGrowth = 150;
+  card->getComponent<hh::RectTransform>()->sizeDelta.y += kGrowth;
   using ui_build::Box;
   timeText_ = &ui_build::label(*card, "Time", {{0.5f, 1}, {0.5f, 1}, {0, -300}, {820, 70}}, "", 50,
                                kLineColor);
-  stars_ = StarRow::make(*card, {{0.5f, 1}, {0.5f, 1}, {0, -385}, {400, 84}});
-  if (hh::SceneObject* next = childNamed(*card, "NextButton")) {
-    auto* n = next->getComponent<hh::RectTransform>();
-    n->anchoredPosition.y -= 75;
-    if (ClimbShare::available()) {
-      n->anchoredPosition.x = -200;
-      n->sizeDelta.x = 380;
-      share_ = &ui_build::button(
-          *card, "ShareButton",
-          {{0.5f, 0.5f}, {0.5f, 0.5f}, {200, n->anchoredPosition.y}, {380, n->sizeDelta.y}},
-          "Share", ui_build::palette::choice, [this] {
-            if (lastClimb_) ClimbShare::share(*lastClimb_);
-          });
-    }
-  }
+  stars_ = StarRow::make(*card, {{0.5f, 1}, {0.5f, 1}, {-150, -390}, {300, 76}});
+  ui_build::button(*card, "ShareButton", {{0.5f, 1}, {0.5f, 1}, {215, -390}, {300, 100}}, "Share",
+                   ui_build::palette::choice, [this] {
+                     if (lastClimb_) ClimbShare::share(*lastClimb_);
+                   });
+  if (hh::SceneObject* next = childNamed(*card, "NextButton"))
+    next->getComponent<hh::RectTransform>()->anchoredPosition.y -= kGrowth / 2;
 }
 
 void ClimbRace::showResult(long steps, std::optional<long> best) {

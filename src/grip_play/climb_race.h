@@ -79,7 +79,6 @@ class ClimbRace : public hh::Component {
   bool done_ = false;
   hh::Text* timeText_ = nullptr;
   std::optional<StarRow> stars_;
-  hh::EventTrigger* share_ = nullptr;
 };
 
 }  // namespace handhold

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "engine/platform/app_identity.h"
+#else
+#include "engine/platform/sdl_library.h"
 #endif
 
 namespace hh::host {
@@ -34,8 +36,9 @@ bool backDone(bool handled) {
   return handled;
 }
 void filesChanged() {}
-bool shareFragment(const std::string&) {
-  return false;
+bool shareFragment(const std::string& fragment) {
+  // A window's clipboard; a run that never opened SDL (headless) has none.
+  return sdl::opened() && sdl::api().SetClipboardText(fragment.c_str()) == 0;
 }
 bool soundsArriving() {
   return false;

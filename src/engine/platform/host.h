@@ -39,7 +39,8 @@ bool backDone(bool handled);
 void filesChanged();
 
 // In a browser: hands the page a climb's fragment ("#climb=..."), which it puts after its own
-// address and gives to the share sheet, or copies where there is none. False on the desktop.
+// address and gives to the share sheet, or copies where there is none. On the desktop: copies
+// it to the window's clipboard; false without a window.
 bool shareFragment(const std::string& fragment);
 
 // True while the page is still putting saves into IndexedDB. Work that would hold the page's
