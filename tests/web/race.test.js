@@ -35,6 +35,8 @@ test('a climb shared from a page is watched in a fresh page to the sharer\'s tim
   assert.equal(report.outcome, 'cleared');
   const sharerSteps = report.race.steps;
   assert.equal(report.race.best, sharerSteps);
+  // The panel slides in a second after the win: Share is tapped where it comes to rest.
+  await sharer.waitGameSeconds(2.5);
   await sharer.tapButton('Share');
   const link = await (await sharer.page.waitForFunction(() => handhold.sharedLink)).jsonValue();
   assert.ok(link.startsWith(url + '#climb='), link);
