@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "app/star_row.h"
 #include "engine/core/object.h"
 
 namespace hh {
 class Text;
-}
+class World;
+}  // namespace hh
 
 namespace handhold {
 
@@ -32,6 +34,15 @@ class LevelChoice : public hh::Component {
 
   // The title's line: "2 of 5 levels cleared".
   static std::string progressText(int cleared);
+  // A cleared level's best time ("12.34 s") and its stars, or "cleared" and none when it
+  // keeps no best.
+  struct ClearedState {
+    std::string text;
+    int stars = 0;
+  };
+  static ClearedState clearedState(hh::World& world, int level);
+  // The switch under the levels: the ghost of each level's best shows while it is on.
+  static std::string ghostsText(bool on);
   // "Best jump: 12.5 m", or nothing before the first jump.
   static std::string bestText(float metres);
 
@@ -44,9 +55,11 @@ class LevelChoice : public hh::Component {
   hh::SceneObject* panel_ = nullptr;
   hh::Text* progress_ = nullptr;
   hh::Text* best_ = nullptr;
+  hh::Text* ghosts_ = nullptr;
   struct LevelButton {
     hh::SceneObject* object;
     hh::Text* status;
+    StarRow stars;
   };
   std::vector<LevelButton> levels_;
 };

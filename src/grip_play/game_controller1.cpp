@@ -7,11 +7,12 @@
 #include <string>
 
 #include "app/heart_look.h"
-#include "app/progress.h"
 #include "app/scene_loader.h"
 #include "app/sounds.h"
 #include "easing/simple_easing.h"
 #include "engine/core/world.h"
+#include "grip_play/climb_race.h"
+#include "grip_play/climb_recorder.h"
 #include "grip_play/constants.h"
 #include "grip_play/cursor.h"
 #include "grip_play/goal_marker.h"
@@ -23,6 +24,9 @@ namespace handhold {
 
 void GameController1::onStart() {
   hh::World& w = world();
+  // First: the clock counts every step of the level, and a watched climb picks its level.
+  object().addComponent<ClimbRecorder>();
+  object().addComponent<ClimbRace>();
   const LevelInPlay level = findOrCopyLevel(w);
   if (!level.data) return;
   levelData = level.data;
@@ -235,13 +239,7 @@ hh::Routine GameController1::hideHeartNextFrame() {
 }
 
 void GameController1::levelClear() {
-  // Read before the progression moves "PlayLevel" on; a level the scene held is none of the five.
-  const bool fromTemplate = templateName_.rfind("LevelData/", 0) == 0;
-  const bool advances = !levelData || levelData->advancesLevels;
-  if (advances && fromTemplate && Progress::recordClear(world(), SceneLoader::playLevel()))
-    for (hh::Text* t : uiSuccess->getComponentsInChildren<hh::Text>(true))
-      if (t->object().name() == "Subtitle") t->setText(allClearedText);
-  if (advances) SceneLoader::progressLevel(world());
+  recordWin(world(), templateName_, levelData.get(), *uiSuccess, allClearedText);
   clearEffect->setActive(true);
   uiSuccess->setActive(true);
   isCleared = true;

@@ -1,5 +1,7 @@
 #include "grip_play/level_setup.h"
 
+#include "app/progress.h"
+#include "app/sandbox.h"
 #include "app/scene_loader.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
@@ -41,6 +43,18 @@ void fixToStartingHolds(hh::World& world, const std::vector<Grip*>& grips,
     g->connectJoint(b);
     b.changeMaterial(true);
   }
+}
+
+void recordWin(hh::World& world, const std::string& templateName, const LevelData* level,
+               hh::SceneObject& successPanel, const char* allClearedText) {
+  // Read before the progression moves "PlayLevel" on; a level the scene held is none of the five.
+  const bool fromTemplate = templateName.rfind("LevelData/", 0) == 0;
+  const bool advances = !level || level->advancesLevels;
+  if (advances && fromTemplate && !Sandbox::of(world) &&
+      Progress::recordClear(world, SceneLoader::playLevel()))
+    for (hh::Text* t : successPanel.getComponentsInChildren<hh::Text>(true))
+      if (t->object().name() == "Subtitle") t->setText(allClearedText);
+  if (advances) SceneLoader::progressLevel(world);
 }
 
 void shareOneClick(hh::EventTrigger& next, hh::EventTrigger& retry,

@@ -8,6 +8,7 @@
 
 namespace hh {
 class EventTrigger;
+class SceneObject;
 class World;
 struct PointerEventData;
 }  // namespace hh
@@ -29,6 +30,10 @@ LevelInPlay findOrCopyLevel(hh::World& world);
 // message names `levelName`).
 void fixToStartingHolds(hh::World& world, const std::vector<Grip*>& grips,
                         const std::string& levelName);
+// The win's records: the clear of one of the five (saying on the success panel's "Subtitle"
+// when it completes them all) and the progression, unless the level does not advance.
+void recordWin(hh::World& world, const std::string& templateName, const LevelData* level,
+               hh::SceneObject& successPanel, const char* allClearedText);
 // One pointer-click entry calling `onClick`, added to both buttons: Next and Retry do the same.
 void shareOneClick(hh::EventTrigger& next, hh::EventTrigger& retry,
                    std::function<void(const hh::PointerEventData&)> onClick);

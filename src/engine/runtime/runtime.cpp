@@ -460,6 +460,7 @@ void GameRun::Impl::setUp() {
     };
   }
 
+  if (setup.runKind) setup.runKind(o.headless);
   if (setup.startupHook)
     World::guarded("start-up hook", nullptr, [&] { setup.startupHook(*world); });
   for (const auto& [opt, value] : o.gameOptions) {
