@@ -42,7 +42,7 @@ function serve() {
 // README tells a player to host it. Resolves to { url, encodings, close }.
 function serveCompressed() {
   const child = spawn(path.join(root, 'scripts', 'serve-web.sh'), ['0', dist], {
-    env: { ...process.env, HANDHOLD_SERVE_BIND: '127.0.0.1' }, stdio: ['ignore', 'pipe', 'inherit'],
+    stdio: ['ignore', 'pipe', 'inherit'],
   });
   return new Promise((resolve, reject) => {
     let out = '';
