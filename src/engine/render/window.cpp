@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -138,6 +140,7 @@ class WindowPresenter final : public Presenter {
           break;
       }
     }
+    takePageTouches(multi, in, frameSeconds);
     // The browser's back gesture comes through the page's history, not as a key.
     if (host::takeHistoryBack()) in.back = true;
     if (host::takePageHidden()) in.focusLost = true;
@@ -257,6 +260,69 @@ class WindowPresenter final : public Presenter {
                  inset(x + windowW_ - (usable.x + usable.w)),
                  inset(y + windowH_ - (usable.y + usable.h))};
   }
+  // A browser's touches, each at the time the browser gave it. A gesture (first finger down
+  // to last up) keeps its wall-time spacing in game time: its first touch falls into the frame
+  // that reads it (host::frameTimeOfWall over the frame's wall time, last poll to this one),
+  // and each later one that many game seconds after it, delivered in the frame whose game time
+  // reaches it. Frames longer than the delta clamp play less game time than wall time, so a
+  // gesture over them is played out a little later than it was made, but as it was made; the
+  // next gesture starts afresh, so the lag lasts no longer than one gesture.
+  void takePageTouches(bool multi, InputFrame& in, float frameSeconds) {
+    const double nowMs = host::pageClockMs();
+    const double startMs = lastPollMs_ > 0 ? lastPollMs_ : nowMs - frameSeconds * 1000.0;
+    lastPollMs_ = nowMs;
+    const double frameStart = gameSeconds_, frameEnd = gameSeconds_ + frameSeconds;
+    gameSeconds_ = frameEnd;
+    for (const host::PageTouch& t : host::takePageTouches()) {
+      if (!gesture_) {
+        gesture_ = Gesture{
+            t.wallMs, frameStart + host::frameTimeOfWall(t.wallMs, startMs, nowMs, frameSeconds)};
+      }
+      double due = gesture_->game + (t.wallMs - gesture_->wallMs) / 1000.0;
+      if (!touches_.empty()) due = std::max(due, touches_.back().due);
+      touches_.push_back({t, due});
+    }
+    // Clock readings a few microseconds apart must not push a touch into the next frame.
+    constexpr double kSameFrame = 0.002;
+    while (!touches_.empty() && touches_.front().due <= frameEnd + kSameFrame) {
+      const QueuedTouch q = touches_.front();
+      touches_.pop_front();
+      applyPageTouch(q.touch, multi, in,
+                     static_cast<float>(std::clamp(q.due - frameStart, 0.0, double{frameSeconds})));
+    }
+    if (touches_.empty() && fingers_.empty()) gesture_.reset();
+  }
+
+  void applyPageTouch(const host::PageTouch& t, bool multi, InputFrame& in, float time) {
+    using Kind = PointerEvent::Kind;
+    const Finger f{kPageTouches, t.id};
+    const Vec2 at = fingerPixels(t.x, t.y);
+    auto pointer = [&](Kind kind) {
+      position_ = at;
+      in.pointer.push_back({kind, at, time});
+    };
+    switch (t.kind) {
+      case host::PageTouch::Kind::Start: {
+        if (!multi && !fingers_.empty()) break;  // only the first active touch counts
+        const bool first = fingers_.empty();
+        fingers_.insert(f);
+        pointer(first ? Kind::Down : Kind::Move);
+        break;
+      }
+      case host::PageTouch::Kind::Move:
+        if (fingers_.count(f)) pointer(Kind::Move);
+        break;
+      case host::PageTouch::Kind::End:
+      case host::PageTouch::Kind::Cancel:
+        if (!fingers_.erase(f)) break;
+        if (!fingers_.empty())
+          pointer(Kind::Move);
+        else
+          pointer(t.kind == host::PageTouch::Kind::End ? Kind::Up : Kind::Cancel);
+        break;
+    }
+  }
+
   // SDL's finger coordinates are 0..1 from the top-left; ours are pixels from the bottom-left.
   Vec2 fingerPixels(float x, float y) const {
     return {x * width_, (1 - y) * height_};
@@ -276,6 +342,19 @@ class WindowPresenter final : public Presenter {
   float density_ = 1;
   Insets safeArea_;
   std::set<Finger> fingers_;
+  // The touch device id of a browser's own touches (SDL's are positive; its mouse's is -1).
+  static constexpr SDL_TouchID kPageTouches = -2;
+  double lastPollMs_ = 0;
+  double gameSeconds_ = 0;  // unscaled game time at the end of the last frame polled
+  struct Gesture {
+    double wallMs, game;  // its first touch: when it was made, and where it fell in game time
+  };
+  std::optional<Gesture> gesture_;
+  struct QueuedTouch {
+    host::PageTouch touch;
+    double due;  // game seconds
+  };
+  std::deque<QueuedTouch> touches_;
   Vec2 position_{};
   std::vector<unsigned char> frame_;
   int frameW_ = 0, frameH_ = 0;
