@@ -8,7 +8,7 @@
 # HANDHOLD_WEB_JOBS   parallel jobs (default: the number of cores)
 # HANDHOLD_WEB_BUILD  build folder (default build-web/ in the repository; dist/ inside it)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cache="${HANDHOLD_WEB_CACHE:-$HOME/.cache/handhold-web}"
 jobs="${HANDHOLD_WEB_JOBS:-$(nproc)}"
 build="${HANDHOLD_WEB_BUILD:-$root/build-web}"
@@ -280,7 +280,8 @@ lay_out_dist() {
   cp "$root"/web/index.html "$root"/web/sw.js "$root"/web/manifest.webmanifest "$root"/web/icon* "$dist/"
   # What the page ships of others' work (SDL2, Bullet, zlib, parts of OpenSSL, the font, the C
   # and C++ runtime libraries) comes with its licenses.
-  cp "$root"/LICENSE "$root"/THIRD_PARTY_NOTICES.txt "$dist/"
+  cp "$root"/LICENSE "$dist/"
+  runtime_notices >"$dist/THIRD_PARTY_NOTICES.txt"
   local version
   version=$(cat "$stage"/* "$root"/web/index.html | sha256sum | cut -c1-12)
   sed -i -e "s/@VERSION@/$version/" \
@@ -305,6 +306,24 @@ lay_out_dist() {
     zipped=$((zipped + $(stat -c %s "$f.gz")))
   done
   log "ready: $dist ($plain bytes, $zipped bytes gzipped), version $version"
+}
+
+# The project's notices and, after them, those of the runtime emscripten compiles into the
+# wasm and its JavaScript, as Debian's emscripten package states them (one file covering
+# musl, the LLVM runtime libraries, dlmalloc and emscripten's own).
+emscripten_runtime="musl libc (libc.a), libc++ (libc++-except.a), libc++abi (libc++abi-except.a), \
+libunwind (libunwind-except.a), compiler-rt (libcompiler_rt.a), dlmalloc (libdlmalloc.a), and \
+emscripten's own libraries (libGL-webgl2.a, libal.a, libhtml5.a, libnoexit.a, libsockets.a, \
+libstubs.a) and JavaScript runtime (in handhold.js)"
+runtime_notices() {
+  local copyright=/usr/share/doc/emscripten/copyright
+  [[ -f $copyright ]] || { log "no $copyright: install Debian's emscripten package"; exit 1; }
+  cat "$root/THIRD_PARTY_NOTICES.txt"
+  printf '\n%s\n%s\n%s\n\n' "==============================================================================" \
+    "The C and C++ runtime compiled into handhold.wasm and handhold.js by emscripten" \
+    "=============================================================================="
+  printf '%s.\n\nTheir licenses, as Debian'"'"'s emscripten package gives them:\n\n' "$emscripten_runtime" | fold -s -w 96
+  cat "$copyright"
 }
 
 sizes_json() {
