@@ -39,7 +39,8 @@ RANKS = {
     "app": 9,
     "grip_play": 10,
     "jump_play": 10,
-    TOP: 11,
+    "daily": 11,  # plays grip levels of its own making
+    TOP: 12,
 }
 ENGINE_TOP = "engine/runtime"  # the rank of tests/engine/: the whole engine
 GAME_REGISTRATION = "game_registry.h"
@@ -52,6 +53,7 @@ BENCH_LAYERS = {
     "store": "store",
     "grip_play": "grip_play",
     "jump_play": "jump_play",
+    "daily": "daily",
     "engine": TOP,  # times the game's own start-up on its real title scene
     "render": TOP,  # draws the game's real levels, saved level and all
     "start": TOP,  # starts the game program itself

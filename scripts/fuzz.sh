@@ -1,15 +1,24 @@
 #!/bin/sh
-# Builds the key-file decoder fuzzer with clang in build-fuzz/ and runs it for N seconds
-# (default 30), seeded with the reference key files.
+# Builds the fuzz targets with clang in build-fuzz/ and runs each for N seconds (default 30):
+# the key-file decoder (seeded with the reference key files), the scene and level reader with
+# four frames of what it builds (seeded with the shipped scenes and levels) and the replay
+# reader (seeded with the shipped replays).
 set -eu
 seconds="${1:-30}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DHANDHOLD_FUZZ=ON -DHANDHOLD_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C "$build" store_fuzz
+ninja -C "$build" store_fuzz scene_fuzz replay_fuzz
+run() {
+  target="$1"
+  shift
+  echo "== $target"
+  "$build/fuzz/$target" "$build/${target%_fuzz}_corpus" -max_total_time="$seconds" -rss_limit_mb=2048 \
+    -max_len=65536 -print_final_stats=1 "$@"
+}
 corpus="$build/store_corpus"
-mkdir -p "$corpus"
+mkdir -p "$corpus" "$build/scene_corpus" "$build/replay_corpus"
 # Seeds: each reference file behind a configuration byte that can decode it.
 for f in "$root"/tests/data/store/*.bin; do
   name="$(basename "$f" .bin)"
@@ -17,5 +26,8 @@ for f in "$root"/tests/data/store/*.bin; do
     { printf "\\$(printf '%03o' "$cfg")"; cat "$f"; } >"$corpus/seed-$cfg-$name"
   done
 done
-exec "$build/fuzz/store_fuzz" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
-  -print_final_stats=1
+cp "$root"/assets/scenes/*.json "$root"/assets/LevelData/*.json "$build/scene_corpus/"
+cp "$root"/assets/replays/*.json "$build/replay_corpus/"
+run store_fuzz
+run scene_fuzz
+run replay_fuzz

@@ -10,6 +10,7 @@
 #include "engine/runtime/runtime.h"
 #include "engine/runtime/trace.h"
 #include "game_registry.h"
+#include "jump_play/game_controller.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
   };
   setup.onFocusLost = [](hh::World& world) {
     if (handhold::PauseMenu* menu = handhold::PauseMenu::of(world)) menu->pause();
+  };
+  setup.onRunEnd = [](hh::World& world) {
+    for (handhold::GameController* jump : world.findAll<handhold::GameController>())
+      jump->keepBest();
   };
   setup.options = handhold::modeOptions();
   setup.failures = [](hh::World& world) { return handhold::SaveNotice::failures(world); };

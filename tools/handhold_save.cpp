@@ -108,7 +108,8 @@ int dump(const std::string& file, const DataSerializer::DataSerializerConfig& cf
   }
   if (bytes.empty()) throw handhold::FormatError("empty key file: no flag byte");
   const uint8_t flag = bytes[0];
-  std::printf("file: %s (%zu bytes)\n", file.c_str(), bytes.size());
+  // A file name may hold anything a terminal would act on.
+  std::printf("file: %s (%zu bytes)\n", escapeControls(file).c_str(), bytes.size());
   std::string layers = (flag & 3) == 0   ? "plain"
                        : (flag & 3) == 1 ? "encrypted"
                        : (flag & 3) == 2 ? "compressed"
@@ -207,16 +208,16 @@ int run(const std::vector<std::string>& args) {
   if (dataDir) hh::files::setFilesDirectoryOverride(*dataDir);
   if (cmd == "path") {
     want(1);
-    std::printf("%s\n", DataSerializer::GetFilePath(pos[1]).c_str());
+    std::printf("%s\n", escapeControls(DataSerializer::GetFilePath(pos[1])).c_str());
     return 0;
   }
   if (key) DataSerializer::EnableEncryption(key, iv);
   DataSerializer::EnableCompression(gzip);
   if (cmd == "get") {
     want(1);
-    if (!DataSerializer::ExistsData(pos[1]))
-      throw handhold::StoreError("no value stored for " + pos[1]);
-    Value v = readKey(pos[1]);
+    // A file removed between the look and the read is as absent as one never there.
+    Value v = DataSerializer::ExistsData(pos[1]) ? readKey(pos[1]) : Value();
+    if (v.isNone()) throw handhold::StoreError("no value stored for " + pos[1]);
     std::printf("%s %s\n", v.typeName().c_str(), escapeControls(v.toString()).c_str());
   } else if (cmd == "set") {
     want(3);
@@ -227,8 +228,8 @@ int run(const std::vector<std::string>& args) {
     const std::string path = DataSerializer::GetFilePath(pos[1]);
     const std::string aside = DataSerializer::RemoveFile(path);
     if (!aside.empty())
-      std::fprintf(stderr, "handhold-save: %s was not a file; moved aside to %s\n", path.c_str(),
-                   aside.c_str());
+      std::fprintf(stderr, "handhold-save: %s was not a file; moved aside to %s\n",
+                   escapeControls(path).c_str(), escapeControls(aside).c_str());
   }
   return 0;
 }

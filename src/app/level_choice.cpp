@@ -106,7 +106,7 @@ bool LevelChoice::isOpen() const {
 }
 
 bool LevelChoice::choose(int level) {
-  if (Fade::IsFading(world()) || !Progress::choose(level)) return false;
+  if (Fade::IsFading(world()) || !Progress::choose(world(), level)) return false;
   Fade::LoadScene(world(), kPlayScene);
   return true;
 }

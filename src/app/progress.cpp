@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/save_notice.h"
 #include "app/scene_loader.h"
 #include "engine/platform/log.h"
 #include "store/data_serializer.h"
@@ -28,72 +29,73 @@ int Progress::clearedCount(int32_t bits) {
   return n;
 }
 
-bool Progress::recordClear(int level) {
+bool Progress::recordClear(hh::World& world, int level) {
   if (level < 1 || level > kLevels) return false;
-  std::optional<int32_t> bits = readCleared();
-  if (!bits) return false;
-  const bool allBefore = allCleared(*bits);
-  const int32_t now = *bits | (int32_t{1} << (level - 1));
-  if (now != *bits) {
-    try {
-      DataSerializer::SetData(ClearedKey, now, true);
-    } catch (const std::exception& e) {
-      hh::log::error(std::string("cannot store \"") + ClearedKey + "\": " + e.what());
-    }
+  const int32_t bit = int32_t{1} << (level - 1);
+  bool allBefore = false;
+  int32_t now = bit;
+  try {
+    DataSerializer::UpdateData(ClearedKey, [&](const Value& stored) {
+      const int32_t before = stored.is<int32_t>() ? stored.as<int32_t>() : 0;
+      allBefore = allCleared(before);
+      now = before | bit;
+      return Value(now);
+    });
+  } catch (const std::exception& e) {
+    SaveNotice::saveFailed(world, ClearedKey, e);
   }
   return !allBefore && allCleared(now);
 }
 
-bool Progress::choose(int level) {
+bool Progress::choose(hh::World& world, int level) {
   if (level < 1 || level > kLevels) return false;
   const int32_t bits = readCleared().value_or(0);
   if (!canChoose(bits, level)) return false;
   try {
     DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{level}, true);
   } catch (const std::exception& e) {
-    hh::log::error(std::string("cannot store \"") + SceneLoader::DataKey::PlayLevel +
-                   "\": " + e.what());
-    return false;
+    SaveNotice::saveFailed(world, SceneLoader::DataKey::PlayLevel, e);
   }
   return true;
 }
 
 namespace {
 
-// Nothing when the file system refused the read: the stored best may be good, so it is kept.
-std::optional<float> readBest() {
-  const char* key = Progress::BestHeightKey;
+// A flipped bit can make any float; a best is a finite height of 0 or more.
+bool isHeight(float metres) {
+  return metres >= 0 && metres < 1e6f;
+}
+
+}  // namespace
+
+float Progress::readBestHeight() {
+  const char* key = BestHeightKey;
   try {
     const float best = DataSerializer::GetData<float>(key, 0.0f);
-    // A flipped bit can make any float; a best is a finite height of 0 or more.
-    if (best >= 0 && best < 1e6f) return best;
+    if (isHeight(best)) return best;
     hh::log::error(std::string("stored \"") + key + "\" " + std::to_string(best) +
                    " is no height, using 0");
-  } catch (const FileSystemError& e) {
-    hh::log::error(std::string("cannot read \"") + key + "\", leaving it as it is: " + e.what());
-    return std::nullopt;
   } catch (const std::exception& e) {
     hh::log::error(std::string("cannot read \"") + key + "\", using 0: " + e.what());
   }
   return 0.0f;
 }
 
-}  // namespace
-
-float Progress::readBestHeight() {
-  return readBest().value_or(0.0f);
+float Progress::offerHeight(hh::World& world, float metres) {
+  return keepBetter<float>(world, BestHeightKey, metres,
+                           [](const float& a, const float& b) { return a > b || !isHeight(b); });
 }
 
-float Progress::offerHeight(float metres) {
-  const std::optional<float> best = readBest();
-  if (!best) return metres;
-  if (!(metres > *best)) return *best;
+Value Progress::keepBetterValue(hh::World& world, const char* key, const Value& candidate,
+                                const std::function<bool(const Value&, const Value&)>& better) {
   try {
-    DataSerializer::SetData(BestHeightKey, metres, true);
+    return DataSerializer::UpdateData(key, [&](const Value& stored) {
+      return stored.isNone() || better(candidate, stored) ? candidate : Value();
+    });
   } catch (const std::exception& e) {
-    hh::log::error(std::string("cannot store \"") + BestHeightKey + "\": " + e.what());
+    SaveNotice::saveFailed(world, key, e);
+    return candidate;
   }
-  return metres;
 }
 
 }  // namespace handhold

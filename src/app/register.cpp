@@ -7,6 +7,7 @@
 #include "app/setting_toggle.h"
 #include "app/title_menu.h"
 #include "engine/assets/registry.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/event_trigger.h"
 #include "engine/ui/graphic.h"
 
@@ -14,11 +15,12 @@ namespace handhold {
 
 void registerAppComponents() {
   auto& r = hh::ComponentRegistry::instance();
-  r.add<CanvasAdjuster>("CanvasAdjuster");
+  r.add<CanvasAdjuster>("CanvasAdjuster").needs<hh::CanvasScaler>();
   r.add<PauseMenu>("PauseMenu");
   r.add<SafeArea>("SafeArea");
   r.add<LevelChoice>("LevelChoice").field("buttonY", &LevelChoice::buttonY);
   r.add<SettingToggle>("SettingToggle")
+      .needs<hh::EventTrigger>()
       .field("label", &SettingToggle::label)
       .required()
       .field("setting", &SettingToggle::setting);

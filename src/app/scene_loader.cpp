@@ -52,21 +52,25 @@ int32_t SceneLoader::levelTemplateNumber(int32_t stored) {
   return defaultLevel;
 }
 
-// The store has already logged the file; the cache keeps the value, so this run plays on with it.
-void SceneLoader::writeLevelKey(hh::World& world, const char* key, int32_t value) {
-  try {
-    DataSerializer::SetData(key, value, true);
-  } catch (const std::exception& e) {
-    SaveNotice::saveFailed(world, key, e);
-  }
+// Each counter moves on from what is stored when it is written, not from what this run read
+// when it began: a win stored meanwhile by another game on the same folder still counts.
+void SceneLoader::progressLevel(hh::World& world) {
+  updateLevelKey(world, DataKey::CurrentLevel,
+                 [](int32_t current) { return wrappingIncrement(current); });
+  updateLevelKey(world, DataKey::PlayLevel, [](int32_t play) {
+    const int32_t next = levelTemplateNumber(play) + 2;
+    return next > maxLevel ? 2 : next;
+  });
 }
 
-void SceneLoader::progressLevel(hh::World& world) {
-  if (auto current = readLevelKey(DataKey::CurrentLevel))
-    writeLevelKey(world, DataKey::CurrentLevel, wrappingIncrement(*current));
-  if (auto play = readLevelKey(DataKey::PlayLevel)) {
-    int32_t next = levelTemplateNumber(*play) + 2;
-    writeLevelKey(world, DataKey::PlayLevel, next > maxLevel ? 2 : next);
+// A damaged or absent key moves on from the default level.
+void SceneLoader::updateLevelKey(hh::World& world, const char* key, int32_t (*next)(int32_t)) {
+  try {
+    DataSerializer::UpdateData(key, [&](const Value& stored) {
+      return Value(next(stored.is<int32_t>() ? stored.as<int32_t>() : defaultLevel));
+    });
+  } catch (const std::exception& e) {
+    SaveNotice::saveFailed(world, key, e);
   }
 }
 
@@ -88,7 +92,8 @@ int SceneLoader::playLevel() {
 
 std::optional<int32_t> SceneLoader::storedLevelKey(const char* key) {
   try {
-    return DataSerializer::CreateInstance()->GetData<int32_t>(key, defaultLevel);
+    const Value stored = DataSerializer::StoredData(key);
+    return stored.isNone() ? defaultLevel : stored.as<int32_t>();
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -26,8 +26,9 @@ class SceneLoader {
     static constexpr const char* PlayLevel = "PlayLevel";
   };
 
-  // After a win: "CurrentLevel" + 1, "PlayLevel" + 2 (wrapping to 2 past the last template).
-  // A write that fails is logged and shown to the player (SaveNotice); the win goes on.
+  // After a win: "CurrentLevel" + 1, "PlayLevel" + 2 (wrapping to 2 past the last template),
+  // each from the value stored when it is written. A write that fails is logged and shown to
+  // the player (SaveNotice); the win goes on.
   static void progressLevel(hh::World& world);
   // Reloads the active scene through the fade; the new scene reads the stored "PlayLevel".
   static void loadNext(hh::World& world);
@@ -47,8 +48,8 @@ class SceneLoader {
   // The stored "PlayLevel"; a key file that cannot be read, or a number that names no level
   // template, counts as absent (logged).
   static int playLevel();
-  // What a fresh read of the key's file gives now, past the cache; nothing when it cannot be
-  // read. For reports after a write that may have failed.
+  // What the key's file holds now (the store's word after its own write, else a fresh read);
+  // nothing when it cannot be read. For reports after a write that may have failed.
   static std::optional<int32_t> storedLevelKey(const char* key);
   // The first level, and what an absent or unreadable key counts as; the last level template.
   static constexpr int defaultLevel = 1;
@@ -59,7 +60,7 @@ class SceneLoader {
   // the read, so the caller leaves the key as it is.
   static std::optional<int32_t> readLevelKey(const char* key);
   static int32_t levelTemplateNumber(int32_t stored);
-  static void writeLevelKey(hh::World& world, const char* key, int32_t value);
+  static void updateLevelKey(hh::World& world, const char* key, int32_t (*next)(int32_t));
 };
 
 }  // namespace handhold

@@ -1,5 +1,6 @@
 #include "app/sounds.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,12 @@ void Sounds::heart(hh::World& world, int band, float load) {
   last = band;
 }
 
+void Sounds::strain(hh::World& world, float overSeconds) {
+  // From above the red band's creak (1.15) up to an octave as the break nears.
+  playSound(world, Effect::Creak, 1.0f, std::min(2.0f, 1.2f + 2.5f * overSeconds));
+  if (vibrationOn(world)) hh::haptics::vibrate(0.4f, 30);
+}
+
 namespace {
 
 // A key that cannot be read is logged and counts as on.
@@ -138,6 +145,12 @@ bool Sounds::vibrationOn(hh::World& world) {
 void Sounds::setVibrationOn(hh::World& world, bool on) {
   stateOf(world).vibrationOn = on;
   storeSwitch(world, VibrationDataKey, on);
+}
+
+void Sounds::silence(hh::World& world) {
+  SoundState& s = stateOf(world);
+  s.on = false;
+  s.vibrationOn = false;
 }
 
 }  // namespace handhold

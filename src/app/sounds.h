@@ -39,6 +39,9 @@ class Sounds {
   // fraction of the break limit: a creak each time the band rises in the scene, higher the
   // heavier the load.
   static void heart(hh::World& world, int band, float load);
+  // A grip past its break limit, `overSeconds` into its strain: a creak, higher the longer it
+  // lasts, and a short buzz.
+  static void strain(hh::World& world, float overSeconds);
 
   // The asset name under assets/sounds/.
   static const char* assetName(Effect effect);
@@ -56,6 +59,9 @@ class Sounds {
   static bool loadVibrationSetting(hh::World& world);
   static bool vibrationOn(hh::World& world);
   static void setVibrationOn(hh::World& world, bool on);
+  // Sound and vibration off for this world only, nothing stored: a world the player does not
+  // watch (a proof run beside the game's).
+  static void silence(hh::World& world);
 };
 
 }  // namespace handhold

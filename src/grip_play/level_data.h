@@ -6,6 +6,10 @@
 
 namespace handhold {
 
-class LevelData : public hh::Component {};
+class LevelData : public hh::Component {
+ public:
+  // A clear moves the level keys on; a level from outside the order (the day's climb) does not.
+  bool advancesLevels = true;
+};
 
 }  // namespace handhold

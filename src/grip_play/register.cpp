@@ -18,12 +18,12 @@ void registerGripPlayComponents() {
   hh::registerPhysicsComponents();
   registerTutorialMask();
   auto& r = hh::ComponentRegistry::instance();
-  r.add<Grip>("Grip").field("position", &Grip::position).range(0, 3);
+  r.add<Grip>("Grip").needs<hh::RigidBody>().field("position", &Grip::position).range(0, 3);
   r.add<Block>("Block")
       .field("defaultMat", &Block::defaultMat)
       .field("gripMat", &Block::gripMat)
       .field("isGoal", &Block::isGoal);
-  r.add<LevelData>("LevelData");
+  r.add<LevelData>("LevelData").field("advancesLevels", &LevelData::advancesLevels);
   r.add<Tutorial>("Tutorial")
       .field("positions", &Tutorial::positions)
       .range(0, 3)

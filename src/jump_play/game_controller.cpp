@@ -66,10 +66,22 @@ void GameController::onStart() {
   startRoutine(heightLoop());
 }
 
+void GameController::onDestroy() {
+  // At the process's end the notice could not show: the run's outcome is already reported.
+  if (!world().tearingDown()) keepBest();
+}
+
+void GameController::keepBest() {
+  if (!bestUnsaved_) return;
+  bestUnsaved_ = false;
+  best_ = Progress::offerHeight(world(), best_);
+}
+
 void GameController::startOver() {
   // The fade's overlay takes further taps, so a double tap reloads once.
   if (leaving_ || Fade::IsFading(world())) return;
   leaving_ = true;
+  keepBest();
   Fade::LoadScene(world(), world().scenes().activeIndex());
 }
 
@@ -139,6 +151,7 @@ void GameController::buildHud() {
 
 void GameController::showTop() {
   topReached_ = true;
+  keepBest();
   topTime_ = static_cast<float>(world().time().time);
   char buf[96];
   std::snprintf(buf, sizeof buf, "%.1f s, %d fling%s", topTime_, flings_, flings_ == 1 ? "" : "s");
@@ -153,15 +166,16 @@ void GameController::showTop() {
 hh::Routine GameController::heightLoop() {
   for (;;) {
     using S = PlayerController::State;
-    if (!topReached_ && player->state() == S::Hanging && player->caughtRock()) {
+    const bool hanging = player->state() == S::Hanging && player->caughtRock();
+    if (!topReached_ && hanging) {
       const float h = player->getPosition().y - startY_;
-      if (h > height_) {
-        height_ = h;
-        // Stored at once: a phone may end the app at any moment.
-        if (height_ > best_) best_ = Progress::offerHeight(height_);
-      }
+      if (h > height_) height_ = h;
+      if (height_ > best_) best_ = height_, bestUnsaved_ = true;
+      // Stored at the catch: a phone may end the app at any moment.
+      if (!hanging_) keepBest();
       if (topRock_ && player->caughtRock() == topRock_) showTop();
     }
+    hanging_ = hanging;
     heightText_->setText(metres("", height_));
     co_await hh::NextFrame{};
   }
@@ -356,6 +370,7 @@ hh::Routine GameController::liveCheckLoop() {
     co_await hh::NextFrame{};
   }
   player->die();
+  keepBest();
   Sounds::play(world(), Sounds::Effect::Fall);
   mainCamera->object().setActive(false);
   fallCamera->object().setActive(true);
@@ -392,6 +407,7 @@ hh::Routine GameController::retryLoop() {
       offered = offered || lying >= kLyingBeforeRetry;
     }
     if (offered != tryAgainShown()) {
+      if (offered) keepBest();
       tryAgainButton->object().setActive(offered);
       fallBadge_->setActive(offered);
       if (offered)

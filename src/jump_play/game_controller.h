@@ -61,6 +61,7 @@ class GameController : public hh::Component {
   static constexpr const char* kHintDoneKey = "JumpHintDone";
 
   void onStart() override;
+  void onDestroy() override;
   // "camera": "main" or "fall", whichever camera's object is active (the fall one wins).
   void addReportFields(hh::ReportFields& fields) const override;
   // "camera", "center_screen" and every rock's "screen" through the active camera, the
@@ -80,6 +81,10 @@ class GameController : public hh::Component {
   // The climber holds the highest rock: the climb is over.
   bool reachedTop() const { return topReached_; }
   int flings() const { return flings_; }
+  // Stores the height when it beats the best: at a catch and when the run ends (a fall, the
+  // top, leaving, the program's end), never for each rise while hanging: every save is a
+  // durable write, flash wear on a phone.
+  void keepBest();
 
  private:
   hh::Routine directionLoop();
@@ -101,6 +106,8 @@ class GameController : public hh::Component {
   int flings_ = 0;
   bool topReached_ = false;
   bool leaving_ = false;
+  bool hanging_ = false;      // on a rock at the last frame: a catch is the change to true
+  bool bestUnsaved_ = false;  // best_ is a height of this run not stored yet
   float topTime_ = 0;
   hh::SceneObject* topRock_ = nullptr;
   hh::Text* heightText_ = nullptr;

@@ -20,7 +20,7 @@ void registerJumpPlayComponents() {
   r.add<Rock>("Rock");
   r.add<CollisionReceiver>("CollisionReceiver");
   r.add<RandomWall>("RandomWall").field("size", &RandomWall::size).range(0, 256);
-  r.add<WallBuilder>("WallBuilder");
+  r.add<WallBuilder>("WallBuilder").needs<RandomWall>();
   r.add<PlayerController>("PlayerController")
       .field("centerRB", &PlayerController::centerRB)
       .required()

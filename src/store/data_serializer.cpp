@@ -7,9 +7,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -54,15 +56,15 @@ void syncDirectoryOf(const std::string& path) {
   hh::host::filesChanged();
 }
 
-// A key file's bytes. Only a regular file is read, and it is checked before the first byte,
-// so a FIFO or device in its place cannot block the game; such a thing reads as damaged.
+// A key file's bytes, at most maxBytes. Only a regular file is read, and it is checked before
+// the first byte, so a FIFO or device in its place cannot block the game; such a thing reads as
+// damaged, and so does one the open itself refuses for what it is (a socket: ENXIO).
 // Returns false when the file vanished in between.
-bool readKeyFile(const std::string& path, std::vector<uint8_t>& out) {
+bool readKeyFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {
   using hh::files::FileError;
   try {
     // A symlink in a key's place is not followed: the store reads only its own files.
-    out = hh::files::readFile(path, DataSerializer::kMaxFileBytes,
-                              hh::files::Accept::RegularFileNotLinked);
+    out = hh::files::readFile(path, maxBytes, hh::files::Accept::RegularFileNotLinked);
     return true;
   } catch (const FileError& e) {
     switch (e.kind()) {
@@ -74,10 +76,47 @@ bool readKeyFile(const std::string& path, std::vector<uint8_t>& out) {
       case FileError::Kind::System:
         break;
     }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+      throw FormatError(std::string("damaged key file: not a regular file: ") + e.what());
     throw FileSystemError(e.what());
   }
 }
 
+// Room for the flag byte, a cipher block of padding and a gzip header and trailer around a
+// payload of maxBytes.
+constexpr size_t kLayerBytes = 256;
+
+// The advisory lock every read-modify-write of a key holds, on a file beside the save folder.
+class SaveLock {
+ public:
+  explicit SaveLock(const std::string& saveFolder) {
+    const std::string path = saveFolder + ".lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd_ < 0)
+      throw FileSystemError("cannot open the save lock " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd_);
+      throw FileSystemError("the save lock " + path + " is not a regular file");
+    }
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      // A file system without locks (some network mounts; a browser's, one page to a process)
+      // still saves: the merge then guards against all but a write in the same moment.
+      if (errno == ENOSYS || errno == EOPNOTSUPP || errno == ENOLCK) break;
+      const int error = errno;
+      ::close(fd_);
+      throw FileSystemError("cannot lock " + path + ": " + std::strerror(error));
+    }
+  }
+  ~SaveLock() { ::close(fd_); }  // closing releases the lock
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 // Something is at the path, or the file system will not say: a path it refuses to look at
 // (permissions, a symlink loop, an I/O error) may still hold a value, so it is not absent.
 bool fileExists(const std::string& path) {
@@ -213,15 +252,20 @@ std::string DataSerializer::RemoveFile(const std::string& filePath) {
 }
 
 Value DataSerializer::bytesToValue(std::span<const uint8_t> bytes,
-                                   const DataSerializerConfig& config) {
+                                   const DataSerializerConfig& config, size_t maxBytes) {
   if (bytes.empty()) throw FormatError("empty key file: no flag byte");
+  const size_t layered = std::min(kMaxFileBytes, maxBytes + kLayerBytes);
+  if (bytes.size() > layered)
+    throw FormatError("key file of " + std::to_string(bytes.size()) + " bytes, more than " +
+                      std::to_string(layered) + " for the value asked for");
   std::vector<uint8_t> payload(bytes.begin() + 1, bytes.end());
   const uint8_t flag = bytes[0];
   const bool encrypted = flag & static_cast<uint8_t>(Flags::Crypt);
   if (encrypted && config.CryptKey)
     payload = CryptoUtil::Decrypt(payload, *config.CryptKey, config.CryptIv);
   try {
-    if (flag & static_cast<uint8_t>(Flags::Compress)) payload = GZipUtilPlugin::Uncompress(payload);
+    if (flag & static_cast<uint8_t>(Flags::Compress))
+      payload = GZipUtilPlugin::Uncompress(payload, maxBytes);
     return nrbf::decode(payload);
   } catch (const StoreError& e) {
     // Without a key the ciphertext goes on to the next layer and fails there; say why.
@@ -231,11 +275,12 @@ Value DataSerializer::bytesToValue(std::span<const uint8_t> bytes,
   }
 }
 
-Value DataSerializer::readFileValue(const std::string& filePath,
-                                    const DataSerializerConfig& config) {
+Value DataSerializer::readFileValue(const std::string& filePath, const DataSerializerConfig& config,
+                                    size_t maxBytes) {
   std::vector<uint8_t> bytes;
-  if (!fileExists(filePath) || !readKeyFile(filePath, bytes)) return Value();
-  return bytesToValue(bytes, config);
+  const size_t layered = std::min(kMaxFileBytes, maxBytes + kLayerBytes);
+  if (!fileExists(filePath) || !readKeyFile(filePath, bytes, layered)) return Value();
+  return bytesToValue(bytes, config, maxBytes);
 }
 
 // ---------------------------------------------------------------- facade
@@ -274,8 +319,18 @@ std::unique_ptr<DataSerializer::DataSerializerImpl> DataSerializer::CreateInstan
 void DataSerializer::SetData(const std::string& key, const Value& data, bool withApply) {
   instance().SetData(key, data, withApply);
 }
+std::string DataSerializer::GetData(const std::string& key, const std::string& defaultValue,
+                                    size_t maxBytes) {
+  return instance().GetData<std::string>(key, defaultValue, maxBytes);
+}
+Value DataSerializer::UpdateData(const std::string& key, const Merge& merge, size_t maxBytes) {
+  return instance().UpdateData(key, merge, maxBytes);
+}
 bool DataSerializer::ExistsData(const std::string& key) {
   return instance().ExistsData(key);
+}
+Value DataSerializer::StoredData(const std::string& key) {
+  return instance().StoredData(key);
 }
 void DataSerializer::RemoveData(const std::string& key, bool withApply) {
   instance().RemoveData(key, withApply);
@@ -323,20 +378,22 @@ DataSerializer::DataSerializerImpl::DataSerializerImpl(std::shared_ptr<DataSeria
   if (!config) throw std::invalid_argument("DataSerializerImpl needs a configuration");
 }
 
-DataSerializer::CacheData* DataSerializer::DataSerializerImpl::getCacheData(
-    const std::string& key) {
+DataSerializer::CacheData* DataSerializer::DataSerializerImpl::getCacheData(const std::string& key,
+                                                                            size_t maxBytes) {
   if (auto it = cacheDict.find(key); it != cacheDict.end()) return &it->second;
   if (!ExistsData(key)) return nullptr;  // a miss is not cached
-  Value v = readFile(key);
+  Value v = readFile(key, maxBytes);
+  if (v.isNone()) return nullptr;  // removed since it was seen: a miss too
   return &cacheDict.insert_or_assign(key, CacheData(std::move(v), true)).first->second;
 }
 
-Value DataSerializer::DataSerializerImpl::readFile(const std::string& key) {
-  return DataSerializer::readFileValue(GetFilePath(key), *config);
+Value DataSerializer::DataSerializerImpl::readFile(const std::string& key, size_t maxBytes) {
+  return DataSerializer::readFileValue(GetFilePath(key), *config, maxBytes);
 }
 
-const Value* DataSerializer::DataSerializerImpl::lookupValue(const std::string& key) {
-  CacheData* entry = getCacheData(key);
+const Value* DataSerializer::DataSerializerImpl::lookupValue(const std::string& key,
+                                                             size_t maxBytes) {
+  CacheData* entry = getCacheData(key, maxBytes);
   if (!entry || entry->Disabled) return nullptr;
   return &entry->Data;
 }
@@ -349,6 +406,33 @@ void DataSerializer::DataSerializerImpl::SetData(const std::string& key, const V
   else
     cacheDict.emplace(key, CacheData(data, false));
   if (withApply) Apply(key);
+}
+
+Value DataSerializer::DataSerializerImpl::UpdateData(const std::string& key, const Merge& merge,
+                                                     size_t maxBytes) {
+  SaveLock lock(savePath());
+  Value stored;
+  try {
+    stored = readFile(key, maxBytes);
+  } catch (const FileSystemError&) {
+    throw;  // what the file holds is unknown: merging with nothing could lower it
+  } catch (const StoreError& e) {
+    hh::log::error("cannot read \"" + key + "\", merging with nothing: " + e.what());
+  }
+  Value merged = merge(stored);
+  if (merged.isNone() || merged == stored) {
+    if (!stored.isNone()) cacheDict.insert_or_assign(key, CacheData(stored, true));
+    return stored;
+  }
+  SetData(key, merged, false);
+  Apply(key);
+  return merged;
+}
+
+Value DataSerializer::DataSerializerImpl::StoredData(const std::string& key) {
+  if (auto it = cacheDict.find(key); it != cacheDict.end() && it->second.Saved)
+    return it->second.Disabled ? Value() : it->second.Data;
+  return readFile(key, kMaxFileBytes);
 }
 
 bool DataSerializer::DataSerializerImpl::ExistsData(const std::string& key) const {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,7 +57,21 @@ class DataSerializer {
   static T GetData(const std::string& key);
   template <class T>
   static T GetData(const std::string& key, const T& defaultValue);
+  // A string key whose file is refused past maxBytes decoded (a replay kept in a key).
+  static std::string GetData(const std::string& key, const std::string& defaultValue,
+                             size_t maxBytes);
+  // Read-modify-write against what another process may have stored meanwhile: under an
+  // advisory lock on a file beside the save folder (ClearAllData empties the folder, so the
+  // lock cannot live inside it), re-reads the key's file past the cache (absent or damaged:
+  // none), hands it to merge and writes what merge returns, unless that is none or what is
+  // stored. The cache then holds the result, also when its write failed (and rethrew).
+  using Merge = std::function<Value(const Value& stored)>;
+  static Value UpdateData(const std::string& key, const Merge& merge,
+                          size_t maxBytes = kMaxFileBytes);
   static bool ExistsData(const std::string& key);
+  // What the key's file holds now: the cache's value when it was written or read and not changed
+  // since, else a fresh read of the file (not cached); none when there is no file.
+  static Value StoredData(const std::string& key);
   static void RemoveData(const std::string& key, bool withApply = false);
   static void ClearAllData();
   static void Apply();
@@ -72,6 +87,18 @@ class DataSerializer {
   // ---- Codec: one value to and from the bytes of its key file. ----
   // No key file legitimately comes near this; a bigger one is damaged and is not read.
   static constexpr size_t kMaxFileBytes = size_t{64} << 20;
+  // A number or a bool is a few dozen bytes: a key read as one is refused past this, before a
+  // long string in its place is decoded (or inflated).
+  static constexpr size_t kMaxScalarBytes = 1024;
+  // What reading a key as T may decode.
+  template <class T>
+  static constexpr size_t maxBytesFor() {
+    using D = detail::Decayed<T>;
+    if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, Value>)
+      return kMaxFileBytes;
+    else
+      return kMaxScalarBytes;
+  }
 
   // Replaces the file through a temporary "<filePath>.<writer>.tmp" of this write alone,
   // flushed to disk before the rename; on failure logs two error lines, removes the temporary
@@ -98,8 +125,11 @@ class DataSerializer {
   static T BytesToData(std::span<const uint8_t> bytes, const DataSerializerConfig& config);
 
   // Decoding without the type conversion (what BytesToData<Value> and ReadFile<Value> do).
-  static Value bytesToValue(std::span<const uint8_t> bytes, const DataSerializerConfig& config);
-  static Value readFileValue(const std::string& filePath, const DataSerializerConfig& config);
+  // maxBytes bounds the file and every layer decoded from it (FormatError past it).
+  static Value bytesToValue(std::span<const uint8_t> bytes, const DataSerializerConfig& config,
+                            size_t maxBytes = kMaxFileBytes);
+  static Value readFileValue(const std::string& filePath, const DataSerializerConfig& config,
+                             size_t maxBytes = kMaxFileBytes);
 
   // ---- For tests only. ----
   struct TestHooks {
@@ -152,15 +182,21 @@ class DataSerializer::DataSerializerImpl {
   }
   template <class T>
   T GetData(const std::string& key) {
-    const Value* v = lookupValue(key);
+    const Value* v = lookupValue(key, maxBytesFor<T>());
     if (!v) return T{};
     return detail::valueAs<T>(*v);
   }
+  // A key that vanishes between the look and the read is as absent as one never there.
   template <class T>
-  T GetData(const std::string& key, const T& defaultValue) {
+  T GetData(const std::string& key, const T& defaultValue, size_t maxBytes = maxBytesFor<T>()) {
     if (!ExistsData(key)) return defaultValue;
-    return GetData<T>(key);
+    const CacheData* entry = getCacheData(key, maxBytes);
+    if (!entry) return defaultValue;
+    if (entry->Disabled) return T{};  // a pending removal reads as the type's default
+    return detail::valueAs<T>(entry->Data);
   }
+  Value UpdateData(const std::string& key, const Merge& merge, size_t maxBytes = kMaxFileBytes);
+  Value StoredData(const std::string& key);
   bool ExistsData(const std::string& key) const;
   void RemoveData(const std::string& key, bool withApply = false);
   void ClearAllData();
@@ -179,10 +215,10 @@ class DataSerializer::DataSerializerImpl {
   static Value toValue(const T& data);
 
  private:
-  CacheData* getCacheData(const std::string& key);
-  Value readFile(const std::string& key);
+  CacheData* getCacheData(const std::string& key, size_t maxBytes = kMaxFileBytes);
+  Value readFile(const std::string& key, size_t maxBytes);
   // The entry's value, or null for no entry or a pending removal.
-  const Value* lookupValue(const std::string& key);
+  const Value* lookupValue(const std::string& key, size_t maxBytes);
   void applyEntry(std::map<std::string, CacheData>::iterator it);
 
   std::shared_ptr<DataSerializerConfig> config;
@@ -228,14 +264,14 @@ T DataSerializer::GetData(const std::string& key, const T& defaultValue) {
 
 template <class T>
 T DataSerializer::ReadFile(const std::string& filePath, const DataSerializerConfig& config) {
-  Value v = readFileValue(filePath, config);
+  Value v = readFileValue(filePath, config, maxBytesFor<T>());
   if (v.isNone()) return T{};
   return detail::valueAs<T>(v);
 }
 
 template <class T>
 T DataSerializer::BytesToData(std::span<const uint8_t> bytes, const DataSerializerConfig& config) {
-  return detail::valueAs<T>(bytesToValue(bytes, config));
+  return detail::valueAs<T>(bytesToValue(bytes, config, maxBytesFor<T>()));
 }
 
 }  // namespace handhold

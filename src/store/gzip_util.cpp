@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -28,7 +29,8 @@ std::vector<uint8_t> GZipUtilPlugin::Compress(std::span<const uint8_t> data) {
   return out;
 }
 
-std::vector<uint8_t> GZipUtilPlugin::Uncompress(std::span<const uint8_t> data) {
+std::vector<uint8_t> GZipUtilPlugin::Uncompress(std::span<const uint8_t> data, size_t maxBytes) {
+  maxBytes = std::min(maxBytes, kMaxUncompressed);
   if (data.empty()) throw CompressionError("not a gzip stream: no data");
   if (data.size() > UINT_MAX / 2) throw CompressionError("gzip data too long");
   z_stream zs{};
@@ -47,9 +49,8 @@ std::vector<uint8_t> GZipUtilPlugin::Uncompress(std::span<const uint8_t> data) {
     zs.avail_out = sizeof chunk;
     int ret = inflate(&zs, Z_NO_FLUSH);
     size_t produced = sizeof chunk - zs.avail_out;
-    if (out.size() + produced > kMaxUncompressed)
-      throw CompressionError("gzip data expands past " + std::to_string(kMaxUncompressed) +
-                             " bytes");
+    if (out.size() + produced > maxBytes)
+      throw CompressionError("gzip data expands past " + std::to_string(maxBytes) + " bytes");
     out.insert(out.end(), chunk, chunk + produced);
     if (ret == Z_STREAM_END) {
       if (zs.avail_in == 0) break;

@@ -20,7 +20,9 @@ class GZipUtilPlugin {
   static std::vector<uint8_t> Compress(std::span<const uint8_t> data);
   // The bytes a gzip stream holds; several members in a row are joined. Throws
   // CompressionError for anything else, a truncated stream, or output past kMaxUncompressed.
-  static std::vector<uint8_t> Uncompress(std::span<const uint8_t> data);
+  // maxBytes lowers the bound for a caller that expects less.
+  static std::vector<uint8_t> Uncompress(std::span<const uint8_t> data,
+                                         size_t maxBytes = kMaxUncompressed);
 };
 
 class GZipUtil : public GZipUtilPlugin {};

@@ -51,6 +51,7 @@ class DeterminismScene : public PhysicsTest {
   static constexpr int kGhostLayer = 20, kGroundLayer = 21;
 
   void build() {
+    object("Breaker").addComponent<BreakOverloaded>();
     physics->setLayerCollision(kGhostLayer, kGroundLayer, false);
     staticBox({0, -0.5f, 0}, {30, 1, 30}, "Ground").setLayer(kGroundLayer);
     SceneObject& ramp = staticBox({-4, 1, 0}, {4, 0.2f, 2}, "Ramp");

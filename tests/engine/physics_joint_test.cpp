@@ -1,5 +1,6 @@
-// Fixed and ragdoll joints: holding, breaking on force and on torque, the break callbacks,
-// removal on destroy, and the torque measured about the joint.
+// Fixed and ragdoll joints: holding, the report of joints over their force or torque limits,
+// the break their owner asks for and its callbacks, removal on destroy, and the torque measured
+// about the joint.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,7 +22,9 @@ class Cantilever : public PhysicsTest {
   static constexpr float kWeight = kMass * kG;
   static constexpr float kTorque = kMass * kG * kArm;
 
-  void build(float breakForce, float breakTorque) {
+  // With `breaker`, every joint reported over its limits breaks right after its step.
+  void build(float breakForce, float breakTorque, bool breaker = true) {
+    if (breaker) object("Breaker").addComponent<BreakOverloaded>();
     anchor = &dynamicBox({0, 5, 0}, {0.2f, 0.2f, 0.2f}, 1, "Anchor");
     anchor->setKinematic(true);
     box = &dynamicBox({kArm, 5, 0}, {0.3f, 0.3f, 0.3f}, kMass, "Box");
@@ -112,20 +115,32 @@ TEST_P(JointLimit, HoldsUnderItsLimitAndBreaksAbove) {
   EXPECT_LT(box->position().y, 4.9f);
 }
 
-// Held back, a joint far past its limit stays in for as long as it is held; let go, it
-// breaks at the next step.
-TEST_F(Cantilever, AHeldBackJointBreaksOnlyOnceLetGo) {
-  build(0.5f * kWeight, kInf);
-  joint->setBreakHeldBack(true);
+// Left to itself a joint far past its limit stays in: the report names it after every step with
+// its readings, and it breaks only when its owner breaks it. One under its limits is not named.
+TEST_F(Cantilever, AnOverloadedJointIsReportedUntilItsOwnerBreaksIt) {
+  build(0.5f * kWeight, kInf, false);
   steps(30);
   EXPECT_TRUE(joint->inSimulation());
   EXPECT_TRUE(journal.empty());
-  EXPECT_GT(joint->currentForce().length(), 0.9f * kWeight) << "the load is well over the limit";
-  joint->setBreakHeldBack(false);
+  ASSERT_EQ(physics->overloadedJoints().size(), 1u);
+  const PhysicsWorld::Overload& over = physics->overloadedJoints()[0];
+  EXPECT_EQ(over.joint.get(), joint);
+  EXPECT_GT(over.force, 0.9f * kWeight) << "the load is well over the limit";
+  EXPECT_FLOAT_EQ(over.force, joint->currentForce().length());
+  EXPECT_FLOAT_EQ(over.torque, joint->currentTorque().length());
   bool simulated = true;
-  steps(1, [&](World&) { simulated = joint->inSimulation(); });  // gone at the frame's end
+  steps(1, [&](World&) {
+    physics->breakJoint(*joint, 123.0f);
+    simulated = joint->inSimulation();
+  });
   EXPECT_FALSE(simulated);
   EXPECT_EQ(journal, (std::vector<std::string>{"first:jointBreak", "second:jointBreak"}));
+  EXPECT_EQ(log1->breakForces, std::vector<float>{123.0f});
+  EXPECT_EQ(anchor->object().getComponent<FixedJoint>(), nullptr) << "gone at the frame's end";
+
+  build(1.6f * kWeight, kInf, false);
+  steps(30);
+  EXPECT_TRUE(physics->overloadedJoints().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, JointLimit,

@@ -1,7 +1,7 @@
 // The break limit on a real climb: level 1's first foot dragged out to the side and held there
-// while the strain creeps it on, the same touches each time, with the grips' limit set just
-// under and just over the highest load the climb reaches: under it the climber falls, over it
-// it hangs on.
+// while the strain creeps it on, the same touches each time, with the grips' limit set apart.
+// Over its limit a grip shows the cue and the dragged limb stops, so a load that only touches
+// the limit never breaks it; a limit under the load the stopped climber keeps up for 0.3 s does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,16 +46,17 @@ Climb stretch(float limit, float holdSeconds) {
   return c;
 }
 
-// Held a second, the climb reaches a load of about 2300 (2294 when no grip can break): a limit
-// of 2250 drops the climber, one of 2350 does not, and the game's own 2000 does.
-TEST(BreakLimit, TheSameStretchFallsUnderTheLimitAndHangsOnOverIt) {
+// Held a second with no limit, the climb reaches a load of about 2100. With a limit the limb
+// stops at each spell of the cue: a limit of 1250 is under the load it then keeps up (about
+// 1350) and the climber falls; 1400 and the game's own 2000 are not, and it hangs on.
+TEST(BreakLimit, TheSameStretchFallsUnderTheLoadItKeepsUpAndHangsOnOverIt) {
   const Climb unbreakable = stretch(1e9f, 1.0f);
-  EXPECT_GT(unbreakable.peak, 2250.0f);
-  EXPECT_LT(unbreakable.peak, 2350.0f);
+  EXPECT_GT(unbreakable.peak, 2050.0f);
+  EXPECT_LT(unbreakable.peak, 2150.0f);
   struct Case {
     float limit;
     bool falls;
-  } cases[] = {{2000, true}, {2250, true}, {2350, false}};
+  } cases[] = {{1250, true}, {1400, false}, {2000, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
     EXPECT_EQ(stretch(c.limit, 1.0f).fell, c.falls);

@@ -50,25 +50,24 @@ TEST_F(ControllerTest, SetUpFixesEachGripToItsNearestStartingHoldTiesToTheFirst)
   EXPECT_TRUE(notStart.gripSet.empty());
 }
 
-// The gauge's bands by the highest sample of the window: both lines are strict, so exactly
-// 0.35 is amber and exactly 0.2 green.
+// The gauge's colours and beat by the mean of the window: both lines are strict. With no grips
+// each new sample is 0, so a window fed 20 samples of x shows 0.95 x at the next step.
 TEST_F(ControllerTest, GaugeBandsAtTheThresholds) {
   hold("Start", {0, 0, 0}, true);
-  GameController1& gc = controller();  // no grips: every new sample is 0
+  GameController1& gc = controller();
   steps(1, {0, 0}, false);
   struct Case {
-    float peak;  // the one sample above 0 left in the window after the next one
+    float fed;
     hh::Color color;
     float speed;
   } cases[] = {
-      {0.0f, Constants::heartColor1, 1},    {0.2f, Constants::heartColor1, 1},
-      {0.2001f, Constants::heartColor2, 2}, {0.35f, Constants::heartColor2, 2},
-      {0.3501f, Constants::heartColor3, 3}, {1.5f, Constants::heartColor3, 3},
+      {0.0f, Constants::heartColor1, 1},    {0.2104f, Constants::heartColor1, 1},
+      {0.2107f, Constants::heartColor2, 2}, {0.3683f, Constants::heartColor2, 2},
+      {0.3686f, Constants::heartColor3, 3}, {1.5f, Constants::heartColor3, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.peak);
-    gc.forceValueLogs.assign(20, 0.0f);
-    gc.forceValueLogs[10] = c.peak;
+    SCOPED_TRACE(c.fed);
+    loadGauge(gc, c.fed);
     steps(1, {0, 0}, false);
     EXPECT_EQ(gc.heartImage->color(), c.color);
     EXPECT_EQ(gc.heartOutlineImage->color(), c.color);
@@ -76,63 +75,72 @@ TEST_F(ControllerTest, GaugeBandsAtTheThresholds) {
   }
 }
 
-// The gauge shows the highest of the last twenty samples: a spike shows at once, whole, and
-// for exactly as long as it stays in the window.
-TEST_F(ControllerTest, GaugeShowsThePeakOfTheLastTwentySamples) {
+// The gauge is the mean of the last twenty samples of the real joint: a heavy hand's sample
+// alone among zeros weighs a twentieth, and a full window of it shows it whole.
+TEST_F(ControllerTest, GaugeShowsTheMeanOfTheLastTwentySamples) {
   hold("Start", {0, 0, 0}, true);
   grip(P::LeftHand, {0, 0, 0}, 40);
   GameController1& gc = controller();
-  EXPECT_EQ(gc.forceValueLogs, std::vector<float>(20, 0.0f));
+  EXPECT_EQ(gc.forceValueLogs.samples(), std::vector<float>(20, 0.0f));
   steps(60, {0, 0}, false);  // settle: the joint now carries the body's weight
-  float sample = gc.forceValueLogs.back();
+  const float sample = gc.forceValueLogs.latest();
   EXPECT_NEAR(sample, 40 * 9.81f / 2000, 0.01f);
-
-  gc.forceValueLogs.assign(20, 0.0f);
-  EXPECT_NEAR(gc.getCurrentForce(), sample, 0.002f) << "one sample among 19 zeros shows whole";
-  gc.forceValueLogs.assign(20, 0.0f);
-  gc.forceValueLogs[0] = 0.9f;
-  EXPECT_NEAR(gc.getCurrentForce(), sample, 0.002f) << "the oldest entry has just dropped out";
-  gc.forceValueLogs.assign(20, 0.0f);
-  gc.forceValueLogs[1] = 0.9f;
-  for (int i = 1; i <= 2; ++i) {
-    float shown = gc.getCurrentForce();
-    EXPECT_EQ(gc.forceValueLogs.size(), 20u);
-    EXPECT_NEAR(shown, i == 1 ? 0.9f : sample, 0.002f) << "after " << i;
-  }
+  EXPECT_NEAR(gc.forceValueLogs.mean(), sample, 0.002f) << "a full window of it";
+  gc.forceValueLogs.calm();
+  EXPECT_NEAR(gc.getCurrentForce(), sample / 20, 0.0002f) << "one sample among 19 zeros";
+  EXPECT_NEAR(gc.getCurrentForce(), sample / 10, 0.0004f) << "two";
+  EXPECT_EQ(gc.forceValueLogs.samples().size(), 20u);
 }
 
-// A grip past its limit breaks only once the heart has shown red for 0.3 s (15 steps) within
-// the last second: 14 red steps and it holds for good, 15 and it goes at the next step.
+// A grip over its limit breaks once it has been over for 0.3 s (15 steps) without a gap: 14
+// steps and a step under the limit, and the count starts over. The cue shows exactly while it
+// is over, on the frame of the break too; the heart goes from the next frame.
 struct BreakCase {
-  int redSteps;
-  int brokeAt;  // the step of the break after the heart turned red, or -1 for none in 60
+  const char* name;
+  int overSteps;  // steps over the limit before the gap (all of them without one)
+  int gapSteps;   // steps under it, then over again for good (0: no gap)
+  int brokeAt;    // the step of the break, or -1 for none in 60
 };
 
-class BreakWarning : public GripFixture, public ::testing::WithParamInterface<BreakCase> {};
+class BreakTiming : public GripFixture, public ::testing::WithParamInterface<BreakCase> {};
 
-TEST_P(BreakWarning, AGripPastItsLimitBreaksOnlyAfterTheHeartWasRedLongEnough) {
+TEST_P(BreakTiming, AGripBreaksAfterAnUnbrokenThreeTenthsOfASecondOverItsLimit) {
+  const BreakCase& c = GetParam();
   hold("Start", {0, 0, 0}, true);
   Grip& g = grip(P::LeftHand, {0, 0, 0}, 40);
   GameController1& gc = controller();
   steps(30, {0, 0}, false);
   ASSERT_TRUE(g.joint);
-  g.joint->setBreakForce(1);  // far past it: the body's weight alone
-  showRedFor(gc, GetParam().redSteps);
   int brokeAt = -1;
+  bool heartOnTheBreak = false, heartAfter = true;
   for (int i = 1; i <= 60 && brokeAt < 0; ++i) {
+    const bool gap = c.gapSteps > 0 && i > c.overSteps && i <= c.overSteps + c.gapSteps;
+    const bool over = c.gapSteps > 0 ? !gap : i <= c.overSteps;
+    if (g.joint) g.joint->setBreakForce(over ? 1.0f : 2000.0f);  // the weight is 392 N
     step({0, 0}, false);
-    if (gc.isDead) brokeAt = i;
+    EXPECT_EQ(gc.breaking(), over) << "step " << i;
+    if (gc.isDead) {
+      brokeAt = i;
+      heartOnTheBreak = gc.heart->activeSelf();
+      step({0, 0}, false);
+      heartAfter = gc.heart->activeSelf();
+      EXPECT_FALSE(gc.breaking()) << "the cue goes with the heart";
+    }
   }
-  EXPECT_EQ(brokeAt, GetParam().brokeAt);
-  EXPECT_EQ(gc.uiFail->activeSelf(), GetParam().brokeAt > 0);
+  EXPECT_EQ(brokeAt, c.brokeAt);
+  EXPECT_EQ(gc.uiFail->activeSelf(), c.brokeAt > 0);
+  if (c.brokeAt > 0) {
+    EXPECT_TRUE(heartOnTheBreak);
+    EXPECT_FALSE(heartAfter);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(RedSteps, BreakWarning,
-                         ::testing::Values(BreakCase{0, -1}, BreakCase{14, -1}, BreakCase{15, 16},
-                                           BreakCase{19, 16}),
-                         [](const auto& info) {
-                           return "red" + std::to_string(info.param.redSteps);
-                         });
+INSTANTIATE_TEST_SUITE_P(Steps, BreakTiming,
+                         ::testing::Values(BreakCase{"over_14_holds", 14, 0, -1},
+                                           BreakCase{"over_15_breaks", 15, 0, 15},
+                                           BreakCase{"gap_after_14_starts_over", 14, 1, 30},
+                                           BreakCase{"gap_after_10_starts_over", 10, 3, 28}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class PressTest : public GripFixture {
  protected:
@@ -229,13 +237,15 @@ TEST_F(PressTest, BreakDuringADragDropsEverythingAndShowsTheFailurePanel) {
   dragTo(h3->transform().position(), 4);
   ASSERT_EQ(left->block.get(), h3);
   right->joint->setBreakForce(1);  // its own weight is enough now
-  showRedFor(*gc, 19);
-  steps(15, screenOf(h3->transform().position()), true);
-  EXPECT_FALSE(gc->isDead) << "not before the heart has warned for 0.3 s";
+  steps(14, screenOf(h3->transform().position()), true);
+  EXPECT_FALSE(gc->isDead) << "not before the cue has shown for 0.3 s";
+  EXPECT_TRUE(gc->breaking());
   steps(1, screenOf(h3->transform().position()), true);
   hh::log::clear();
   EXPECT_TRUE(gc->isDead);
   EXPECT_TRUE(gc->uiFail->activeSelf());
+  EXPECT_TRUE(gc->heart->activeSelf()) << "for the frame of the break";
+  steps(1, screenOf(h3->transform().position()), true);
   EXPECT_FALSE(gc->heart->activeSelf());
   for (Grip* g : {left, right}) {
     EXPECT_FALSE(g->joint);
@@ -256,6 +266,10 @@ TEST_F(PressTest, BreakAfterAWinShowsNoFailurePanel) {
   release(goal->transform().position());
   ASSERT_TRUE(gc->isCleared);
   left->joint->setBreakForce(1);
+  steps(14, {0, 0}, false);
+  EXPECT_FALSE(gc->isDead);
+  EXPECT_FALSE(gc->breaking()) << "the heart is calm once the level is won";
+  EXPECT_EQ(gc->band(), 0);
   steps(2, {0, 0}, false);
   EXPECT_TRUE(gc->isDead);
   EXPECT_FALSE(gc->heart->activeSelf());

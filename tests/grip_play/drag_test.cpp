@@ -11,7 +11,6 @@ namespace handhold::test {
 namespace {
 
 using P = Grip::Position;
-using GC = GameController1;
 
 // The drag's top speed by load and red time: full to a load of 0.3, falling in a straight
 // line to a stop at 0.55, and after 0.35 s of red within the last second a creep of 0.25.
@@ -32,7 +31,7 @@ TEST(DragSpeed, FallsWithTheLoadAndCreepsOnlyAfterTheRedHasShown) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "load " << c.load << " red " << c.redSeconds);
-    EXPECT_NEAR(GC::dragSpeedAt(c.load, c.redSeconds), c.speed, 1e-4f);
+    EXPECT_NEAR(LimbDrag::speedAt(c.load, c.redSeconds), c.speed, 1e-4f);
   }
 }
 
@@ -228,7 +227,7 @@ TEST_F(DragTest, TraceNamesTheHeldLimbTheBandAndWhichHoldsAreHeld) {
   EXPECT_NE(t.find("\"held\":false}", h1), std::string::npos) << "its limb has left H1: " << t;
 
   // The band follows the gauge: a window full of red samples.
-  gc->forceValueLogs.assign(20, 0.5f);
+  loadGauge(*gc, 0.5f);
   step(screenOf(at(left)), true);
   EXPECT_EQ(gc->band(), 2);
   EXPECT_NE(traceOf(*gc).find("\"band\":\"red\""), std::string::npos);

@@ -290,23 +290,16 @@ INSTANTIATE_TEST_SUITE_P(Replays, HoldLook, ::testing::ValuesIn(clearReplaysOnDi
 INSTANTIATE_TEST_SUITE_P(Replays, QuickSwipes, ::testing::ValuesIn(clearReplaysOnDisk()),
                          [](const auto& info) { return info.param.substr(0, 5); });
 
-// Stretched too far, the climber falls, and the heart has been red for a while before it.
-TEST(StretchFall, TheHeartShowsRedLongEnoughBeforeTheFall) {
+// Stretched too far, the climber falls from a break, after the breaking cue has shown for 0.3 s.
+TEST(StretchFall, TheBreakingCueShowsLongEnoughBeforeTheFall) {
   const TraceRun r = play(1, HANDHOLD_ASSET_DIR "/replays/stretch-fall.json");
   ASSERT_FALSE(r.frames.empty());
   EXPECT_EQ(stringField(r.frames.back(), "outcome"), "fallen");
-  const int margin = expectWarnedBeforeEveryFall(r);
-  EXPECT_GE(margin, kWarnFrames);
-  // The break margin: how long the heart had been red without a break when the climber fell.
-  size_t fall = 0;
-  while (fall < r.frames.size() && stringField(r.frames[fall], "outcome") != "fallen") ++fall;
-  int redRun = 0;
-  while (redRun < static_cast<int>(fall) &&
-         stringField(r.frames[fall - 1 - redRun], "band") == "red")
-    ++redRun;
-  RecordProperty("red_seconds_before_fall", std::to_string(redRun / 60.0));
-  std::printf("red before the fall: %d of the last %d frames, %.2f s without a break\n", margin,
-              kWarnWindow, redRun / 60.0);
+  const std::vector<Fall> falls = expectWarnedBeforeEveryFall(r);
+  ASSERT_EQ(falls.size(), 1u);
+  EXPECT_TRUE(falls[0].broke);
+  RecordProperty("cue_frames_before_fall", falls[0].cueFrames);
+  std::printf("breaking cue before the fall: %d frames\n", falls[0].cueFrames);
 }
 
 }  // namespace

@@ -71,9 +71,10 @@ TEST_F(GripSoundsTest, PickUpReleaseOnAHoldOverNothingThenABreakAndTheFall) {
   EXPECT_TRUE(sounds.vibrations.empty());
 
   right->joint->setBreakForce(1);
-  showRedFor(*gc, 19);
-  steps(15, {0, 0}, false);
-  heard();  // the heart's creak as it turned red
+  steps(14, {0, 0}, false);
+  EXPECT_EQ(heard(), Heard(3, "creak")) << "the breaking cue creaks every 0.1 s";
+  EXPECT_EQ(sounds.vibrations.size(), 3u) << "and buzzes with each creak";
+  sounds.vibrations.clear();
   steps(1, {0, 0}, false);
   ASSERT_TRUE(gc->isDead);
   EXPECT_EQ(effects(), Heard({"grip_break", "fall"}));
@@ -86,11 +87,10 @@ TEST_F(GripSoundsTest, WithVibrationOffTheBreakSoundsButDoesNotBuzz) {
   TestFilesDirectory files("grip-vibration");  // the setting is stored
   Sounds::setVibrationOn(world, false);
   right->joint->setBreakForce(1);
-  showRedFor(*gc, 19);
-  steps(16, {0, 0}, false);
+  steps(15, {0, 0}, false);
   ASSERT_TRUE(gc->isDead);
   EXPECT_EQ(effects(), Heard({"grip_break", "fall"}));
-  EXPECT_TRUE(sounds.vibrations.empty());
+  EXPECT_TRUE(sounds.vibrations.empty()) << "neither the break nor the cue";
 }
 
 TEST_F(GripSoundsTest, TheWinSoundsOnceAfterTheReleaseOnTheGoal) {
@@ -102,7 +102,7 @@ TEST_F(GripSoundsTest, TheWinSoundsOnceAfterTheReleaseOnTheGoal) {
 
 TEST_F(GripSoundsTest, TheHeartCreaksAsItsBandRises) {
   heard();
-  gc->forceValueLogs.assign(20, 0.5f);  // red at the next step
+  loadGauge(*gc, 0.5f);  // red at the next step
   steps(1, {0, 0}, false);
   EXPECT_EQ(gc->band(), 2);
   EXPECT_EQ(heard(), Heard{"creak"});

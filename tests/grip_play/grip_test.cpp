@@ -102,8 +102,7 @@ TEST_F(HoldTest, AJointBreakLogsOnceRaisesOnceAndClearsTheGrip) {
         hh::Vec3{0, 0, 0});  // picks the right hand: no joint left there
   hh::log::clear();
   g->joint->setBreakForce(1);
-  showRedFor(*gc, 19);
-  steps(16, screenOf(other->transform().position()), true);
+  steps(15, screenOf(other->transform().position()), true);  // 0.3 s over the limit
   EXPECT_EQ(raised, 1);
   EXPECT_FALSE(g->joint);
   EXPECT_FALSE(g->block);

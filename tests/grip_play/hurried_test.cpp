@@ -2,9 +2,11 @@
 // free hold above it, quick swipes let go at once, short pauses, hands first or feet first,
 // starting in the level's first frame or a little later. The moves are aimed in-process at
 // where the limbs and holds are, then the recorded touches are played by the real binary with
-// a trace: every fall comes after the heart has shown red for a quarter second.
+// a trace: every fall a break causes comes after the breaking cue has shown for 0.3 s; falls
+// from a dead end, where nothing broke, are counted apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -138,9 +140,10 @@ struct TableCase {
 
 class HurriedMoves : public ::testing::TestWithParam<TableCase> {};
 
-TEST_P(HurriedMoves, EveryFallComesAfterAQuarterSecondOfRed) {
+TEST_P(HurriedMoves, EveryBreakComesAfterThreeTenthsOfASecondOfTheCue) {
   const TableCase& tc = GetParam();
-  int falls = 0, leastRed = -1, picked = 0;
+  int breaks = 0, deadEnds = 0, picked = 0;
+  std::vector<int> cues;
   for (const Hurry& hurry : hurries(tc.handsFirst)) {
     SCOPED_TRACE(describe(hurry));
     const hh::Replay replay = HurriedPlayer(tc.level, hurry).play();
@@ -151,18 +154,24 @@ TEST_P(HurriedMoves, EveryFallComesAfterAQuarterSecondOfRed) {
     bool held = false;
     for (const std::string& f : r.frames) held = held || !stringField(f, "held").empty();
     picked += held;
-    const int red = expectWarnedBeforeEveryFall(r);
-    if (red >= 0) {
-      ++falls;
-      leastRed = leastRed < 0 ? red : std::min(leastRed, red);
+    for (const Fall& f : expectWarnedBeforeEveryFall(r)) {
+      if (f.broke) cues.push_back(f.cueFrames);
+      breaks += f.broke;
+      deadEnds += !f.broke;
     }
   }
   EXPECT_GE(picked, 6) << "the swipes pick limbs";
-  std::printf("level %d, %s first: %d falls in %zu runs, least red before one %d frames\n",
-              tc.level, tc.handsFirst ? "hands" : "feet", falls, hurries(tc.handsFirst).size(),
-              leastRed);
-  RecordProperty("falls", falls);
-  RecordProperty("least_red_frames", leastRed);
+  std::sort(cues.begin(), cues.end());
+  const int least = cues.empty() ? -1 : cues.front();
+  const int median = cues.empty() ? -1 : cues[cues.size() / 2];
+  std::printf(
+      "level %d, %s first: %d breaks and %d dead ends in %zu runs, cue before a break least %d "
+      "median %d frames\n",
+      tc.level, tc.handsFirst ? "hands" : "feet", breaks, deadEnds, hurries(tc.handsFirst).size(),
+      least, median);
+  RecordProperty("breaks", breaks);
+  RecordProperty("dead_ends", deadEnds);
+  RecordProperty("least_cue_frames", least);
 }
 
 std::vector<TableCase> tableCases() {

@@ -51,6 +51,7 @@ struct DragStats {
   int highestBand = 0;
   bool sawMiddleBand = false;
   float widestGap = 0;  // while the climber still hung
+  float gapAtCue = -1;  // when the breaking cue first showed
 };
 
 // Presses the limb where it shows on screen, drags it to `target` over `frames` frames (eased
@@ -64,6 +65,7 @@ DragStats drag(PlayHarness& h, P limb, hh::Vec3 target, int frames, int holdFram
     s.highestBand = std::max(s.highestBand, band(h));
     s.sawMiddleBand = s.sawMiddleBand || band(h) == 2;
     if (!h.controller().isDead) s.widestGap = std::max(s.widestGap, gaps.widest());
+    if (s.gapAtCue < 0 && h.controller().breaking()) s.gapAtCue = gaps.widest();
   };
   hh::Vec2 from = h.screenOf(h.grip(limb)->transform().position());
   hh::Vec2 to = h.screenOf(target);
@@ -163,7 +165,11 @@ TEST_P(StretchPastReach, LoadRisesThroughTheBandsToABreakAndTheClimberDrops) {
   ASSERT_TRUE(h.controller().isDead) << "a joint broke";
   EXPECT_TRUE(s.sawMiddleBand) << "the gauge went through the middle band on the way";
   EXPECT_EQ(s.highestBand, 3);
-  EXPECT_LT(s.widestGap, 0.1f) << "stretched, but not pulled apart, before the break";
+  // The load sways about the limit as the body gives, so the cue comes and goes and the limb
+  // creeps on between its spells until one lasts 0.3 s: the body stretches further by then.
+  EXPECT_GE(s.gapAtCue, 0.0f) << "the cue showed";
+  EXPECT_LT(s.gapAtCue, 0.1f) << "stretched, but not pulled apart, when the cue shows";
+  EXPECT_LT(s.widestGap, 0.25f) << "nor by the break";
   // The break logged the force of the joint that broke.
   int breaks = 0;
   for (const hh::log::Line& l : hh::log::lines())

@@ -44,16 +44,16 @@ class LoadedClimber : public GripFixture {
   GameController1* gc = nullptr;
 };
 
-// The gauge is the peak of the last 20 samples. With no limb on a hold each new sample is 0,
-// so a window of 20 values x still shows x after the next step.
+// The gauge is the mean of the last 20 samples. With no limb on a hold each new sample is 0,
+// so a window of 20 values x shows 0.95 x after the next step.
 class Gauge : public GripFixture {
  protected:
   void SetUp() override {
     gc = &controller();
     step({0, 0}, false);
   }
-  void show(float gauge) {
-    gc->forceValueLogs.assign(20, gauge);
+  void show(float fed) {
+    loadGauge(*gc, fed);
     step({0, 0}, false);
   }
   GameController1* gc = nullptr;
@@ -61,17 +61,17 @@ class Gauge : public GripFixture {
 
 TEST_F(Gauge, BandLinesAtAFifthAndAThirdAndABitOfTheLimit) {
   struct Case {
-    float gauge;
-    int band;  // 0 green, 1 amber, 2 red
+    float fed;  // the gauge shows 0.95 of it
+    int band;   // 0 green, 1 amber, 2 red
     float beatSpeed;
   } cases[] = {
-      {0.0f, 0, 1},   {0.199f, 0, 1},  // just under a fifth
-      {0.201f, 1, 2}, {0.349f, 1, 2},  // just over it, just under 0.35
-      {0.351f, 2, 3}, {0.9f, 2, 3},    // just over 0.35
+      {0.0f, 0, 1},    {0.2104f, 0, 1},  // a gauge of 0.19988: just under a fifth
+      {0.2107f, 1, 2}, {0.3683f, 1, 2},  // 0.20017, just over it; 0.34989, just under 0.35
+      {0.3686f, 2, 3}, {0.9f, 2, 3},     // 0.35017, just over 0.35
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "gauge " << c.gauge);
-    show(c.gauge);
+    SCOPED_TRACE(testing::Message() << "fed " << c.fed);
+    show(c.fed);
     EXPECT_EQ(gc->band(), c.band);
     EXPECT_FLOAT_EQ(gc->heartAnimator->speed, c.beatSpeed);
   }

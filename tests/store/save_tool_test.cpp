@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include "store_fixture.h"
+#include "support/run_binary.h"
 
 namespace handhold::testing {
 namespace {
@@ -105,6 +107,35 @@ TEST_F(SaveTool, PathRmAndDump) {
   ASSERT_EQ(run("rm PlayLevel").code, 0);
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(run("--help").code, 0);
+}
+
+}  // namespace
+}  // namespace handhold::testing
+
+namespace handhold::testing {
+namespace {
+
+// A key removed while get reads it is reported as one never stored: "no value stored", exit 1,
+// never a value of type none (1 in some 250 reads before).
+TEST_F(SaveTool, GetRacingARemovalReportsTheKeyAsAbsent) {
+  const std::string t = "'" + tool + "' --data-dir '" + root.string() + "'";
+  const std::string line = "(while :; do " + t + " set K int32 3; " + t +
+                           " rm K; done) & churn=$!; for i in $(seq 1000); do " + t +
+                           " get K 2>&1; echo \"code $?\"; done; kill $churn; wait";
+  const std::string out =
+      handhold::test::runCommand(line, handhold::test::RunOptions().timeLimit(120)).out;
+  int present = 0, absent = 0, other = 0;
+  std::istringstream lines(out);
+  for (std::string value, code; std::getline(lines, value) && std::getline(lines, code);) {
+    if (value == "int32 3" && code == "code 0")
+      ++present;
+    else if (value == "handhold-save: no value stored for K" && code == "code 1")
+      ++absent;
+    else
+      ++other, ADD_FAILURE() << value << " / " << code;
+  }
+  EXPECT_EQ(present + absent, 1000);
+  EXPECT_EQ(other, 0);
 }
 
 }  // namespace

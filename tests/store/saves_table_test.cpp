@@ -8,7 +8,9 @@
 //   noticeFrames, LostSaveCase, AFailedSave*   a save failing in play: one notice, exit 1
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -38,6 +40,19 @@ class SaveDir {
   void bytes(const std::string& key, const std::vector<uint8_t>& b) { writeBytes(path(key), b); }
   void fifo(const std::string& key) { ASSERT_EQ(mkfifo(path(key).c_str(), 0644), 0); }
   void directory(const std::string& key) { fs::create_directories(path(key) + "/inside"); }
+  // Bound by its name in the folder: the whole path is longer than a socket's address holds.
+  void socket(const std::string& key) {
+    const fs::path p = path(key), cwd = fs::current_path();
+    fs::current_path(p.parent_path());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = p.filename().string();
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    fs::current_path(cwd);
+  }
   // A path the file system refuses to open (as root, where permissions do not stop a read).
   void symlinkLoop(const std::string& key) {
     fs::create_symlink(fs::path(path(key)).filename(), path(key));
@@ -55,6 +70,7 @@ class SaveDir {
     if (fs::is_symlink(s)) return "symlink";
     if (fs::is_directory(s)) return "directory";
     if (fs::is_fifo(s)) return "pipe";
+    if (fs::is_socket(s)) return "socket";
     try {
       Value v = DS::ReadFile<Value>(p.string(), DS::DataSerializerConfig{});
       return v.typeName() + " " + v.toString();
@@ -73,7 +89,7 @@ struct SaveCase {
   const char* program;
   std::vector<std::string> args;  // after --data-dir
   int code;
-  std::vector<std::string> printed;  // in standard output's last line
+  std::vector<std::string> printed;  // in standard output
   std::vector<std::string> errors;   // in standard error
   std::vector<std::pair<std::string, std::string>> onDisk;
 };
@@ -155,6 +171,23 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        {levelOne, cleared, "\"PlayLevel\":3"},
        {"is a pipe, not a regular file", "aside to "},
        {{"PlayLevel", "int32 3"}, {"PlayLevel.damaged-1", "pipe"}}},
+      {"a socket in place of the level file (ENXIO to open) reads as damaged; the win moves it "
+       "aside and progress advances",
+       [](SaveDir& d) { d.socket("PlayLevel"); },
+       "handhold",
+       kWinLevelOne,
+       0,
+       {levelOne, cleared, "\"CurrentLevel\":2", "\"PlayLevel\":3"},
+       {"cannot read \"PlayLevel\", using 1", "not a regular file", "aside to "},
+       {{"PlayLevel", "int32 3"}, {"PlayLevel.damaged-1", "socket"}}},
+      {"a socket in place of the cleared levels is moved aside by the win, which is saved",
+       [](SaveDir& d) { d.socket("ClearedLevels"); },
+       "handhold",
+       kWinLevelOne,
+       0,
+       {cleared, "\"PlayLevel\":3"},
+       {"aside to "},
+       {{"ClearedLevels", "int32 1"}, {"ClearedLevels.damaged-1", "socket"}}},
       {"a directory in place of a key is moved aside by the win, which is saved",
        [](SaveDir& d) { d.directory("CurrentLevel"); },
        "handhold",
@@ -194,6 +227,26 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        {},
        {"is a pipe, not a regular file"},
        {{"PlayLevel", "pipe"}}},
+      {"handhold-save get on a socket fails at once",
+       [](SaveDir& d) { d.socket("PlayLevel"); },
+       "handhold-save",
+       {"get", "PlayLevel"},
+       1,
+       {},
+       {"not a regular file"},
+       {{"PlayLevel", "socket"}}},
+      {"handhold-save dump shows a file name's control characters escaped",
+       [](SaveDir& d) {
+         d.value("Elsewhere", 5);
+         fs::copy_file(d.path("Elsewhere"),
+                       fs::path(d.path("Elsewhere")).parent_path() / "a\x1b[2Jb");
+       },
+       "handhold-save",
+       {"dump", "@dir/a\x1b[2Jb"},
+       0,
+       {"/a\\x1b[2Jb (", "value: int32 5"},
+       {},
+       {}},
       {"handhold-save get on a directory fails",
        [](SaveDir& d) { d.directory("PlayLevel"); },
        "handhold-save",
@@ -308,11 +361,16 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
     SaveDir save(dir);
     c.arrange(save);
     std::vector<std::string> args = {"--data-dir", dir.string()};
-    args.insert(args.end(), c.args.begin(), c.args.end());
+    // "@dir/" stands for the save folder.
+    for (const std::string& a : c.args)
+      args.push_back(a.starts_with("@dir/")
+                         ? (fs::path(save.path("x")).parent_path() / a.substr(5)).string()
+                         : a);
     const handhold::test::CommandResult run =
         handhold::test::runBinary(c.program, args, handhold::test::RunOptions().timeLimit(30));
     EXPECT_EQ(run.code, c.code) << run.err;
-    for (const std::string& p : c.printed) EXPECT_THAT(run.last, ::testing::HasSubstr(p));
+    for (const std::string& p : c.printed) EXPECT_THAT(run.out, ::testing::HasSubstr(p));
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "no escape reaches the terminal";
     // "@Key" stands for the key's file path.
     for (const std::string& e : c.errors)
       EXPECT_THAT(run.err, ::testing::HasSubstr(e.starts_with("@") ? save.path(e.substr(1)) : e));
@@ -408,6 +466,13 @@ TEST_F(SavesTable, AFailedSaveDuringPlayIsShownOnceAndTheRunEndsWithExitOne) {
        {"\"outcome\":\"playing\"", "\"frames\":3"},
        1,
        3},
+      {"a catch in jump play on a folder that cannot hold saves",
+       "",
+       true,
+       {"--scene", "JumpPlay", "--replay", HANDHOLD_ASSET_DIR "/replays/jump-catch.json"},
+       {"\"scene\":\"JumpPlay\""},
+       124,
+       240},
       {"the sound switch tapped on a folder that cannot hold saves",
        "",
        true,

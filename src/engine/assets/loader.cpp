@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <unordered_map>
@@ -194,6 +195,12 @@ class Builder {
         if (it == p.json->end()) failAt(ctx_, p.where + "." + f.name, "required, and missing");
         if (it->is_null()) failAt(ctx_, p.where + "." + f.name, "required, and null");
       }
+      for (const ComponentRegistry::Companion& c : p.entry->companions) {
+        if (c.present(p.component->object())) continue;
+        const std::string* name = ComponentRegistry::instance().nameOf(c.type);
+        failAt(ctx_, p.where,
+               "needs the component " + (name ? *name : std::string("it uses")) + " on its object");
+      }
     }
     for (auto& [o, on] : activeFlags_) o->setActive(on);
     for (auto& p : pending_) creator_(p.component);
@@ -260,10 +267,29 @@ class Builder {
   std::vector<std::pair<SceneObject*, bool>> activeFlags_;
 };
 
+// An installed program finds its assets where the install put them beside it
+// (<prefix>/bin/<program> and <prefix>/share/<program>/assets); empty when there are none.
+std::string installedAssets() {
+#ifdef HANDHOLD_INSTALLED_ASSETS
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  std::string relative = HANDHOLD_INSTALLED_ASSETS;
+  const std::string name = "<program>";
+  if (const size_t at = relative.find(name); at != std::string::npos)
+    relative.replace(at, name.size(), program.filename().string());
+  const std::filesystem::path dir = program.parent_path() / relative;
+  if (std::filesystem::is_directory(dir, ec)) return dir.lexically_normal().string();
+#endif
+  return "";
+}
+
 std::string& rootDir() {
   static std::string dir = [] {
     const char* env = std::getenv("HANDHOLD_ASSETS");
-    return std::string(env && *env ? env : HANDHOLD_ASSET_DIR);
+    if (env && *env) return std::string(env);
+    const std::string installed = installedAssets();
+    return installed.empty() ? std::string(HANDHOLD_ASSET_DIR) : installed;
   }();
   return dir;
 }
@@ -348,11 +374,15 @@ void instantiateAll(World& world, const Template& t) {
   buildAll(world, t, false, nullptr);
 }
 
-void buildScene(World& world, const std::string& sceneName) {
+std::string buildScene(World& world, const std::string& sceneName) {
   try {
     instantiateAll(world, *loadTemplate("scenes/" + sceneName));
+    return "";
   } catch (const AssetError& e) {
-    log::error(std::string("scene '") + sceneName + "' failed to load: " + e.what());
+    const std::string message =
+        std::string("scene '") + sceneName + "' failed to load: " + e.what();
+    log::error(message);
+    return message;
   }
 }
 

@@ -61,8 +61,9 @@ SceneObject& instantiate(World& world, const Template& t);
 void instantiateAll(World& world, const Template& t);
 
 // The scene builder the runtime installs: assets/scenes/<name>.json. A missing or malformed
-// file is logged as an error and leaves the scene empty.
-void buildScene(World& world, const std::string& sceneName);
+// file, or a component without what it needs, is logged as an error and leaves the scene empty
+// (nothing of it starts); returns that error, or an empty text.
+std::string buildScene(World& world, const std::string& sceneName);
 
 }  // namespace assets
 }  // namespace hh

@@ -7,10 +7,12 @@
 // loader). readField overloads convert a value into a field; a record type gets its own
 // readField overload next to its declaration. A field the game cannot do without is declared
 // required; a number field (or every number inside a vector or list field) can be given a
-// range, so that a file cannot ask for a hundred million particles:
+// range, so that a file cannot ask for a hundred million particles; a component that uses
+// another on its own object names it with needs<T>():
 //
 //   registry.add<Grip>("Grip").field("position", &Grip::position).range(0, 3);
 //   registry.add<Controller>("Controller").field("mainCamera", &Controller::mainCamera).required();
+//   registry.add<Toggle>("Toggle").needs<EventTrigger>();
 #pragma once
 
 #include <concepts>
@@ -118,11 +120,17 @@ class ComponentRegistry {
     bool required = false;       // must be stated, and not null
     std::optional<Range> range;  // of every number in the value
   };
+  // A component the object must carry beside this one (reached through getComponent).
+  struct Companion {
+    std::type_index type;
+    std::function<bool(SceneObject&)> present;
+  };
   struct Entry {
     std::string name;
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> make;
     std::vector<Field> fields;
+    std::vector<Companion> companions;
     const Field* field(const std::string& n) const {
       for (auto& f : fields)
         if (f.name == n) return &f;
@@ -154,6 +162,13 @@ class ComponentRegistry {
     // The field declared last must be in the file and not null: the component uses it as given.
     Builder& required() {
       last().required = true;
+      return *this;
+    }
+    // The object must also carry a U: the component uses it without looking.
+    template <class U>
+    requires std::derived_from<U, Component> Builder& needs() {
+      e_.companions.push_back(
+          {typeid(U), [](SceneObject& o) { return o.getComponent<U>() != nullptr; }});
       return *this;
     }
     // Every number in the field declared last lies from lowest to highest.

@@ -1,5 +1,5 @@
-// Fixed and ragdoll joints: connecting (or waiting for their bodies), dropping, and the loads
-// read after each step that break them.
+// Fixed and ragdoll joints: connecting (or waiting for their bodies), dropping, the loads read
+// after each step with the joints over their limits, and the break their owner asks for.
 #include <cmath>
 
 #include "engine/core/world.h"
@@ -148,12 +148,8 @@ void PhysicsWorld::Impl::connectWaitingJoints() {
   }
 }
 
-void PhysicsWorld::Impl::readJointLoadsAndBreak() {
-  struct Break {
-    Ref<Joint> joint;
-    float force;
-  };
-  std::vector<Break> breaks;
+void PhysicsWorld::Impl::readJointLoads() {
+  overloadedJoints.clear();
   for (auto& simulated : joints) {
     btVector3 f = simulated->feedback.m_appliedForceBodyA;
     btVector3 t = simulated->feedback.m_appliedTorqueBodyA;
@@ -164,20 +160,24 @@ void PhysicsWorld::Impl::readJointLoadsAndBreak() {
     j.force_ = fromBullet(f);
     j.torque_ = fromBullet(aboutAnchor);
     float fm = f.length(), tm = aboutAnchor.length();
-    if (!j.breakHeldBack() && (fm > j.breakForce() || tm > j.breakTorque()))
-      breaks.push_back({Ref<Joint>(&j), fm});
+    if (fm > j.breakForce() || tm > j.breakTorque())
+      overloadedJoints.push_back({Ref<Joint>(&j), fm, tm});
   }
-  for (auto& b : breaks) {
-    Joint* j = b.joint.get();
-    if (!j || !j->simulated_) continue;
-    dropSimulatedJoint(*j->simulated_, false);
-    std::vector<Component*> list;
-    for (auto& c : j->object().components()) list.push_back(c.get());
-    for (Component* c : list)
-      if (!c->isDestroyed() && c->isActiveAndEnabled())
-        World::guarded("onJointBreak", c, [&] { c->onJointBreak(b.force); });
-    if (!j->isDestroyed()) j->world().destroy(*j);
-  }
+}
+
+const std::vector<PhysicsWorld::Overload>& PhysicsWorld::overloadedJoints() const {
+  return impl_->overloadedJoints;
+}
+
+void PhysicsWorld::breakJoint(Joint& j, float force) {
+  if (!j.simulated_) return;
+  impl_->dropSimulatedJoint(*j.simulated_, false);
+  std::vector<Component*> list;
+  for (auto& c : j.object().components()) list.push_back(c.get());
+  for (Component* c : list)
+    if (!c->isDestroyed() && c->isActiveAndEnabled())
+      World::guarded("onJointBreak", c, [&] { c->onJointBreak(force); });
+  if (!j.isDestroyed()) j.world().destroy(j);
 }
 
 }  // namespace hh

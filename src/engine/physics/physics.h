@@ -19,8 +19,10 @@
 //     before the next step (a teleport for a dynamic body, a move for a kinematic one).
 //
 // One fixed step (PhysicsWorld::physicsStep, called by the world once per fixed step):
-//   pending Transform changes -> simulation -> pose write-back -> joint breaks -> contact
-//   events (ended contacts first, then begun ones; within each, in a fixed pair order).
+//   pending Transform changes -> simulation -> pose write-back -> the joints over their limits
+//   (overloadedJoints) -> contact events (ended contacts first, then begun ones; within each,
+//   in a fixed pair order). No joint breaks by itself: its owner reads the report after the
+//   step and breaks the joints its own rule picks (breakJoint).
 #pragma once
 
 #include <cstdint>
@@ -206,9 +208,9 @@ class MeshCollider : public Collider {
 
 // A joint sits on an object with a RigidBody (body A) and ties it to connectedBody (body B),
 // or to the world when that is null. It holds the pose of A relative to B that they have when
-// the joint is connected. After every step the engine breaks a joint whose force passed
-// breakForce or whose torque about the joint passed breakTorque: it leaves the simulation,
-// every component on its object gets onJointBreak(force magnitude), and it is destroyed.
+// the joint is connected. After every step the physics world reports each joint whose force
+// passed breakForce or whose torque about the joint passed breakTorque (overloadedJoints); the
+// joint stays until its owner breaks it (PhysicsWorld::breakJoint).
 class Joint : public Component {
  public:
   ~Joint() override;
@@ -220,10 +222,6 @@ class Joint : public Component {
   void setBreakForce(float newtons) { breakForce_ = newtons; }
   float breakTorque() const { return breakTorque_; }
   void setBreakTorque(float newtonMetres) { breakTorque_ = newtonMetres; }
-  // While held back, a joint past its limits stays in the simulation: its owner decides when
-  // a load over the limits may break it.
-  bool breakHeldBack() const { return breakHeldBack_; }
-  void setBreakHeldBack(bool held) { breakHeldBack_ = held; }
   // Whether the two bodies still collide with each other (off by default).
   bool enableCollision() const { return enableCollision_; }
   void setEnableCollision(bool on);
@@ -250,7 +248,6 @@ class Joint : public Component {
   float breakForce_ = std::numeric_limits<float>::infinity();
   float breakTorque_ = std::numeric_limits<float>::infinity();
   bool enableCollision_ = false;
-  bool breakHeldBack_ = false;
   bool joined_ = false;  // enabled in the physics (connected, or waiting for its bodies)
   Vec3 force_{}, torque_{};
   physics_detail::SimulatedJoint* simulated_ = nullptr;
@@ -321,6 +318,19 @@ class PhysicsWorld : public System {
   size_t bodyCount() const;      // bodies in the simulation
   size_t colliderCount() const;  // colliders in the simulation
   size_t jointCount() const;     // joints in the simulation
+
+  // A joint over its limits in the last step, with its readings (force magnitude, torque
+  // magnitude about the anchor).
+  struct Overload {
+    Ref<Joint> joint;
+    float force = 0;
+    float torque = 0;
+  };
+  // The joints over their limits in the last step, in join order; read after the step.
+  const std::vector<Overload>& overloadedJoints() const;
+  // Takes a joint out of the simulation, tells every component on its object (onJointBreak
+  // with `force`) and destroys it. A joint already out of the simulation is left alone.
+  void breakJoint(Joint& joint, float force);
 
   struct Impl;
   Impl& impl() { return *impl_; }

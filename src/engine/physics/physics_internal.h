@@ -172,6 +172,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<SimulatedCollider>> colliders;  // join order
   std::vector<std::unique_ptr<SimulatedJoint>> joints;        // join order
   std::vector<Ref<Joint>> jointsAwaitingBodies;               // enabled, a body not yet simulated
+  std::vector<PhysicsWorld::Overload> overloadedJoints;       // over their limits, last step
   uint64_t nextJoinOrder = 1;
 
   // Filter data of one side of a pair.
@@ -222,8 +223,8 @@ struct PhysicsWorld::Impl {
   void detachJointsOf(SimulatedBody& b);
   // Takes a joint out of the simulation; waitForBodies puts it back on the waiting list.
   void dropSimulatedJoint(SimulatedJoint& j, bool waitForBodies);
-  // After a step: reads each joint's force and torque and breaks those past their limits.
-  void readJointLoadsAndBreak();
+  // After a step: reads each joint's force and torque and lists those past their limits.
+  void readJointLoads();
 
   // ---- contact events (contact_events.cpp) ----
   // Contacts that have begun and not yet ended, by the pair's join order.

@@ -6,7 +6,7 @@
 //   collider_shapes.cpp          Bullet shapes from collider settings
 //   colliders.cpp                colliders joining and leaving: static, on a body, triggers
 //   bodies.cpp                   bodies joining and leaving, mass and inertia, placement
-//   joints.cpp                   fixed and ragdoll joints, their loads and breaks
+//   joints.cpp                   fixed and ragdoll joints, their loads, overloads and breaks
 //   contact_events.cpp           trigger and collision enter/exit
 //   step.cpp                     one fixed step, poses in and out
 //   exact_raycast.cpp            ray casts, exact on boxes, spheres and capsules
@@ -73,6 +73,7 @@ void PhysicsWorld::sceneUnloaded() {
     if (c->object && c->object->getBroadphaseHandle())
       m.bullet->world.removeCollisionObject(c->object.get());
   m.layerMatrix.reset();
+  m.overloadedJoints.clear();
   m.makeBulletWorld();
   for (auto& b : m.bodies) m.addBodyToBullet(*b);
   for (auto& c : m.colliders)

@@ -1,4 +1,4 @@
-// One fixed step: pending Transform changes in, simulate, poses out, joint breaks, contact events.
+// One fixed step: pending Transform changes in, simulate, poses out, joint loads, contact events.
 #include <algorithm>
 
 #include "engine/physics/physics_internal.h"
@@ -102,7 +102,7 @@ void PhysicsWorld::physicsStep(float dt) {
   m.bullet->solver.nextStep();
   m.bullet->world.stepSimulation(dt, 0, dt);
   m.writePosesBack();
-  m.readJointLoadsAndBreak();
+  m.readJointLoads();
   m.raiseContactEvents();
 }
 

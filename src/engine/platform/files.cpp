@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -200,7 +204,66 @@ void renameOver(const std::string& tmp, const std::string& target) {
   }
 }
 
+// The temporaries of outputs being written now, kept where a signal handler can reach them
+// without allocating: a run ended by a signal removes them rather than leaving them for good.
+constexpr int kLiveSlots = 8;
+char gLive[kLiveSlots][4096];
+volatile std::sig_atomic_t gLiveUsed[kLiveSlots];
+
+int noteLive(const std::string& tmp) {
+  if (tmp.size() >= sizeof gLive[0]) return -1;
+  for (int i = 0; i < kLiveSlots; ++i) {
+    if (gLiveUsed[i]) continue;
+    std::memcpy(gLive[i], tmp.c_str(), tmp.size() + 1);
+    gLiveUsed[i] = 1;
+    return i;
+  }
+  return -1;
+}
+
+void forgetLive(int slot) {
+  if (slot >= 0) gLiveUsed[slot] = 0;
+}
+
+// The writer's pid of "<name>.<pid>-<n>.tmp", a temporary of the file called name; 0 for
+// anything else.
+long temporaryWriter(const std::string& file, const std::string& name) {
+  if (!file.starts_with(name + ".") || !file.ends_with(".tmp")) return 0;
+  const std::string middle = file.substr(name.size() + 1, file.size() - name.size() - 5);
+  const size_t dash = middle.find('-');
+  if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size() || dash > 9) return 0;
+  for (size_t i = 0; i < middle.size(); ++i)
+    if (i != dash && !std::isdigit(static_cast<unsigned char>(middle[i]))) return 0;
+  return std::stol(middle.substr(0, dash));
+}
+
+// Temporaries of the target that a killed run left: its process is gone, or the file is older
+// than any write takes (the id may have been reused). Another program's files stay.
+void removeStaleTemporariesOf(const std::string& target) {
+  namespace fs = std::filesystem;
+  const fs::path path(target);
+  const std::string name = path.filename().string();
+  fs::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const long pid = temporaryWriter(it->path().filename().string(), name);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const bool gone = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    const auto age =
+        std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(st.st_mtime);
+    if (gone || age >= std::chrono::minutes(1)) ::unlink(it->path().c_str());
+  }
+}
+
 }  // namespace
+
+void removeLiveTemporaries() {
+  for (int i = 0; i < kLiveSlots; ++i)
+    if (gLiveUsed[i]) ::unlink(gLive[i]);
+}
 
 std::string writeTemporaryNextTo(const std::string& path, const void* data, size_t size) {
   std::string tmp;
@@ -249,11 +312,14 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 void writeFileReplacing(const std::string& path, const void* data, size_t size) {
   const std::string target = outputTarget(path);
+  removeStaleTemporariesOf(target);
   renameOver(writeTemporaryNextTo(target, data, size), target);
 }
 
 ReplacingFile::ReplacingFile(const std::string& path) : target_(outputTarget(path)) {
+  removeStaleTemporariesOf(target_);
   fd_ = createTemporary(target_, temporary_);
+  live_ = noteLive(temporary_);
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -265,6 +331,8 @@ void ReplacingFile::discard() {
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   fd_ = -1;
   temporary_.clear();
+  forgetLive(live_);
+  live_ = -1;
 }
 
 void ReplacingFile::write(const void* data, size_t size) {
@@ -280,6 +348,8 @@ void ReplacingFile::commit() {
     flushAndClose(fd, temporary_);
     renameOver(temporary_, target_);
     temporary_.clear();
+    forgetLive(live_);
+    live_ = -1;
   } catch (...) {
     discard();
     throw;

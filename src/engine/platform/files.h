@@ -65,8 +65,13 @@ bool sameFile(const std::string& a, const std::string& b);
 
 // Replaces the output file at path (see outputTarget) in one step: a temporary written as above,
 // renamed over it. On failure the old file is untouched and the temporary removed. Throws
-// FileError.
+// FileError. Temporaries of the target that a killed writer left ("<path>.<pid>-<n>.tmp", its
+// process gone or older than a minute) are removed first.
 void writeFileReplacing(const std::string& path, const void* data, size_t size);
+
+// Removes the temporaries of the outputs being written now (ReplacingFile's); safe in a signal
+// handler. The next write of a target also removes the temporaries a killed writer left.
+void removeLiveTemporaries();
 
 // An output written in pieces, as writeFileReplacing writes it whole: into a temporary next to
 // its target, renamed into place by commit(). Dropped without commit(), the temporary goes.
@@ -86,6 +91,7 @@ class ReplacingFile {
   void discard();
   std::string target_, temporary_;
   int fd_ = -1;
+  int live_ = -1;  // its place among the temporaries a signal removes
 };
 
 }  // namespace hh::files

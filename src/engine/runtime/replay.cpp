@@ -16,6 +16,8 @@ using Json = nlohmann::json;
 namespace {
 constexpr double kMaxSeconds = 24 * 3600;
 constexpr double kMaxPixels = 1e6;
+// A focus loss long after the last touch would only ask for a long run in which nothing happens.
+constexpr double kMaxFocusAfterSamples = 60;
 }  // namespace
 
 Replay Replay::load(const std::string& file) {
@@ -88,6 +90,8 @@ Replay Replay::parse(const std::string& text, const std::string& label) {
       const double at = t.get<double>();
       if (at > kMaxSeconds) throw bad(where + ": more than a day into the replay");
       if (at < 0 || at < previous) throw bad(where + ": times must not go backwards");
+      if (at > last + kMaxFocusAfterSamples)
+        throw bad(where + ": more than 60 s after the last sample");
       previous = at;
       r.focusLost.push_back(at);
     }
@@ -112,7 +116,9 @@ void Replay::save(const std::string& file) const {
                               {"down", s.down}});
   if (!focusLost.empty()) {
     doc["focusLost"] = Json::array();
-    for (double t : focusLost) doc["focusLost"].push_back(std::round(t * 1e4) / 1e4);
+    // Exact: playback pauses on the frame whose start the time is, and a rounded time could
+    // fall after it.
+    for (double t : focusLost) doc["focusLost"].push_back(t);
   }
   // Written whole to a temporary and renamed into place: a full disk leaves the old file as it
   // was, never a short one.

@@ -6,7 +6,7 @@
 // Played back, each sample is a pointer event at its own time: the frame whose span holds t
 // receives it (t = 0 goes to the first frame, a t on a frame's end to that frame), and each
 // physics step sees the samples up to its own time. "focusLost" (optional) lists the times the
-// window lost focus or went to the background.
+// window lost focus or went to the background, none more than 60 s after the last sample.
 #pragma once
 
 #include <cstddef>

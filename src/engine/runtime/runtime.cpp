@@ -29,12 +29,17 @@
 #include "engine/render/window.h"
 #include "engine/runtime/replay.h"
 #include "engine/runtime/trace.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 
 namespace hh {
 namespace {
 
 constexpr float kHeadlessDelta = 1.0f / 60.0f;
+// How long a headless run may go on past its replay's last sample or focus loss.
+constexpr double kAfterReplaySeconds = 10;
 
 // Set while the program's statics start, before main: the start-up figure's zero.
 const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
@@ -91,6 +96,19 @@ Insets parseInsets(const std::string& opt, const std::string& v) {
   }
   return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]),
           static_cast<float>(n[3])};
+}
+
+// The safe area must keep at least this share of the screen's width and of its height: the heart,
+// the badges, the pause button and the panels are laid out in it.
+constexpr double kLeastSafeShare = 0.5;
+
+void checkInsetsLeaveRoom(const Insets& i, std::pair<int, int> screen) {
+  const double width = screen.first - i.left - i.right, height = screen.second - i.top - i.bottom;
+  if (width < kLeastSafeShare * screen.first || height < kLeastSafeShare * screen.second)
+    throw UsageError("--insets leave " + std::to_string(static_cast<long long>(width)) + "x" +
+                     std::to_string(static_cast<long long>(height)) + " pixels of the " +
+                     std::to_string(screen.first) + "x" + std::to_string(screen.second) +
+                     " screen; the safe area needs at least half its width and half its height");
 }
 
 // A text from the command line as it may be shown on a terminal: no control characters.
@@ -264,6 +282,25 @@ class Recorder {
   bool held_ = false;
 };
 
+// A window whose scene could not be built says so, rather than showing an empty screen.
+void showLoadFailure(World& world, const std::string& message) {
+  SceneObject& o = world.createObject("~LoadFailure");
+  o.addComponent<Canvas>().sortingOrder = 120;
+  CanvasScaler& scaler = o.addComponent<CanvasScaler>();
+  scaler.referenceResolution = {1080, 1920};
+  scaler.matchWidthOrHeight = 0.5f;
+  SceneObject& label = world.createObject("~LoadFailure_Text");
+  label.transform().setParent(&o.transform(), false);
+  Text& words = label.addComponent<Text>();
+  words.setText(message);
+  words.setFontSize(40);
+  words.setAlignment(Text::Alignment::MiddleCenter);
+  words.setRaycastTarget(false);
+  words.rectTransform().stretchToParent();
+  words.rectTransform().setOffsetMin({60, 0});
+  words.rectTransform().setOffsetMax({-60, 0});
+}
+
 }  // namespace
 
 std::string closingLine(World& world, const GameSetup& setup) {
@@ -343,6 +380,8 @@ void GameRun::Impl::setUp() {
     player.emplace(std::move(r));
   }
 
+  if (o.insets) checkInsetsLeaveRoom(*o.insets, screen);
+
   registerRenderComponents();
   registerUiComponents();
   registerPhysicsComponents();
@@ -350,7 +389,10 @@ void GameRun::Impl::setUp() {
   world = std::make_unique<World>();
   world->addSystem(std::make_unique<PhysicsWorld>());
   world->scenes().setBuildList(setup.buildList);
-  world->scenes().builder = assets::buildScene;
+  world->scenes().builder = [headless = o.headless](World& w, const std::string& name) {
+    const std::string error = assets::buildScene(w, name);
+    if (!error.empty() && !headless) showLoadFailure(w, error);
+  };
   world->screen().width = screen.first;
   world->screen().height = screen.second;
   if (o.insets) world->screen().safeArea = *o.insets;
@@ -381,6 +423,11 @@ void GameRun::Impl::setUp() {
     // Without a frame count a headless run plays its replay and two seconds more, or one second.
     const double seconds = player ? replaySeconds + 2.0 : 1.0;
     maxFrames = static_cast<long long>(seconds * 60.0 + 0.5);
+  }
+  if (o.headless && player) {
+    // Nothing happens after a replay's last event: a run (and its trace) ends soon after it.
+    const long long most = static_cast<long long>((replaySeconds + kAfterReplaySeconds) * 60.0);
+    maxFrames = maxFrames < 0 ? most : std::min(maxFrames, most);
   }
 }
 
@@ -436,6 +483,7 @@ bool GameRun::Impl::frame() {
 
 int GameRun::Impl::finish() {
   int code = 0;
+  if (setup.onRunEnd) World::guarded("run end", nullptr, [&] { setup.onRunEnd(*world); });
   if (!o.screenshot.empty() && window) {
     std::string error;
     if (!window->saveScreenshot(o.screenshot, error)) {
@@ -488,6 +536,20 @@ void GameRun::waitForNextFrame() const {
 
 namespace {
 
+// A run ended from outside (Ctrl-C, a closed terminal, a kill) takes its half-written outputs
+// with it, then ends as the signal would have ended it.
+extern "C" void endOnSignal(int signal) {
+  files::removeLiveTemporaries();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void removeTemporariesOnSignals() {
+#ifndef __EMSCRIPTEN__
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, endOnSignal);
+#endif
+}
+
 int reportFailure(const GameSetup& setup, const std::exception& e, int code) {
   printError(setup, e.what());
   return code;
@@ -502,6 +564,7 @@ std::unique_ptr<GameRun> startGame(int argc, char** argv, const GameSetup& setup
   // run without its closing line.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  removeTemporariesOnSignals();
   try {
     if (setup.appName.empty() || setup.screenWidth <= 0 || setup.screenHeight <= 0)
       throw std::logic_error("the game gave no name or no screen size in its GameSetup");

@@ -25,6 +25,8 @@ struct GameSetup {
   std::function<bool(World&)> onBack;
   // The window lost focus or went to the background (or a replay says so), before the frame.
   std::function<void(World&)> onFocusLost;
+  // The run is about to end (before its outputs and closing line): the last saves.
+  std::function<void(World&)> onRunEnd;
   // Fields of the closing line that belong to the game rather than to one component.
   std::function<void(World&, ReportFields&)> report;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/physics/physics.h"
+#include "engine/routine/routine.h"
 #include "engine/support/world_fixture.h"
 
 namespace hh::test {
@@ -48,6 +49,24 @@ class PhysicsTest : public WorldTest {
   }
 
   PhysicsWorld* physics = nullptr;
+};
+
+// Breaks every joint the physics reports over its limits, right after the step that loaded it:
+// the rule of a game with no rule of its own.
+class BreakOverloaded : public Component {
+ public:
+  void onStart() override { startRoutine(watch()); }
+
+ private:
+  Routine watch() {
+    PhysicsWorld& physics = PhysicsWorld::of(world());
+    for (;;) {
+      co_await AfterPhysicsStep{};
+      const std::vector<PhysicsWorld::Overload> over = physics.overloadedJoints();
+      for (const PhysicsWorld::Overload& o : over)
+        if (o.joint) physics.breakJoint(*o.joint, o.force);
+    }
+  }
 };
 
 // Appends "<name>:<event>:<other object>" for each physics callback.

@@ -162,11 +162,9 @@ class GripFixture : public ::testing::Test {
     }
   }
   void release(hh::Vec3 worldPoint) { step(screenOf(worldPoint), false); }
-  // Shows the heart red for the next `redSteps` steps, as a load of 0.5 in the window does
-  // until it drops out; a grip may break only after 15 of them (0.3 s).
-  void showRedFor(GameController1& gc, int redSteps) {
-    gc.forceValueLogs.assign(20, 0.0f);
-    gc.forceValueLogs[static_cast<size_t>(redSteps)] = 0.5f;
+  // Fills the gauge's window with `sample`, as that many steps of that load would.
+  static void loadGauge(GameController1& gc, float sample) {
+    for (int i = 0; i < 20; ++i) gc.forceValueLogs.add(sample);
   }
 
   hh::World world;

@@ -19,9 +19,9 @@ namespace handhold::test {
 
 namespace fs = std::filesystem;
 
-// At 60 frames a second: 15 frames is a quarter second, 60 one second.
-constexpr int kWarnFrames = 15;
-constexpr int kWarnWindow = 60;
+// At 60 frames a second the 0.3 s (15 steps) of a breaking grip span at least 17 frames: from
+// the frame of its first step over the limit to the frame of the 15th.
+constexpr int kBreakingFrames = 17;
 
 // A string field of a trace line ("outcome", "band", "held"), or "" when absent or null.
 inline std::string stringField(const std::string& line, const std::string& key) {
@@ -76,21 +76,42 @@ inline TraceRun play(int level, const std::string& replay, int frames = 0) {
   return r;
 }
 
-// Every change to "fallen" comes after at least kWarnFrames of red in the kWarnWindow frames
-// before it. Returns the frames of red before the first fall, or -1 without one.
-inline int expectWarnedBeforeEveryFall(const TraceRun& r) {
-  int firstMargin = -1;
+// A boolean field of a trace line.
+inline bool boolField(const std::string& line, const std::string& key) {
+  return line.find("\"" + key + "\":true") != std::string::npos;
+}
+
+// One fall of a trace: a break shows the breaking cue on its own frame, a dead end does not.
+struct Fall {
+  size_t frame = 0;
+  bool broke = false;
+  int cueFrames = 0;  // unbroken frames of the cue up to and with the fall's frame
+};
+
+inline std::vector<Fall> fallsOf(const TraceRun& r) {
+  std::vector<Fall> out;
   for (size_t i = 1; i < r.frames.size(); ++i) {
     if (stringField(r.frames[i], "outcome") != "fallen" ||
         stringField(r.frames[i - 1], "outcome") == "fallen")
       continue;
-    int red = 0;
-    for (size_t j = i > kWarnWindow ? i - kWarnWindow : 0; j < i; ++j)
-      red += stringField(r.frames[j], "band") == "red";
-    EXPECT_GE(red, kWarnFrames) << "a fall at frame " << i << " with too little warning";
-    if (firstMargin < 0) firstMargin = red;
+    Fall f{i, boolField(r.frames[i], "breaking"), 0};
+    for (size_t j = i + 1; j-- > 0 && boolField(r.frames[j], "breaking");) ++f.cueFrames;
+    out.push_back(f);
   }
-  return firstMargin;
+  return out;
+}
+
+// Every fall a break caused comes after the cue showed without a gap for 0.3 s. Returns the
+// falls.
+inline std::vector<Fall> expectWarnedBeforeEveryFall(const TraceRun& r) {
+  std::vector<Fall> falls = fallsOf(r);
+  for (const Fall& f : falls) {
+    if (f.broke) {
+      EXPECT_GE(f.cueFrames, kBreakingFrames)
+          << "a fall at frame " << f.frame << " with too short a cue";
+    }
+  }
+  return falls;
 }
 
 inline std::vector<int> levelsOnDisk() {

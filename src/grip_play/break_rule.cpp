@@ -1,0 +1,38 @@
+#include "grip_play/break_rule.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace handhold {
+
+BreakRule::BreakRule(float stepSeconds)
+    : breakAfterSteps_(stepsIn(kBreakAfterSeconds, stepSeconds)),
+      deadEndSteps_(stepsIn(kDeadEndSeconds, stepSeconds)) {}
+
+int BreakRule::stepsIn(float seconds, float stepSeconds) {
+  return std::max(1, static_cast<int>(std::lround(seconds / stepSeconds)));
+}
+
+int& BreakRule::countOf(const Grip* g) {
+  for (Count& c : overSteps_)
+    if (c.grip == g) return c.steps;
+  return overSteps_.emplace_back(Count{g, 0}).steps;
+}
+
+BreakRule::Verdict BreakRule::step(const std::vector<Grip*>& grips,
+                                   const std::vector<const Grip*>& overloaded, bool holding) {
+  Verdict v;
+  for (Grip* g : grips) {
+    int& count = countOf(g);
+    const bool over = std::find(overloaded.begin(), overloaded.end(), g) != overloaded.end();
+    count = over ? count + 1 : 0;  // a step under the limit starts the count over
+    if (!over) continue;
+    v.over.push_back(g);
+    if (count >= breakAfterSteps_) v.breaking.push_back(g);
+  }
+  emptySteps_ = holding ? 0 : emptySteps_ + 1;
+  v.deadEnd = emptySteps_ >= deadEndSteps_;
+  return v;
+}
+
+}  // namespace handhold
