@@ -90,8 +90,35 @@
   // reloaded right after a win still keeps it. The page going away (pagehide, hidden) stores
   // whatever is left. What another tab stored comes into this tab's folder as it happens.
   const stored = handholdStorage.load();
-  const asideAtStart = new Set();
   const damagedName = /\.damaged-\d+$/;
+  // What was put aside and has been told on the title (found in a climb, it is told on the
+  // next title), by name, across sessions.
+  const toldKey = 'handhold-told-damaged';
+  let toBeTold = [];
+  function told() {
+    try {
+      return JSON.parse(localStorage.getItem(toldKey) || '[]');
+    } catch {
+      return [];  // no storage to remember in: told this session only
+    }
+  }
+  function tellDamaged(paths) {
+    const before = told();
+    const fresh = paths.filter((p) => damagedName.test(p) && !before.includes(p) && !toBeTold.includes(p));
+    if (!fresh.length) return;
+    toBeTold.push(...fresh);
+    notice('damaged');
+  }
+  // The title showed it.
+  function toldDamaged() {
+    if (!toBeTold.length) return;
+    try {
+      localStorage.setItem(toldKey, JSON.stringify([...told(), ...toBeTold].slice(-100)));
+    } catch {
+      // as above
+    }
+    toBeTold = [];
+  }
 
   function localEntries() {
     const FS = Module.FS, out = new Map();
@@ -110,8 +137,8 @@
     if (!handhold.savesLoaded) return;
     try {
       const entries = localEntries();
-      // The game put a damaged key file aside: the title says so, once.
-      for (const path of entries.keys()) if (damagedName.test(path) && !asideAtStart.has(path)) notice('damaged');
+      // The game put a damaged file aside: the title says so, once.
+      tellDamaged([...entries.keys()]);
       handholdStorage.store(entries);
     } catch (e) {
       console.error('handhold: saves not stored:', e);
@@ -152,7 +179,6 @@
       for (const [path, f] of sorted) {
         try {
           putFile(path, f.mode, f.contents);
-          if (damagedName.test(path)) asideAtStart.add(path);
         } catch (e) {
           console.error('handhold: cannot restore', path + ':', e);
         }
@@ -162,7 +188,8 @@
       } catch (e) {
         console.error('handhold: cannot move aside', saveDir + ':', e);
       }
-      if (handholdStorage.state.problem) notice(handholdStorage.state.problem);
+      if (handholdStorage.state.problem === 'refused') notice('refused');
+      tellDamaged([...files.keys()]);
       handholdStorage.follow((path, mode, contents) => {
         try {
           putFile(path, mode, contents);
@@ -492,6 +519,7 @@
       const update = document.getElementById('update'), line = document.getElementById('notice');
       update.hidden = !(onTitle && handhold.updateReady);
       line.hidden = !(onTitle && noticeShown) || !update.hidden;
+      if (!line.hidden && noticeShown === noticeTexts.damaged) toldDamaged();
     };
     titleWatch = setInterval(look, 250);
     look();

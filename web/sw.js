@@ -41,12 +41,15 @@ function pageFirst(request) {
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  if (request.mode === 'navigate') {
+  const where = new URL(request.url).pathname;
+  const scope = new URL(self.registration.scope).pathname;
+  // The page, whether loaded or fetched (the page checks what the server has before keeping it).
+  if (request.mode === 'navigate' || where === scope || where === scope + 'index.html') {
     event.respondWith(pageFirst(request));
     return;
   }
   // The page asks the server itself whether a newer version is out.
-  if (new URL(request.url).pathname.endsWith('/version.txt')) return;
+  if (where === scope + 'version.txt') return;
   event.respondWith(caches.open(cacheName)
     .then((cache) => cache.match(request, { ignoreSearch: true }))
     .then((hit) => hit || fetch(request)));
