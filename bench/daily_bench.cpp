@@ -1,12 +1,13 @@
 // The day's climb: the generator alone, and the whole proof (generator, graph search and the
 // physics runs of both routes) for each weekday and for a whole year of days. Target: a day's
 // proof in well under 2 s of a slow phone, so natively under 0.5 s on the worst day of a year.
-// BM_YearOfWalls also counts the sub-seeds rejected before one is proven, the fallbacks and
-// the most work a day took.
+// BM_YearOfWalls also counts the sub-seeds rejected before one is proven, the days that fell back
+// to their weekday's proven wall (named on stderr) and the most work a day took.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "daily/calendar.h"
 #include "daily/route_finder.h"
@@ -52,6 +53,8 @@ void BM_YearOfWalls(benchmark::State& state) {
       worstMs = std::max(worstMs, std::chrono::duration<double, std::milli>(
                                       std::chrono::steady_clock::now() - start)
                                       .count());
+      if (p.fallback)
+        std::fprintf(stderr, "%s fell back to the weekday's wall\n", dateText(day).c_str());
       tried += p.subSeedsTried;
       rejected += p.rejected;
       fallbacks += p.fallback;
@@ -63,7 +66,8 @@ void BM_YearOfWalls(benchmark::State& state) {
     state.counters["unproven"] = static_cast<double>(unproven);
     state.counters["mostFrames"] = static_cast<double>(mostFrames);
     state.counters["worstDayMs"] = worstMs;
-    if (fallbacks || unproven) state.SkipWithError("a day of the year was not proven");
+    // A fallback wall is a proven one too (the first week's); a day with neither is a fault.
+    if (unproven) state.SkipWithError("a day of the year was not proven");
   }
 }
 BENCHMARK(BM_YearOfWalls)->Iterations(1)->Unit(benchmark::kSecond);

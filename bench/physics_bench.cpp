@@ -1,5 +1,6 @@
-// Physics figures. Targets: one 0.02 s step of a 15-body climber hanging from four fixed
-// joints < 50 us (median); one ray cast in a scene of 100 colliders < 2 us.
+// Physics figures, stepped as the game steps them: frames of one physics step each. Targets: one
+// 0.02 s step of a 15-body climber hanging from four fixed joints < 50 us (median); one ray cast
+// in a scene of 100 colliders < 2 us.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -18,6 +19,12 @@ using namespace hh;
 // Layers of the benchmark's own: grip colliders and the wall.
 constexpr int kGripLayer = 8;
 constexpr int kWallLayer = 9;
+
+// One frame holding exactly one physics step, as the game steps its world.
+void stepFrame(World& world) {
+  const Time& t = world.time();
+  world.frame(static_cast<float>((t.fixedDeltaTime - t.physicsAccumulator) / t.timeScale));
+}
 
 // The climber on four kinematic holds, as the grip-climbing mode hangs it.
 struct HangingClimber {
@@ -48,8 +55,8 @@ struct HangingClimber {
 void BM_ClimberStep(benchmark::State& state) {
   log::setEcho(false);
   HangingClimber scene;
-  for (int i = 0; i < 150; ++i) scene.physics.physicsStep(0.02f);  // settled
-  for (auto _ : state) scene.physics.physicsStep(0.02f);
+  for (int i = 0; i < 150; ++i) stepFrame(scene.world);  // settled
+  for (auto _ : state) stepFrame(scene.world);
   benchmark::DoNotOptimize(scene.body.part(climber::kPelvis).position());
 }
 BENCHMARK(BM_ClimberStep)
@@ -76,7 +83,7 @@ void BM_Raycast100Colliders(benchmark::State& state) {
   wall.setLayer(kWallLayer);
   wall.transform().setPosition({0, 5, 1});
   wall.addComponent<BoxCollider>().setSize({12, 12, 0.2f});
-  physics.physicsStep(0.02f);
+  stepFrame(world);
 
   // Rays from the camera side through a spread of points; about half hit a hold.
   std::vector<Ray> rays;

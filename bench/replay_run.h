@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_info.h"
 #include "bench_folder.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
@@ -50,7 +51,7 @@ class ReplayRun {
         frames_(static_cast<int>((replay.duration() + 2.0) * 60 + 0.5)) {
     world_->scenes().setBuildList(buildList());
     world_->scenes().builder = hh::assets::buildScene;
-    world_->screen() = {540, 1080};
+    world_->screen() = {handhold::kDesignWidth, handhold::kDesignHeight};
     world_->loadSceneNow(scene);
   }
 

@@ -32,12 +32,22 @@ struct evp_cipher_ctx_st {
 static const EVP_CIPHER kAes256Cbc = {256};
 static const EVP_MD kMd5 = {0}, kSha1 = {1}, kSha256 = {2};
 
-const EVP_CIPHER* EVP_aes_256_cbc(void) { return &kAes256Cbc; }
-const EVP_MD* EVP_md5(void) { return &kMd5; }
-const EVP_MD* EVP_sha1(void) { return &kSha1; }
-const EVP_MD* EVP_sha256(void) { return &kSha256; }
+const EVP_CIPHER* EVP_aes_256_cbc(void) {
+  return &kAes256Cbc;
+}
+const EVP_MD* EVP_md5(void) {
+  return &kMd5;
+}
+const EVP_MD* EVP_sha1(void) {
+  return &kSha1;
+}
+const EVP_MD* EVP_sha256(void) {
+  return &kSha256;
+}
 
-EVP_CIPHER_CTX* EVP_CIPHER_CTX_new(void) { return calloc(1, sizeof(EVP_CIPHER_CTX)); }
+EVP_CIPHER_CTX* EVP_CIPHER_CTX_new(void) {
+  return calloc(1, sizeof(EVP_CIPHER_CTX));
+}
 
 void EVP_CIPHER_CTX_free(EVP_CIPHER_CTX* ctx) {
   if (!ctx) return;

@@ -13,6 +13,7 @@
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/app_identity.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "engine/render/mesh_renderer.h"
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::error_code ec;
     std::filesystem::remove_all(gSaves, ec);
   });
-  hh::files::setAppName("handhold");
+  hh::app::setName("handhold");
   hh::files::setFilesDirectoryOverride(gSaves);
   hh::assets::setRoot(HANDHOLD_ASSET_DIR);
   hh::registerRenderComponents();

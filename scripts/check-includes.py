@@ -7,11 +7,15 @@ file includes only its own folder and folders of a lower rank; folders of one ra
 so no include circle can form. A folder missing from the table is an error, so a new one is
 placed on purpose.
 
-Tests and benchmarks are checked too. A test in tests/<folder>/ has that folder's rank
+Tests, benchmarks, fuzz targets and tools are checked too. A test in tests/<folder>/ has that folder's rank
 (tests/engine/ the whole engine's); a benchmark has the rank BENCH_LAYERS gives it. Headers
 under tests/ and bench/ (fixtures, harnesses) are looked through: what they include counts as
 included by each test that includes them. A test of the app or a mode may also include
-game_registry.h, since the game's real scenes name components of every mode.
+game_registry.h, since the game's real scenes name components of every mode. A fuzz target or a
+tool has the layer HARNESS_LAYERS gives its file: the layer of what it is built against.
+
+Both quoted and angle-bracket includes are read: an include of one of our headers in angle
+brackets is checked as a quoted one is; one that names no file of ours is a library's.
 
 Its own rules are checked first (self_test). An argument names another tree to check.
 KNOWN lists includes that break a rule today, each with its reason; one that is no longer there
@@ -25,6 +29,7 @@ import sys
 TOP = ""  # src/game_registry.*, src/main.cpp
 RANKS = {
     "engine/platform": 0,
+    "engine/maths": 0,
     "engine/routine": 1,
     "engine/core": 2,
     "engine/assets": 3,
@@ -49,6 +54,7 @@ GAME_REGISTRATION = "game_registry.h"
 BENCH_LAYERS = {
     "audio": "engine/audio",
     "physics": "engine/physics",
+    "maths": "engine/maths",
     "easing": "easing",
     "store": "store",
     "grip_play": "grip_play",
@@ -59,9 +65,17 @@ BENCH_LAYERS = {
     "start": TOP,  # starts the game program itself
 }
 
+# fuzz/ and tools/: each file the layer of the library it links, so what it may include.
+HARNESS_LAYERS = {
+    "fuzz/replay_fuzz.cpp": ENGINE_TOP,
+    "fuzz/scene_fuzz.cpp": TOP,  # the game's real scenes, every mode's components
+    "fuzz/store_fuzz.cpp": "store",
+    "tools/handhold_save.cpp": "app",  # finds the saves under the game's name (app/app_info.h)
+}
+
 KNOWN = {}
 
-INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]+"([^"]+)"', re.M)
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"]+)"|<([^>]+)>)', re.M)
 SOURCE_ENDINGS = (".h", ".cpp", ".inc")
 
 
@@ -167,7 +181,7 @@ def self_test():
 def includes_of(path):
     text = open(path, encoding="utf-8").read()
     for m in INCLUDE.finditer(text):
-        yield m.group(1), text.count("\n", 0, m.start()) + 1
+        yield m.group(1) or m.group(2), text.count("\n", 0, m.start()) + 1
 
 
 def resolve(roots, including_dir, name):
@@ -267,6 +281,10 @@ def bench_layer(bench_rel):
                             "bench/" + name)
 
 
+def harness_layer(kind):
+    return lambda rel: HARNESS_LAYERS.get(kind + "/" + rel, kind + "/" + rel)
+
+
 def main():
     if not self_test():
         return 1
@@ -278,12 +296,15 @@ def main():
         if os.path.isdir(os.path.join(tree, "tests")) else 0
     benches = check_harness(tree, "bench", bench_layer, problems) \
         if os.path.isdir(os.path.join(tree, "bench")) else 0
+    harnesses = sum(check_harness(tree, kind, harness_layer(kind), problems)
+                    for kind in ("fuzz", "tools") if os.path.isdir(os.path.join(tree, kind)))
     for key in sorted(set(KNOWN) - known_seen):
         problems.append("%s no longer includes %s: take it off KNOWN" % key)
     for p in problems:
         print("error: " + p)
-    print("includes: %d files, %d includes within src/, %d tests, %d benchmarks, %d errors, "
-          "%d known exceptions" % (files, includes, tests, benches, len(problems), len(known_seen)))
+    print("includes: %d files, %d includes within src/, %d tests, %d benchmarks, %d fuzz targets "
+          "and tools, %d errors, %d known exceptions" % (
+              files, includes, tests, benches, harnesses, len(problems), len(known_seen)))
     return 1 if problems else 0
 
 

@@ -7,6 +7,7 @@ set -eu
 seconds="${1:-30}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
+"$root/scripts/build-bullet.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DHANDHOLD_FUZZ=ON -DHANDHOLD_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C "$build" store_fuzz scene_fuzz replay_fuzz

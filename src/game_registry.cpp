@@ -4,9 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/level_choice.h"
 #include "app/register.h"
 #include "app/scene_loader.h"
 #include "app/title_menu.h"
+#include "daily/daily_climb.h"
 #include "engine/core/layers.h"
 #include "grip_play/grip_physics.h"
 #include "grip_play/register.h"
@@ -16,7 +18,7 @@ namespace handhold {
 
 const std::vector<Mode>& modes() {
   static const std::vector<Mode> table{
-      {"GripPlay",
+      {LevelChoice::kPlayScene,
        "Climb",
        {0.2f, 0.62f, 0.4f, 1},
        registerGripPlayComponents,
@@ -32,6 +34,13 @@ const std::vector<Mode>& modes() {
        registerJumpPlayComponents,
        {{kBodyLayer, "JumpBody"}, {kHandLayer, "JumpHand"}, {kRockLayer, "JumpRock"}},
        {}},
+      // A grip wall of the day's own, on the grip mode's layers.
+      {daily::DailyClimb::sceneName,
+       "Today's climb",
+       {0.5f, 0.33f, 0.78f, 1},
+       daily::registerDailyComponents,
+       {},
+       {daily::DailyClimb::todayOption()}},
   };
   return table;
 }

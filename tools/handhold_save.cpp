@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_info.h"
+#include "engine/platform/app_identity.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 #include "store/data_serializer.h"
@@ -204,7 +205,7 @@ int run(const std::vector<std::string>& args) {
   if (cmd != "get" && cmd != "set" && cmd != "rm" && cmd != "path")
     throw UsageError("unknown command " + cmd);
   // The game's own files folder when no other is given.
-  hh::files::setAppName(handhold::kAppName);
+  hh::app::setName(handhold::kAppName);
   if (dataDir) hh::files::setFilesDirectoryOverride(*dataDir);
   if (cmd == "path") {
     want(1);

@@ -30,6 +30,7 @@ class LevelChoice : public hh::Component {
   // "Best jump: 12.5 m", or nothing before the first jump.
   static std::string bestText(float metres);
 
+  // The grip mode's scene: the mode table registers it under this name.
   static constexpr const char* kPlayScene = "GripPlay";
 
  private:

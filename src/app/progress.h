@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/scene_loader.h"
 #include "store/value.h"
 
 namespace hh {
@@ -23,7 +24,7 @@ namespace handhold {
 class Progress {
  public:
   static constexpr const char* ClearedKey = "ClearedLevels";
-  static constexpr int kLevels = 5;
+  static constexpr int kLevels = SceneLoader::maxLevel;
 
   // The stored bits; 0 for an absent or damaged key (logged), nothing when the file system
   // refused the read.

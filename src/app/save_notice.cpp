@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/app_info.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "engine/ui/ui.h"
@@ -31,7 +32,7 @@ void SaveNotice::show() {
   hh::Canvas& canvas = object().addComponent<hh::Canvas>();
   canvas.sortingOrder = 110;
   hh::CanvasScaler& scaler = object().addComponent<hh::CanvasScaler>();
-  scaler.referenceResolution = {1080, 1920};
+  scaler.referenceResolution = {kCanvasWidth, kCanvasHeight};
   scaler.matchWidthOrHeight = 0.5f;
 
   panel_ = &world().createObject("~SaveNotice_Panel");

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/app_info.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
 
@@ -11,7 +12,7 @@ hh::SceneObject& canvas(hh::World& world, const std::string& name, int sortingOr
   hh::SceneObject& o = world.createObject(name);
   o.addComponent<hh::Canvas>().sortingOrder = sortingOrder;
   auto& scaler = o.addComponent<hh::CanvasScaler>();
-  scaler.referenceResolution = {1080, 1920};
+  scaler.referenceResolution = {kCanvasWidth, kCanvasHeight};
   scaler.matchWidthOrHeight = 0.5f;
   o.addComponent<hh::GraphicRaycaster>();
   return o;
@@ -57,13 +58,6 @@ hh::EventTrigger& button(hh::SceneObject& parent, const std::string& name, const
   entry->callback.push_back([fn = std::move(onClick)](const hh::PointerEventData&) { fn(); });
   trigger.triggers.push_back(entry);
   return trigger;
-}
-
-bool pressOnButton(hh::World& world, hh::Vec2 screenPixels) {
-  hh::Graphic* hit = hh::ui::raycast(world, screenPixels);
-  for (hh::Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
-    if (t->object().getComponent<hh::EventTrigger>()) return true;
-  return false;
 }
 
 }  // namespace handhold::ui_build

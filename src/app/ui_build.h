@@ -46,7 +46,4 @@ inline constexpr hh::Color choice{0.2f, 0.42f, 0.75f, 1};      // Restart, Level
 inline constexpr hh::Color back{0.36f, 0.37f, 0.44f, 1};       // Title, Back
 }  // namespace palette
 
-// Whether a press at the point lands on a button (an event trigger) rather than on the game.
-bool pressOnButton(hh::World& world, hh::Vec2 screenPixels);
-
 }  // namespace handhold::ui_build

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/level_choice.h"
 #include "app/sounds.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
@@ -25,7 +26,7 @@ ProofRun::ProofRun(const Wall& wall, std::shared_ptr<const std::string> template
     : wall_(wall), world_(std::make_unique<hh::World>()) {
   world_->screen() = {540, 1080};
   world_->scenes().builder = hh::assets::buildScene;
-  world_->loadSceneNow("GripPlay");
+  world_->loadSceneNow(LevelChoice::kPlayScene);
   Sounds::silence(*world_);
   auto tmpl = hh::assets::parseTemplate(*templateText, templateName(wall.day));
   hh::assets::instantiate(*world_, *tmpl);

@@ -259,7 +259,7 @@ void drawAlternates(Wall& wall, Drawing& d, Prng& rng) {
 // A fork: a friendly line up the other side that ends two steps below the goal, where the goal
 // is out of reach.
 void drawDeadEnd(Wall& wall, Drawing& d, Prng& rng) {
-  const Hold& goal = wall.holds[wall.goal()];
+  const Hold goal = wall.holds[wall.goal()];  // a copy: tryAdd grows the holds
   const int32_t side = goal.x > 0 ? -1 : 1;
   const int32_t x = side * rng.range(700, 820);
   int n = 0;
@@ -297,7 +297,7 @@ void drawFeetFirst(Wall& wall, Drawing& d, Prng& rng) {
 }
 
 void drawSides(Wall& wall, Drawing& d, Prng& rng) {
-  const Hold& goal = wall.holds[wall.goal()];
+  const Hold goal = wall.holds[wall.goal()];  // a copy: tryAdd grows the holds
   for (int side = -1; side <= 1; side += 2) {
     Hold h{side < 0 ? "side_l" : "side_r",
            side * rng.range(980, 1100),

@@ -165,8 +165,6 @@ hh::Ray GameController1::rayThrough(hh::Vec2 at) const {
 }
 
 Grip* GameController1::limbUnder(hh::Vec2 at) const {
-  // A press on a button (the pause button) is the button's, whatever limb lies behind it.
-  if (ui_build::pressOnButton(world(), at)) return nullptr;
   const hh::PhysicsWorld& physics = hh::PhysicsWorld::of(world());
   auto hit = physics.raycast(rayThrough(at), rayLength, playerMask_);
   Grip* candidate = hit ? hit->object->getComponent<Grip>() : nullptr;

@@ -21,6 +21,7 @@
 #include "app/sounds.h"
 #include "app/ui_build.h"
 #include "engine/core/world.h"
+#include "engine/maths/maths.h"
 #include "engine/physics/physics.h"
 #include "fade/fade.h"
 #include "jump_play/fling_preview.h"
@@ -280,10 +281,6 @@ void GameController::hidePreview() {
   if (previewRT) previewRT->object().setActive(false);
 }
 
-bool GameController::pressOnButton(hh::Vec2 at) const {
-  return ui_build::pressOnButton(world(), at);
-}
-
 hh::Routine GameController::directionLoop() {
   hh::Vec3 startMousePos{};
   bool inTouch = false;
@@ -298,10 +295,10 @@ hh::Routine GameController::directionLoop() {
       co_await hh::NextFrame{};
       continue;
     }
-    // A press on a button ("Try again", "Pause") is the button's, not the start of an aim. A
-    // tap inside one step still opens one, from where it went down.
+    // A press on a button ("Try again", "Pause") is the UI's and opens no aim. A tap inside one
+    // step still opens one, from where it went down.
     const hh::Vec2 down = pointer.downPosition();
-    if (!inTouch && (pointer.held() || pointer.wentDown()) && !pressOnButton(down)) {
+    if (!inTouch && (pointer.held() || pointer.wentDown())) {
       startMousePos = hh::Vec3{down.x, down.y, 0};
       inTouch = true;
       directionRT->object().setActive(true);
@@ -314,7 +311,7 @@ hh::Routine GameController::directionLoop() {
       const hh::Vec3 d = mouse - startMousePos;
       const float power = std::min(d.length() / fullDragPixels(world().screen().density), 1.0f);
       if (power > kDeadZone) {
-        angle = std::atan2(d.y, d.x) * hh::kRadToDeg + 90;
+        angle = hh::maths::atan2(d.y, d.x) * hh::kRadToDeg + 90;
         directionRT->setEulerAngles({0, 0, angle});
         directionImage->setFillAmount(power);
         showPreview(angle, kMinStrength + (1 - kMinStrength) * power);
@@ -403,7 +400,7 @@ hh::Routine GameController::retryLoop() {
       // speed in the wall's plane: the climber is held in it, and what pushes it out of the
       // plane shows as speed in depth that never moves it.
       const hh::Vec3 v = player->getCenterRB()->velocity();
-      lying = std::hypot(v.x, v.y) < kLyingSpeed ? lying + dt : 0;
+      lying = std::sqrt(v.x * v.x + v.y * v.y) < kLyingSpeed ? lying + dt : 0;
       offered = offered || lying >= kLyingBeforeRetry;
     }
     if (offered != tryAgainShown()) {

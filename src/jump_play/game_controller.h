@@ -97,7 +97,6 @@ class GameController : public hh::Component {
   void showTop();
   void showPreview(float angle, float strength);
   void hidePreview();
-  bool pressOnButton(hh::Vec2 at) const;
 
   std::vector<hh::Vec3> preview_;
   float startY_ = 0;

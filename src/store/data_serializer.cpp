@@ -23,6 +23,7 @@
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
 #include "store/nrbf.h"
+#include "store/write_faults.h"
 
 namespace fs = std::filesystem;
 
@@ -30,10 +31,6 @@ namespace handhold {
 namespace {
 
 constexpr char kSaveDirectory[] = "serialize_data";
-
-// Test fault injection: -1 off, otherwise the number of writes still allowed to succeed.
-int gWritesBeforeFailure = -1;
-bool gFailDirectorySync = false;
 
 // Makes the rename itself durable. The new file is already in place, so a failure here only
 // weakens the guarantee across a power cut; it is a warning, not a failed write.
@@ -43,7 +40,7 @@ void syncDirectoryOf(const std::string& path) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int error = fd < 0 ? errno : 0;
   if (fd >= 0) {
-    if (gFailDirectorySync) {
+    if (write_faults::directorySyncFails()) {
       error = EIO;
     } else if (::fsync(fd) != 0 && errno != EINVAL) {
       error = errno;
@@ -133,7 +130,8 @@ bool blocksTheKey(const std::string& path) {
 }
 
 std::string moveAside(const std::string& path) {
-  for (int n = 1; n < 1000; ++n) {
+  constexpr int kAsideNames = 999;  // .damaged-1 to .damaged-999; past them the write fails
+  for (int n = 1; n <= kAsideNames; ++n) {
     const std::string aside = path + ".damaged-" + std::to_string(n);
     if (fileExists(aside)) continue;
     if (::rename(path.c_str(), aside.c_str()) != 0)
@@ -175,8 +173,11 @@ void removeStaleTemporaries(const std::string& dir) {
     struct stat st {};
     if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     const bool gone = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-    const auto age =
-        std::chrono::system_clock::now() - std::chrono::system_clock::from_time_t(st.st_mtime);
+    // To the nanosecond: whole seconds would make a file up to a second older than it is.
+    const auto written = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec) +
+                         std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                             std::chrono::nanoseconds(st.st_mtim.tv_nsec));
+    const auto age = std::chrono::system_clock::now() - written;
     if (!gone && age < kOldest) continue;
     if (::unlink(it->path().c_str()) == 0) ++removed;
   }
@@ -228,14 +229,13 @@ void DataSerializer::WriteFile(const Value& data, const std::string& filePath,
     } catch (const hh::files::FileError& e) {
       throw FileSystemError(e.what());
     }
-    if (gWritesBeforeFailure == 0)
-      throw StoreError("write failure injected for a test: " + tmpPath);
-    if (gWritesBeforeFailure > 0) --gWritesBeforeFailure;
+    write_faults::beforeRename(tmpPath);
     if (blocksTheKey(filePath)) moveAside(filePath);
     if (::rename(tmpPath.c_str(), filePath.c_str()) != 0)
       throw FileSystemError("cannot rename " + tmpPath + " to " + filePath + ": " +
                             std::strerror(errno));
   } catch (const std::exception& e) {
+    // The interface's own words, its slip included: logs are matched against this line.
     hh::log::error("Filed to write file : filepath=" + filePath);
     hh::log::error(e.what());
     if (!tmpPath.empty()) ::unlink(tmpPath.c_str());
@@ -355,15 +355,6 @@ void DataSerializer::EnableCompression(bool enable) {
   instance().EnableCompression(enable);
 }
 
-void DataSerializer::TestHooks::failWrites(bool on) {
-  gWritesBeforeFailure = on ? 0 : -1;
-}
-void DataSerializer::TestHooks::failWritesAfter(int n) {
-  gWritesBeforeFailure = n < 0 ? 0 : n;
-}
-void DataSerializer::TestHooks::failDirectorySync(bool on) {
-  gFailDirectorySync = on;
-}
 void DataSerializer::TestHooks::resetInstance() {
   _instance.reset();
 }

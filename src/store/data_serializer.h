@@ -31,6 +31,7 @@
 
 namespace handhold {
 
+// Upper camel case operations (SetData, GetData, Apply) are the interface's own names.
 class DataSerializer {
  public:
   class DataSerializerConfig {

@@ -25,6 +25,7 @@ class GZipUtilPlugin {
                                          size_t maxBytes = kMaxUncompressed);
 };
 
+// Empty on purpose: the interface's name for the plugin, which does the work.
 class GZipUtil : public GZipUtilPlugin {};
 
 }  // namespace handhold

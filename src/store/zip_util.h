@@ -1,5 +1,5 @@
-// Archive operations kept for the interface; nothing in the game needs them, so they do
-// nothing.
+// Archive operations kept for the interface under its name (not gzip's: that is GZipUtil);
+// nothing in the game needs them, so they do nothing.
 #pragma once
 
 #include <optional>

@@ -129,3 +129,21 @@ TEST(EasingCurves, FoldsAndGuardsAtTheEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each break of the bounce (t = 4/11, 8/11, 10/11) from both sides, within half a percent: a
+// break moved by 1% puts one of each pair on the wrong arc, about 0.01 off.
+TEST(BounceOut, EachArcEndsAtItsBreak) {
+  struct Case {
+    float t, expected;
+  };
+  const Case cases[] = {
+      {0.362f, 0.991020f}, {0.365f, 0.996264f},  // the first fall, then the first bounce
+      {0.724f, 0.991081f}, {0.730f, 0.996306f},  // the first bounce, then the second
+      {0.905f, 0.994502f}, {0.913f, 0.997428f},  // the second bounce, then the last
+  };
+  for (const Case& c : cases) EXPECT_NEAR(SimpleEasing::BounceOut(c.t), c.expected, 2e-6f) << c.t;
+}
+
+}  // namespace

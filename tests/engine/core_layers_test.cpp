@@ -9,8 +9,8 @@ namespace {
 TEST(EngineLayers, OnlyTheBuiltInLayersHaveNames) {
   for (int layer = 0; layer < layers::kCount; ++layer) {
     const std::string& name = layers::layerToName(layer);
-    bool builtIn = layer == layers::kDefault || layer == 1 || layer == layers::kIgnoreRaycast ||
-                   layer == 4 || layer == layers::kUI;
+    bool builtIn =
+        layer == layers::kDefault || layer == layers::kIgnoreRaycast || layer == layers::kUI;
     if (builtIn) {
       EXPECT_FALSE(name.empty()) << "layer " << layer;
     } else if (layer < 20) {  // tests of this binary may name the free layers from 20 up

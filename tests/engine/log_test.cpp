@@ -1,11 +1,13 @@
-// What reaches stderr: errors and debug lines always, verbose ones only when
-// HANDHOLD_LOG=verbose asks; every line is kept for the report either way.
+// What reaches stderr: errors and debug lines always, verbose ones only when the app's
+// <APP>_LOG=verbose asks; every line is kept for the report either way.
 #include "engine/platform/log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "engine/platform/app_identity.h"
 
 namespace {
 
@@ -15,20 +17,29 @@ struct EchoCase {
   std::string stderrText;
 };
 
+// The setting's name comes from the app's: "log-test" reads LOG_TEST_LOG.
+constexpr const char* kSetting = "LOG_TEST_LOG";
+
 class LogEchoTest : public testing::TestWithParam<EchoCase> {
  protected:
+  void SetUp() override {
+    before_ = hh::app::name();
+    hh::app::setName("log-test");
+  }
   void TearDown() override {
-    unsetenv("HANDHOLD_LOG");
+    unsetenv(kSetting);
+    hh::app::setName(before_);
     hh::log::clear();
   }
+  std::string before_;
 };
 
 TEST_P(LogEchoTest, EchoesByLevelAndSetting) {
   const EchoCase& c = GetParam();
   if (c.env)
-    setenv("HANDHOLD_LOG", c.env, 1);
+    setenv(kSetting, c.env, 1);
   else
-    unsetenv("HANDHOLD_LOG");
+    unsetenv(kSetting);
   hh::log::clear();
   testing::internal::CaptureStderr();
   switch (c.level) {
@@ -58,5 +69,25 @@ INSTANTIATE_TEST_SUITE_P(
                     EchoCase{nullptr, hh::log::Level::Debug, "moved k aside\n"},
                     EchoCase{nullptr, hh::log::Level::Error, "error: bad thing\n"},
                     EchoCase{"verbose", hh::log::Level::Error, "error: bad thing\n"}));
+
+// Another app's setting is not this one's.
+TEST(AppIdentity, SettingsArePrefixedWithTheAppsName) {
+  const std::string before = hh::app::name();
+  hh::app::setName("");
+  setenv("_DATA_DIR", "/nameless", 1);
+  EXPECT_EQ(hh::app::setting("DATA_DIR"), nullptr) << "no app name, no settings";
+  unsetenv("_DATA_DIR");
+  hh::app::setName("my-game2");
+  EXPECT_EQ(hh::app::settingName("DATA_DIR"), "MY_GAME2_DATA_DIR");
+  setenv("HANDHOLD_DATA_DIR", "/other", 1);
+  EXPECT_EQ(hh::app::setting("DATA_DIR"), nullptr);
+  setenv("MY_GAME2_DATA_DIR", "/mine", 1);
+  EXPECT_STREQ(hh::app::setting("DATA_DIR"), "/mine");
+  setenv("MY_GAME2_DATA_DIR", "", 1);
+  EXPECT_EQ(hh::app::setting("DATA_DIR"), nullptr) << "empty counts as unset";
+  unsetenv("MY_GAME2_DATA_DIR");
+  unsetenv("HANDHOLD_DATA_DIR");
+  hh::app::setName(before);
+}
 
 }  // namespace

@@ -353,3 +353,35 @@ TEST(ReplayTest, SavedReplaysReadBack) {
 
 }  // namespace
 }  // namespace hh
+
+namespace hh {
+namespace {
+
+// An event's time is held within its frame and after the event before it, whatever the source
+// wrote: just before the one ahead it is moved up to it, just after it keeps its own; past the
+// frame's end it is held at the end.
+TEST(PointerOrder, AnEventsTimeIsHeldAfterTheOneBeforeAndInsideItsFrame) {
+  struct Case {
+    float written, kept;
+  };
+  const Case cases[] = {
+      {0.0249f, 0.025f},   // before the press ahead of it
+      {0.0251f, 0.0251f},  // after it
+      {0.0399f, 0.0399f},  // inside the frame
+      {0.0401f, 0.04f},    // past its end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    World world;
+    world.pointer().add({PointerEvent::Kind::Down, {10, 10}, 0.025f});
+    world.pointer().add({PointerEvent::Kind::Move, {20, 20}, c.written});
+    world.frame(0.04f);
+    const auto& events = world.pointer().events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_FLOAT_EQ(events[0].time, 0.025f);
+    EXPECT_FLOAT_EQ(events[1].time, c.kept);
+  }
+}
+
+}  // namespace
+}  // namespace hh

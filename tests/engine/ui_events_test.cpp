@@ -278,8 +278,11 @@ TEST_F(UiEventsTest, EachWorldKeepsItsOwnPointerAndPress) {
   frame({50, 50}, true, true, false);
   frame({50, 50}, false, false, true, &other);
   EXPECT_EQ(journal, (std::vector<std::string>{"Here:down"}));
-  EXPECT_TRUE(world.pointer().held());
-  EXPECT_FALSE(other.pointer().held());
+  ASSERT_EQ(world.pointer().events().size(), 1u);
+  EXPECT_EQ(world.pointer().events()[0].kind, PointerEvent::Kind::Down);
+  EXPECT_TRUE(world.pointer().events()[0].takenByUi) << "this world's button took it";
+  ASSERT_EQ(other.pointer().events().size(), 1u);
+  EXPECT_EQ(other.pointer().events()[0].kind, PointerEvent::Kind::Move) << "no press there";
 
   journal.clear();
   frame({50, 50}, false, false, true);
@@ -287,6 +290,47 @@ TEST_F(UiEventsTest, EachWorldKeepsItsOwnPointerAndPress) {
   frame({50, 50}, false, false, true, &other);
   EXPECT_EQ(journal, (std::vector<std::string>{"Here:up", "Here:click", "There:down", "There:up",
                                                "There:click"}));
+}
+
+// One press path: the UI says as a press arrives whether it is a button's. Play reads a press
+// the UI took, and its release, as none of its own, in the step as in the frame; a press off
+// the buttons is play's and no button hears of it.
+TEST_F(UiEventsTest, APressTheUiTookIsNotPlays) {
+  button(image(canvas(0), "Pause", {0, 0, 200, 200}));
+  struct Case {
+    Vec2 at;
+    bool ui;
+  };
+  for (Case c : {Case{{199, 100}, true}, Case{{201, 100}, false}}) {
+    SCOPED_TRACE(c.at.x);
+    journal.clear();
+    bool stepHeld = false, stepWentDown = false;
+    SceneObject& probe = world.createObject("Probe");
+    struct StepProbe : Component {
+      bool* held;
+      bool* wentDown;
+      void onPhysicsStep() override {
+        *held = *held || world().pointer().held();
+        *wentDown = *wentDown || world().pointer().wentDown();
+      }
+    };
+    auto& p = probe.addComponent<StepProbe>();
+    p.held = &stepHeld;
+    p.wentDown = &stepWentDown;
+    hh::test::feedFinger(world.pointer(), c.at, true, true, false);
+    world.frame(0.02f);
+    EXPECT_EQ(world.pointer().wentDown(), !c.ui);
+    EXPECT_EQ(world.pointer().held(), !c.ui);
+    EXPECT_EQ(world.pointer().position(), c.at) << "the cursor follows either press";
+    hh::test::feedFinger(world.pointer(), c.at, false, false, true);
+    world.frame(0.02f);
+    EXPECT_EQ(world.pointer().wentUp(), !c.ui);
+    EXPECT_EQ(stepHeld, !c.ui);
+    EXPECT_EQ(stepWentDown, !c.ui);
+    EXPECT_EQ(journal, c.ui ? (std::vector<std::string>{"Pause:down", "Pause:up", "Pause:click"})
+                            : std::vector<std::string>{});
+    probe.destroy();
+  }
 }
 
 }  // namespace

@@ -133,8 +133,9 @@ TEST(RockLayout, EveryRockAboveTheStartCanBeReachedFromARockBelowIt) {
     const hh::Vec3 c = r.transform().position(), size = r.getComponent<hh::BoxCollider>()->size();
     return std::abs(p.x - c.x) < size.x / 2 && std::abs(p.y - c.y) < size.y / 2;
   };
-  const float minStrength =
-      GameController::kMinStrength + (1 - GameController::kMinStrength) * GameController::kDeadZone;
+  // The weakest fling an aim gives: just past the dead zone (a tenth of a full pull), from a
+  // strength of 0.3 at none: 0.3 + 0.7 x 0.1.
+  const float minStrength = 0.37f;
   int above = 0;
   for (Rock* target : s.world.findAll<Rock>()) {
     const hh::SceneObject& to = target->object();

@@ -51,10 +51,10 @@ TEST_F(JumpSceneTest, TheWallIsBuiltWhenTheSceneStartsWithAMeshAndACollider) {
   const size_t quads = size_t(s.x) * s.y + 2 * size_t(s.y) * s.z + size_t(s.x) * s.z;
   EXPECT_EQ(renderer->mesh->vertices().size(), quads * 4);
   EXPECT_EQ(collider->indices().size(), quads * 6);
-  // Its front spans the playing band.
+  // Its front spans the playing band, 5 m either side of the middle.
   const hh::Vec3 at = walls[0]->object().transform().position();
-  EXPECT_LE(at.x, -GameController::kBandHalfWidth);
-  EXPECT_GE(at.x + s.x, GameController::kBandHalfWidth);
+  EXPECT_LE(at.x, -5.0f);
+  EXPECT_GE(at.x + s.x, 5.0f);
 }
 
 TEST_F(JumpSceneTest, RocksAreSpreadUpTheWallInTheBandOnTheirOwnLayer) {
@@ -137,7 +137,7 @@ TEST_F(JumpSceneTest, StartsOnTheMainCameraWithTheArrowAndFingerHidden) {
   EXPECT_NEAR(forward.z, 1, 1e-5f);
   EXPECT_NEAR(up.y, 1, 1e-5f);
   // 540 x 1080 is twice as tall as wide.
-  EXPECT_FLOAT_EQ(game->mainCamera->fieldOfView, GameController::kTallFieldOfView);
+  EXPECT_FLOAT_EQ(game->mainCamera->fieldOfView, 70.0f);
   // The climber is on screen, in the upper half, where the camera follows it.
   const hh::Vec3 s = game->mainCamera->worldToScreenPoint(player->getPosition());
   EXPECT_GT(s.x, 0);

@@ -257,6 +257,33 @@ TEST_F(Store, ADirectoryOrPipeInAKeysPlaceIsMovedAsideByTheWrite) {
   EXPECT_TRUE(fs::is_regular_file(saveDir() / "p"));
 }
 
+// The names for what is moved aside run out at .damaged-999: with one left the write goes on,
+// with none it fails and the thing stays where it is.
+TEST_F(Store, MovingAsideStopsAtTheLastFreeName) {
+  (void)DS::ExistsData("k");
+  const std::string path = DS::GetFilePath("k");
+  struct Case {
+    int taken;  // .damaged-1 to -taken already there
+    bool written;
+  };
+  for (Case c : {Case{998, true}, Case{999, false}}) {
+    SCOPED_TRACE(c.taken);
+    fs::remove_all(saveDir());
+    fs::create_directories(path + "/x");
+    for (int n = 1; n <= c.taken; ++n) writeBytes(path + ".damaged-" + std::to_string(n), {1});
+    hh::log::setEcho(false);
+    bool threw = false;
+    try {
+      DS::WriteFile(Value(7), path, DS::DataSerializerConfig{});
+    } catch (const std::exception&) {
+      threw = true;
+    }
+    EXPECT_EQ(!threw, c.written);
+    EXPECT_EQ(fs::is_directory(path + ".damaged-999/x"), c.written);
+    EXPECT_EQ(fs::is_directory(path + "/x"), !c.written);
+  }
+}
+
 // Temporaries of this store's pattern, what they are, and whether opening the folder keeps them.
 TEST_F(Store, OpeningTheFolderRemovesOnlyItsOwnStaleTemporaries) {
   (void)DS::ExistsData("k");
@@ -268,25 +295,26 @@ TEST_F(Store, OpeningTheFolderRemovesOnlyItsOwnStaleTemporaries) {
   const std::string live = std::to_string(::getpid()), gone = std::to_string(dead);
   struct Case {
     std::string name;
-    int ageSeconds;
+    int ageMillis;
     bool kept;
   };
   const Case cases[] = {
-      {digest + "." + gone + "-1.tmp", 0, false},   // its writer is gone
-      {digest + "." + live + "-1.tmp", 0, true},    // a write of a live process
-      {digest + "." + live + "-2.tmp", 55, true},   // just under a minute old
-      {digest + "." + live + "-3.tmp", 65, false},  // just over
-      {"notes." + gone + "-1.tmp", 3600, true},     // another program's
-      {digest + ".tmp", 3600, true},
-      {digest.substr(1) + "." + gone + "-1.tmp", 3600, true},
-      {"A" + digest.substr(1) + "." + gone + "-1.tmp", 3600, true},
-      {digest + "." + gone + "-x.tmp", 3600, true},
-      {digest + "." + gone + "-1.tmp.bak", 3600, true},
+      {digest + "." + gone + "-1.tmp", 0, false},      // its writer is gone
+      {digest + "." + live + "-1.tmp", 0, true},       // a write of a live process
+      {digest + "." + live + "-2.tmp", 59500, true},   // just under a minute old
+      {digest + "." + live + "-3.tmp", 60500, false},  // just over
+      {"notes." + gone + "-1.tmp", 3600000, true},     // another program's
+      {digest + ".tmp", 3600000, true},
+      {digest.substr(1) + "." + gone + "-1.tmp", 3600000, true},
+      {"A" + digest.substr(1) + "." + gone + "-1.tmp", 3600000, true},
+      {digest + "." + gone + "-x.tmp", 3600000, true},
+      {digest + "." + gone + "-1.tmp.bak", 3600000, true},
   };
   for (const Case& c : cases) {
     const fs::path p = saveDir() / c.name;
     writeBytes(p, {0xFF});
-    fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::seconds(c.ageSeconds));
+    fs::last_write_time(p,
+                        fs::file_time_type::clock::now() - std::chrono::milliseconds(c.ageMillis));
   }
   fs::create_directories(saveDir() / (digest + "." + gone + "-2.tmp") / "x");
   DS::TestHooks::resetInstance();

@@ -24,12 +24,15 @@ int main(int argc, char** argv) {
   static unsigned char in[4096], out[4096 + 32], key[32], iv[16];
   for (int i = 1; i < argc;) {
     if (!strcmp(argv[i], "digest")) {
-      const EVP_MD* md = !strcmp(argv[i + 1], "md5") ? EVP_md5()
-                         : !strcmp(argv[i + 1], "sha1") ? EVP_sha1() : EVP_sha256();
+      const EVP_MD* md = !strcmp(argv[i + 1], "md5")    ? EVP_md5()
+                         : !strcmp(argv[i + 1], "sha1") ? EVP_sha1()
+                                                        : EVP_sha256();
       size_t n = unhex(argv[i + 2], in);
       unsigned int len = 0;
-      if (EVP_Digest(in, n, out, &len, md, NULL) != 1) printf("refused\n");
-      else print(out, len);
+      if (EVP_Digest(in, n, out, &len, md, NULL) != 1)
+        printf("refused\n");
+      else
+        print(out, len);
       i += 3;
     } else {
       int enc = !strcmp(argv[i], "encrypt");
@@ -42,8 +45,10 @@ int main(int argc, char** argv) {
                EVP_CipherUpdate(ctx, out + a, &b, in + split, n - split) == 1 &&
                EVP_CipherFinal_ex(ctx, out + a + b, &c) == 1;
       EVP_CIPHER_CTX_free(ctx);
-      if (ok) print(out, (size_t)(a + b + c));
-      else printf("refused\n");
+      if (ok)
+        print(out, (size_t)(a + b + c));
+      else
+        printf("refused\n");
       i += 5;
     }
   }

@@ -19,6 +19,7 @@
 #include "engine/assets/json_text.h"
 #include "engine/core/layers.h"
 #include "engine/core/world.h"
+#include "engine/platform/app_identity.h"
 #include "engine/platform/files.h"
 #include "engine/platform/log.h"
 
@@ -287,8 +288,7 @@ std::string installedAssets() {
 
 std::string& rootDir() {
   static std::string dir = [] {
-    const char* env = std::getenv("HANDHOLD_ASSETS");
-    if (env && *env) return std::string(env);
+    if (const char* env = app::setting("ASSETS")) return std::string(env);
     const std::string installed = installedAssets();
     return installed.empty() ? std::string(HANDHOLD_ASSET_DIR) : installed;
   }();

@@ -8,9 +8,7 @@ std::array<std::string, kCount>& names() {
   static std::array<std::string, kCount> n = [] {
     std::array<std::string, kCount> a;
     a[kDefault] = "Default";
-    a[1] = "TransparentFX";
     a[kIgnoreRaycast] = "Ignore Raycast";
-    a[4] = "Water";
     a[kUI] = "UI";
     return a;
   }();

@@ -21,6 +21,8 @@ void Pointer::View::clearEdges() {
 
 void Pointer::View::apply(const PointerEvent& e, bool keepEvent) {
   position = e.position;
+  if (keepEvent) events.push_back(e);
+  if (e.takenByUi) return;
   switch (e.kind) {
     case PointerEvent::Kind::Down:
       if (keepEvent && !wentDown) downAt = e.position;
@@ -35,7 +37,6 @@ void Pointer::View::apply(const PointerEvent& e, bool keepEvent) {
     case PointerEvent::Kind::Move:
       break;
   }
-  if (keepEvent) events.push_back(e);
 }
 
 void Pointer::add(PointerEvent e) {
@@ -62,6 +63,9 @@ void Pointer::beginFrame() {
     // In order and inside the frame, whatever the source wrote.
     e.time = std::clamp(e.time, last, length);
     last = e.time;
+    if (pressed(e)) uiPress_ = takesPress_ && takesPress_(e.position);
+    e.takenByUi = uiPress_;
+    if (e.kind == PointerEvent::Kind::Up || e.kind == PointerEvent::Kind::Cancel) uiPress_ = false;
     frame_.apply(e);
     pending_.push_back({e, frameStart + e.time});
   }

@@ -5,9 +5,14 @@
 // press carries its own position and a quick swipe over one long frame is not squeezed into
 // one point; code outside a step sees the whole frame's events. Nothing downstream keeps a
 // latch: "went down", "held" and "went up" are read from the events the caller's phase sees.
+//
+// One press path: as a press arrives the UI says whether it takes it (Dear ImGui's
+// WantCaptureMouse); a press it took, and the release ending it, are the UI's, and play reads
+// neither as its own, so no mode hit-tests buttons.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -20,6 +25,7 @@ struct PointerEvent {
   Kind kind = Kind::Move;
   Vec2 position{};  // screen pixels, origin bottom-left
   float time = 0;   // seconds since the frame it came in began (0 to that frame's unscaled delta)
+  bool takenByUi = false;  // a press the UI took, or a move or release of one
 };
 
 class Pointer {
@@ -32,7 +38,14 @@ class Pointer {
   // frame. Adds the event it makes against the state so far; none when nothing changed.
   void addSample(Vec2 at, bool down, float time = 0);
 
+  // The UI's answer to a press at a point: whether it takes it. Asked once per press, as the
+  // frame's input arrives; none set, play has every press.
+  void setPressCapture(std::function<bool(Vec2)> takesPress) {
+    takesPress_ = std::move(takesPress);
+  }
+
   // ---- Read by the game. In a physics step: the events that step took. Elsewhere: the frame's.
+  // held, wentDown, downPosition and wentUp are play's: a press the UI took counts in none.
   Vec2 position() const { return view().position; }
   bool held() const { return view().held; }
   bool wentDown() const { return view().wentDown; }
@@ -75,6 +88,8 @@ class Pointer {
   const View& view() const { return clock_.inPhysicsStep ? step_ : frame_; }
 
   const Time& clock_;
+  std::function<bool(Vec2)> takesPress_;
+  bool uiPress_ = false;  // the press in progress is the UI's
   std::vector<PointerEvent> incoming_;
   // The state after everything added so far.
   Vec2 latestPosition_{};

@@ -318,6 +318,9 @@ class PhysicsWorld : public System {
   size_t bodyCount() const;      // bodies in the simulation
   size_t colliderCount() const;  // colliders in the simulation
   size_t jointCount() const;     // joints in the simulation
+  // Every body's position, rotation and velocities, bit for bit (FNV-1a), in the simulation's
+  // own order: two runs that hash alike after every step simulated alike.
+  uint64_t stateHash() const;
 
   // A joint over its limits in the last step, with its readings (force magnitude, torque
   // magnitude about the anchor).

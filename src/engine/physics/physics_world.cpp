@@ -12,6 +12,8 @@
 //   exact_raycast.cpp            ray casts, exact on boxes, spheres and capsules
 //   components.cpp               the components' own settings, handed over to the above
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "engine/physics/physics_internal.h"
 
@@ -102,6 +104,47 @@ int PhysicsWorld::solverIterations() const {
 void PhysicsWorld::setSolverIterations(int n) {
   impl_->iterations = std::max(n, 1);
   impl_->bullet->world.getSolverInfo().m_numIterations = impl_->iterations;
+}
+
+namespace {
+
+// FNV-1a over the bytes of each float's bits, so that a one-ulp change shows.
+class BitHash {
+ public:
+  void add(btScalar f) {
+    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    for (int i = 0; i < 4; ++i) {
+      value_ ^= (bits >> (8 * i)) & 0xffu;
+      value_ *= 0x100000001b3ull;
+    }
+  }
+  void add(const btVector3& v) {
+    add(v.x());
+    add(v.y());
+    add(v.z());
+  }
+  uint64_t value() const { return value_; }
+
+ private:
+  uint64_t value_ = 0xcbf29ce484222325ull;
+};
+
+}  // namespace
+
+uint64_t PhysicsWorld::stateHash() const {
+  BitHash h;
+  if (!impl_->bullet) return h.value();
+  const btCollisionObjectArray& objects = impl_->bullet->world.getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    const btRigidBody* body = btRigidBody::upcast(objects[i]);
+    if (!body) continue;
+    const btTransform& t = body->getWorldTransform();
+    h.add(t.getOrigin());
+    for (int row = 0; row < 3; ++row) h.add(t.getBasis()[row]);
+    h.add(body->getLinearVelocity());
+    h.add(body->getAngularVelocity());
+  }
+  return h.value();
 }
 
 size_t PhysicsWorld::bodyCount() const {

@@ -1,3 +1,10 @@
+// The files directory and safe whole-file reads and writes. In this file:
+//   chosenDirectory, filesDirectory      --data-dir, the app's setting, XDG, HOME
+//   readFile, readText                   bounded reads that a FIFO or device cannot hang
+//   createTemporary ... renameOver       a temporary beside the target, flushed, renamed over
+//   noteLive ... removeLiveTemporaries   temporaries of this process, and stale ones of others
+//   outputTarget, sameFile               where a user-named output really goes
+//   writeFileReplacing, ReplacingFile    a whole file, or one written in pieces
 #include "engine/platform/files.h"
 
 #include <fcntl.h>
@@ -17,21 +24,22 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/platform/app_identity.h"
+
 namespace hh::files {
 namespace {
 std::string gOverride;
-std::string gAppName;
 
 std::filesystem::path chosenDirectory() {
   if (!gOverride.empty()) return gOverride;
-  if (const char* d = std::getenv("HANDHOLD_DATA_DIR"); d && *d) return d;
-  if (gAppName.empty())
-    throw std::runtime_error("no files directory: the app has not given its name");
+  const std::string& name = app::name();
+  if (name.empty()) throw std::runtime_error("no files directory: the app has not given its name");
+  if (const char* d = app::setting("DATA_DIR")) return d;
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x)
-    return std::filesystem::path(x) / gAppName / "files";
+    return std::filesystem::path(x) / name / "files";
   if (const char* h = std::getenv("HOME"); h && *h)
-    return std::filesystem::path(h) / ".local" / "share" / gAppName / "files";
-  throw std::runtime_error("no files directory: set HANDHOLD_DATA_DIR or HOME");
+    return std::filesystem::path(h) / ".local" / "share" / name / "files";
+  throw std::runtime_error("no files directory: set " + app::settingName("DATA_DIR") + " or HOME");
 }
 
 [[noreturn]] void fail(FileError::Kind kind, const std::string& what, const std::string& path,
@@ -112,9 +120,6 @@ std::string filesDirectory() {
 
 void setFilesDirectoryOverride(const std::string& dir) {
   gOverride = dir;
-}
-void setAppName(const std::string& name) {
-  gAppName = name;
 }
 
 std::vector<uint8_t> readFile(const std::string& path, size_t maxBytes, Accept accept) {

@@ -1,6 +1,6 @@
-// The app's private files directory: --data-dir, else $HANDHOLD_DATA_DIR, else
-// $XDG_DATA_HOME/<app>/files, else ~/.local/share/<app>/files. And whole-file reads and
-// writes that a FIFO, a device or a full disk cannot hang or fool.
+// The app's private files directory (<app> and <APP> its name, app_identity.h): --data-dir, else
+// $<APP>_DATA_DIR, else $XDG_DATA_HOME/<app>/files, else ~/.local/share/<app>/files. And whole-file
+// reads and writes that a FIFO, a device or a full disk cannot hang or fool.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +17,6 @@ std::string filesDirectory();
 // Set by --data-dir; an empty text restores the environment lookup. The process's, not a
 // world's: the store's shared instance, which lives for the process, reads it at every call.
 void setFilesDirectoryOverride(const std::string& dir);
-// The <app> of the folders above, given by the game at start-up (the process's, like the override).
-void setAppName(const std::string& name);
 
 // Why a whole-file read or write failed; the message names the path.
 class FileError : public std::runtime_error {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <exception>
 #include <utility>
+
+#include "engine/platform/app_identity.h"
 #endif
 
 namespace hh::host {
@@ -131,7 +133,7 @@ void oneFrame() {
   } catch (const std::exception& e) {
     // As a desktop run ends on an error that escapes the frame.
     emscripten_cancel_main_loop();
-    std::fprintf(stderr, "handhold: %s\n", e.what());
+    std::fprintf(stderr, "%s: %s\n", app::name().c_str(), e.what());
     tellPage(PageHook::Abort, e.what());
   }
 }

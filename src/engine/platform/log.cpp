@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/platform/app_identity.h"
+
 namespace hh::log {
 namespace {
 constexpr size_t kMaxKept = 4096;
@@ -11,12 +13,12 @@ std::vector<Line> gLines;
 int gErrors = 0;
 bool gEcho = true;
 
-// Verbose lines reach stderr only when HANDHOLD_LOG=verbose asks for them, so a plain run
-// prints only what is worth a look.
+// Verbose lines reach stderr only when the app's <APP>_LOG=verbose asks for them, so a plain
+// run prints only what is worth a look.
 bool echoes(Level level) {
   if (!gEcho) return false;
   if (level != Level::Verbose) return true;
-  const char* wanted = std::getenv("HANDHOLD_LOG");
+  const char* wanted = app::setting("LOG");
   return wanted && std::strcmp(wanted, "verbose") == 0;
 }
 

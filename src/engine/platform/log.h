@@ -1,6 +1,6 @@
 // One-line logging at three levels. Lines are kept for tests and for the headless report's
 // error count; errors and debug lines go to stderr, verbose ones (what every run does, such as
-// the publisher SDK's set-up) only when HANDHOLD_LOG=verbose is set. The log is
+// the publisher SDK's set-up) only when <APP>_LOG=verbose is set (HANDHOLD_LOG). The log is
 // the process's, not a world's: every world, the store and the tools write to the one stream,
 // and a test that runs two worlds reads both.
 #pragma once

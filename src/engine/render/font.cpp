@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/platform/app_identity.h"
 #include "engine/platform/files.h"
 #include "stb_truetype.h"
 
@@ -152,7 +153,7 @@ bool FontAtlas::grow() {
 }
 
 std::string FontCache::defaultFontFile() {
-  if (const char* env = std::getenv("HANDHOLD_FONT")) return env;
+  if (const char* env = app::setting("FONT")) return env;
   return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }
 

@@ -5,7 +5,8 @@
 //   kUiVs, kUiFs       canvases (image shaders bring their own fragment stage)
 //   kCopyVs, kCopyFs   the frame copied into the window, smoothed across edges when asked
 //   kResolveVs, kResolveFs  a multisampled texture averaged into the window (ES 3.1)
-//   buildProgram       compile and link, with the driver's log on failure
+//   buildProgram       compile and link, the inputs at their slots (kMeshInputs, kUiInputs),
+//                      with the driver's log on failure
 //   Uniforms           set a uniform only when its value changed
 #include "engine/render/gl_programs.h"
 
@@ -16,16 +17,16 @@
 namespace hh::render::gl {
 
 const char* const kMeshVs = R"(#version 300 es
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 aModel0;
-layout(location = 4) in vec4 aModel1;
-layout(location = 5) in vec4 aModel2;
-layout(location = 6) in vec4 aModel3;
-layout(location = 7) in vec3 aNormal0;
-layout(location = 8) in vec3 aNormal1;
-layout(location = 9) in vec3 aNormal2;
+in vec3 aPos;
+in vec3 aNormal;
+in vec2 aUv;
+in vec4 aModel0;
+in vec4 aModel1;
+in vec4 aModel2;
+in vec4 aModel3;
+in vec3 aNormal0;
+in vec3 aNormal1;
+in vec3 aNormal2;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 uniform float uShadowOffset;
@@ -134,11 +135,11 @@ void main() {
 )";
 
 const char* const kDepthVs = R"(#version 300 es
-layout(location = 0) in vec3 aPos;
-layout(location = 3) in vec4 aModel0;
-layout(location = 4) in vec4 aModel1;
-layout(location = 5) in vec4 aModel2;
-layout(location = 6) in vec4 aModel3;
+in vec3 aPos;
+in vec4 aModel0;
+in vec4 aModel1;
+in vec4 aModel2;
+in vec4 aModel3;
 uniform mat4 uLightViewProj;
 void main() {
   gl_Position = uLightViewProj * mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPos, 1.0);
@@ -151,9 +152,9 @@ void main() {}
 )";
 
 const char* const kUiVs = R"(#version 300 es
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
+in vec2 aPos;
+in vec2 aUv;
+in vec4 aColor;
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
@@ -243,7 +244,7 @@ void main() {
 )";
 
 // Compiles and links one program; throws with the driver's log, naming the stage that failed.
-GLuint buildProgram(const char* vertex, const char* fragment) {
+GLuint buildProgram(const char* vertex, const char* fragment, std::span<const VertexInput> inputs) {
   GLuint program = glCreateProgram();
   char log[1024] = {};
   for (auto [type, source] :
@@ -262,6 +263,7 @@ GLuint buildProgram(const char* vertex, const char* fragment) {
                                " shader does not compile: " + log);
     }
   }
+  for (const VertexInput& in : inputs) glBindAttribLocation(program, in.slot, in.name);
   glLinkProgram(program);
   GLint ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);

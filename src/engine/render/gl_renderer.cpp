@@ -1,8 +1,6 @@
-// Replays a DrawList on the current ES 3.0 context.
+// Replays a DrawList on the current ES 3.0 context (what it keeps: gl_renderer_impl.h; its
+// uploads: gl_resources.cpp).
 //
-//   GpuTexture, GpuMesh      what a texture or mesh keeps on the GPU (a mesh: its buffers and
-//                            a vertex array per instance place)
-//   GlRenderer::Impl         programs, targets, shared buffers; uploads textures and meshes
 //   GlRenderer::GlRenderer   builds the programs, picks the antialiasing way
 //   drawShadowMap            the light's depth pass
 //   drawMeshPass             one camera's batches, state changed only between batches that differ
@@ -18,8 +16,7 @@
 #include <stdexcept>
 
 #include "engine/platform/log.h"
-#include "engine/render/gl_programs.h"
-#include "engine/render/gl_targets.h"
+#include "engine/render/gl_renderer_impl.h"
 #include "engine/render/image_shader.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
@@ -28,37 +25,6 @@
 namespace hh::render {
 
 namespace {
-
-using namespace gl;  // programs, shader sources and targets
-
-// GPU objects outlive neither their context: each remembers the context's generation, and a
-// stale one is not deleted (its context took it along).
-unsigned gGeneration = 0;
-
-struct GpuTexture final : GpuResource {
-  GLuint id = 0;
-  unsigned generation = gGeneration;
-  ~GpuTexture() override {
-    if (generation == gGeneration && id) glDeleteTextures(1, &id);
-  }
-};
-
-// A mesh's buffers, and a vertex array per place in the instance buffer it was drawn from: a
-// scene's batches keep their places frame to frame, so a batch binds one vertex array instead
-// of pointing seven instance attributes anew.
-struct GpuMesh final : GpuResource {
-  static constexpr size_t kMaxVaos = 8;
-  GLuint vbo = 0, ibo = 0;
-  GLsizei indexCount = 0;
-  std::vector<std::pair<size_t, GLuint>> vaos;  // first instance, vertex array; oldest first
-  unsigned generation = gGeneration;
-  ~GpuMesh() override {
-    if (generation != gGeneration) return;
-    for (auto& [first, vao] : vaos) glDeleteVertexArrays(1, &vao);
-    if (vbo) glDeleteBuffers(1, &vbo);
-    if (ibo) glDeleteBuffers(1, &ibo);
-  }
-};
 
 // Whether the context draws into and samples multisampled textures of `samples` samples.
 bool sampledTargets(int samples) {
@@ -77,232 +43,10 @@ bool sampledTargets(int samples) {
 
 }  // namespace
 
-struct GlRenderer::Impl {
-  MeshProgram mesh;
-  UiProgram ui;
-  // Image shaders built on first use; null where one did not build (drawn plain instead).
-  std::map<std::string, std::unique_ptr<UiProgram>> imagePrograms;
-  unsigned imageShadersBuilt = 0;
-  GLuint depthProgram = 0;  // built for the first shadow; none when it did not build
-  bool depthFailed = false;
-  GLint depthViewProj = -1;
-  Uniforms depthUniforms, copyUniforms, resolveUniforms;
-  ShadowMap shadow;
-  Antialias way = Antialias::Off;  // Auto: the context multisamples
-  int contextSamples = 0;
-  FrameTarget frame;
-  ReadbackTarget readback;
-  GLuint copyProgram = 0, copyVao = 0;  // either is built for the way that copies
-  GLint copyTexel = -1, copySmooth = -1;
-  GLuint resolveProgram = 0;
-  GLint resolveSamples = -1;
-  GLuint white = 0;
-  GLuint instanceVbo = 0, uiVao = 0, uiVbo = 0, uiIbo = 0;
-  size_t instanceCapacity = 0, uiVertexCapacity = 0, uiIndexCapacity = 0;
-
-  // The program of a registered image shader, built on first use; null when none is
-  // registered under the name or it did not build (logged once).
-  const UiProgram* imageProgram(const std::string& name) {
-    if (imageShadersBuilt != imageShaderVersion()) {  // a registration since: build afresh
-      for (auto& [n, prog] : imagePrograms)
-        if (prog) glDeleteProgram(prog->id);
-      imagePrograms.clear();
-      imageShadersBuilt = imageShaderVersion();
-    }
-    auto it = imagePrograms.find(name);
-    if (it != imagePrograms.end()) return it->second.get();
-    std::unique_ptr<UiProgram> prog;
-    if (const ImageShader* source = findImageShader(name)) {
-      try {
-        prog = std::make_unique<UiProgram>();
-        prog->id = buildProgram(kUiVs, source->fragment.c_str());
-        prog->source = source;
-        prog->screen = glGetUniformLocation(prog->id, "uScreen");
-        prog->tex = glGetUniformLocation(prog->id, "uTex");
-        for (const auto& [property, fallback] : source->floats)
-          prog->floats.emplace_back(property, glGetUniformLocation(prog->id, property.c_str()));
-        for (const std::string& property : source->vectors)
-          prog->vectors.emplace_back(property, glGetUniformLocation(prog->id, property.c_str()));
-      } catch (const std::exception& e) {
-        log::error("image shader \"" + name + "\": " + e.what());
-        prog.reset();
-      }
-    }
-    return imagePrograms.emplace(name, std::move(prog)).first->second.get();
-  }
-
-  GLuint texture(const Texture* t) {
-    if (!t || t->destroyed() || t->version() == 0) return white;  // never applied: white
-    auto* tex = const_cast<Texture*>(t);
-    auto* gpu = dynamic_cast<GpuTexture*>(tex->gpu.get());
-    if (gpu && gpu->generation != gGeneration) gpu = nullptr;
-    if (!gpu) {
-      auto g = std::make_unique<GpuTexture>();
-      glGenTextures(1, &g->id);
-      gpu = g.get();
-      tex->gpu = std::move(g);
-      tex->gpuVersion = 0;
-    }
-    if (tex->gpuVersion != tex->version()) {
-      const auto& px = tex->uploadPixels();
-      glBindTexture(GL_TEXTURE_2D, gpu->id);
-      if (px.size() == static_cast<size_t>(tex->width()) * tex->height() * 4) {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, px.data());
-        bool mips = tex->wantsMipmaps() && tex->width() > 1;
-        if (mips) glGenerateMipmap(GL_TEXTURE_2D);
-        bool point = tex->filter == Texture::Filter::Point;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                        point ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      }
-      tex->gpuVersion = tex->version();
-      tex->uploaded();
-    }
-    return gpu->id;
-  }
-
-  GpuMesh* meshBuffers(const Mesh* m) {
-    auto* mesh = const_cast<Mesh*>(m);
-    auto* gpu = dynamic_cast<GpuMesh*>(mesh->gpu.get());
-    if (gpu && gpu->generation != gGeneration) gpu = nullptr;
-    if (gpu && mesh->gpuVersion == mesh->version()) return gpu;
-    mesh->gpu.reset();
-    auto g = std::make_unique<GpuMesh>();
-    gpu = g.get();
-    mesh->gpu = std::move(g);
-    mesh->gpuVersion = mesh->version();
-    const auto& v = m->vertices();
-    const auto& n = m->normals();
-    const auto& uv = m->uv();
-    std::vector<float> data;
-    data.reserve(v.size() * 8);
-    for (size_t i = 0; i < v.size(); ++i) {
-      Vec3 nn = i < n.size() ? n[i] : Vec3{0, 0, -1};
-      Vec2 t = i < uv.size() ? uv[i] : Vec2{};
-      data.insert(data.end(), {v[i].x, v[i].y, v[i].z, nn.x, nn.y, nn.z, t.x, t.y});
-    }
-    glBindVertexArray(0);
-    glGenBuffers(1, &gpu->vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, gpu->vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
-                 GL_STATIC_DRAW);
-    glGenBuffers(1, &gpu->ibo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->ibo);
-    std::vector<GLuint> idx(m->triangles().begin(), m->triangles().end());
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(GLuint)),
-                 idx.data(), GL_STATIC_DRAW);
-    gpu->indexCount = static_cast<GLsizei>(idx.size());
-    return gpu;
-  }
-
-  // The vertex array that draws the mesh with instances from the given one on; made on first
-  // use, the oldest dropped past a few.
-  GLuint vertexArray(GpuMesh& gm, size_t firstInstance) {
-    for (auto& [first, vao] : gm.vaos)
-      if (first == firstInstance) return vao;
-    if (gm.vaos.size() >= GpuMesh::kMaxVaos) {
-      glDeleteVertexArrays(1, &gm.vaos.front().second);
-      gm.vaos.erase(gm.vaos.begin());
-    }
-    GLuint vao = 0;
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, gm.vbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gm.ibo);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-    const size_t stride = sizeof(Instance), base = firstInstance * stride;
-    for (GLuint c = 0; c < 4; ++c)
-      glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride,
-                            reinterpret_cast<void*>(base + offsetof(Instance, model) + c * 16));
-    for (GLuint c = 0; c < 3; ++c)
-      glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride,
-                            reinterpret_cast<void*>(base + offsetof(Instance, normal) + c * 12));
-    for (GLuint a = 3; a <= 9; ++a) {
-      glEnableVertexAttribArray(a);
-      glVertexAttribDivisor(a, 1);
-    }
-    gm.vaos.emplace_back(firstInstance, vao);
-    return vao;
-  }
-
-  // The light's depth program, built for the first shadow; false (logged once) when it does
-  // not build, and the scene draws without shadows.
-  bool depthReady() {
-    if (depthProgram || depthFailed) return depthProgram != 0;
-    try {
-      depthProgram = buildProgram(kDepthVs, kDepthFs);
-      depthViewProj = glGetUniformLocation(depthProgram, "uLightViewProj");
-    } catch (const std::exception& e) {
-      log::error(std::string("shadows will not show: ") + e.what());
-      depthFailed = true;
-    }
-    return depthProgram != 0;
-  }
-
-  // The program that takes the off-window frame into the window: the resolve pass for a
-  // multisampled texture, else the copy. Throws when it does not build.
-  void buildCopy() {
-    if (frame.sampledTexture && !resolveProgram) {
-      resolveProgram = buildProgram(kResolveVs, kResolveFs);
-      glUseProgram(resolveProgram);
-      glUniform1i(glGetUniformLocation(resolveProgram, "uFrame"), 0);
-      resolveSamples = glGetUniformLocation(resolveProgram, "uSamples");
-    }
-    if (!frame.sampledTexture && !copyProgram) {
-      copyProgram = buildProgram(kCopyVs, kCopyFs);
-      glUseProgram(copyProgram);
-      glUniform1i(glGetUniformLocation(copyProgram, "uFrame"), 0);
-      copyTexel = glGetUniformLocation(copyProgram, "uTexel");
-      copySmooth = glGetUniformLocation(copyProgram, "uSmooth");
-    }
-  }
-
-  // The frame drawn off the window, into it: resolved, and smoothed when drawn without
-  // multisampling.
-  void copyIntoWindow(int width, int height) {
-    frame.resolve();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_BLEND);
-    glActiveTexture(GL_TEXTURE0);
-#ifdef HANDHOLD_GL_SAMPLED_TARGETS
-    if (frame.sampledTexture) {
-      glUseProgram(resolveProgram);
-      resolveUniforms.set1i(resolveSamples, frame.samples);
-      glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, frame.msColor);
-      glBindVertexArray(copyVao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      glBindVertexArray(0);
-      glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);  // not sampled while the next frame draws in
-      return;
-    }
-#endif
-    glUseProgram(copyProgram);
-    copyUniforms.set2f(copyTexel, 1.0f / width, 1.0f / height);
-    copyUniforms.set1i(copySmooth, way == Antialias::Filter);
-    glBindTexture(GL_TEXTURE_2D, frame.texture);
-    glBindVertexArray(copyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-  }
-};
-
 GlRenderer::GlRenderer(Antialias antialias) : impl_(std::make_unique<Impl>()) {
   ++gGeneration;
   Impl& r = *impl_;
-  r.mesh.id = buildProgram(kMeshVs, kMeshFs);
+  r.mesh.id = buildProgram(kMeshVs, kMeshFs, kMeshInputs);
   auto at = [&](const char* name) { return glGetUniformLocation(r.mesh.id, name); };
   r.mesh.viewProj = at("uViewProj");
   r.mesh.lightViewProj = at("uLightViewProj");
@@ -345,7 +89,7 @@ GlRenderer::GlRenderer(Antialias antialias) : impl_(std::make_unique<Impl>()) {
       r.buildCopy();
     }
   }
-  r.ui.id = buildProgram(kUiVs, kUiFs);
+  r.ui.id = buildProgram(kUiVs, kUiFs, kUiInputs);
   r.ui.screen = glGetUniformLocation(r.ui.id, "uScreen");
   r.ui.tex = glGetUniformLocation(r.ui.id, "uTex");
   glGenTextures(1, &r.white);
@@ -361,14 +105,14 @@ GlRenderer::GlRenderer(Antialias antialias) : impl_(std::make_unique<Impl>()) {
   glGenBuffers(1, &r.uiIbo);
   glBindBuffer(GL_ARRAY_BUFFER, r.uiVbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.uiIbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+  glEnableVertexAttribArray(ui_slot::kPosition);
+  glVertexAttribPointer(ui_slot::kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
                         reinterpret_cast<void*>(offsetof(UiVertex, x)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+  glEnableVertexAttribArray(ui_slot::kUv);
+  glVertexAttribPointer(ui_slot::kUv, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
                         reinterpret_cast<void*>(offsetof(UiVertex, u)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
+  glEnableVertexAttribArray(ui_slot::kColor);
+  glVertexAttribPointer(ui_slot::kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
                         reinterpret_cast<void*>(offsetof(UiVertex, r)));
   glBindVertexArray(0);
   // The window's buffers cleared now, and not waited for: a software rasteriser's threads then

@@ -1,6 +1,7 @@
 #include "engine/ui/ui_system.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "engine/core/world.h"
 #include "engine/ui/canvas.h"
@@ -12,23 +13,34 @@ namespace hh::ui {
 
 namespace {
 
-// The UI's phase of the frame: the press in progress, kept with the world so each world has
-// its own, and the delivery of the frame's pointer edges.
+// The UI's part of the pointer: it answers, as each press arrives, whether the press is a
+// button's, and in its phase of the frame delivers the presses it took, their releases and
+// clicks. Kept with the world, so each world has its own.
 class PointerStep : public System {
  public:
-  explicit PointerStep(World& world) : world_(world) {}
+  explicit PointerStep(World& world) : world_(world) {
+    world_.pointer().setPressCapture([this](Vec2 at) { return takesPress(at); });
+  }
+  ~PointerStep() override { world_.pointer().setPressCapture(nullptr); }
   void beforeUpdate() override;
   void sceneUnloaded() override {
     pressed_ = false;
     press_.reset();
+    taken_.clear();
   }
 
  private:
+  struct Taken {
+    Ref<EventTrigger> trigger;
+    Ref<SceneObject> hit;
+  };
+  bool takesPress(Vec2 at);
   void deliverPress(Vec2 pos);
   // A cancelled touch lets go of what it pressed without clicking it.
   void deliverRelease(Vec2 pos, bool click);
 
   World& world_;
+  std::deque<Taken> taken_;  // the presses taken and not yet delivered, in order
   bool pressed_ = false;
   Ref<EventTrigger> press_;
   Vec2 pressPosition_{};
@@ -115,9 +127,18 @@ void addPointerStep(World& world) {
   if (!world.system<PointerStep>()) world.addSystem(std::make_unique<PointerStep>(world));
 }
 
+bool PointerStep::takesPress(Vec2 at) {
+  Graphic* g = raycast(world_, at);
+  EventTrigger* t = g ? handlerFor(g->object()) : nullptr;
+  if (t) taken_.push_back({t, &g->object()});
+  return t != nullptr;
+}
+
 void PointerStep::beforeUpdate() {
-  // In order, each at its own position: a tap inside one frame presses, then clicks.
+  // In order, each at its own position: a tap inside one frame presses, then clicks. Only the
+  // presses taken as they arrived are the UI's; the others are play's.
   for (const PointerEvent& e : world_.pointer().events()) {
+    if (!e.takenByUi) continue;
     switch (e.kind) {
       case PointerEvent::Kind::Down:
         deliverPress(e.position);
@@ -135,16 +156,18 @@ void PointerStep::beforeUpdate() {
 }
 
 void PointerStep::deliverPress(Vec2 pos) {
-  Graphic* g = raycast(world_, pos);
-  EventTrigger* t = g ? handlerFor(g->object()) : nullptr;
+  if (taken_.empty()) return;
+  Taken taken = taken_.front();
+  taken_.pop_front();
+  EventTrigger* t = taken.trigger.get();
   pressed_ = true;
   press_ = t;
   pressPosition_ = pos;
-  if (!t) return;
+  if (!t) return;  // gone since the press came in
   PointerEventData data;
   data.position = data.pressPosition = pos;
   data.pointerPress = &t->object();
-  data.raycastObject = &g->object();
+  data.raycastObject = taken.hit.get();
   t->dispatch(EventType::PointerDown, data);
 }
 

@@ -34,9 +34,10 @@ struct ButtonView {
 // the order of creation.
 std::vector<ButtonView> visibleButtons(World& world);
 
-// Adds the UI's phase to the world's frame (once): after the physics steps and before the
-// per-frame callbacks, the frame's pointer press, release and click go to event triggers. A
-// GraphicRaycaster adds it when created.
+// Adds the UI's part of the pointer to the world (once): as each press arrives it tells the
+// pointer whether an event trigger takes it; after the physics steps and before the per-frame
+// callbacks, the presses it took, their releases and clicks go to their event triggers. A
+// canvas adds it when made.
 void addPointerStep(World& world);
 
 // Lets the renderer draw canvases (render::setCanvasPainter). A canvas sets it when made, and

@@ -1,1 +1,2 @@
 #pragma once
+#include <grip_play/grip.h>

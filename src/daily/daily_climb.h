@@ -1,0 +1,43 @@
+// The day's climb in play: the scene starts with "Setting up today's climb…" while the route
+// finder proves the day's wall, a slice of its work per frame; then builds the grip play scene
+// around the proven wall, which plays like any level and advances no level key. A proof is kept
+// for the rest of the run, so a retry starts at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "daily/route_finder.h"
+#include "engine/core/object.h"
+#include "engine/runtime/runtime.h"
+
+namespace handhold::daily {
+
+class DailyClimb : public hh::Component {
+ public:
+  static constexpr const char* sceneName = "DailyPlay";
+  static constexpr const char* settingUpText = "Setting up today's climb\u2026";
+  // Simulated frames of the search per shown frame: the screen stays live meanwhile.
+  static constexpr long sliceFrames = 400;
+
+  void onStart() override;
+  void onUpdate() override;
+  void addReportFields(hh::ReportFields& fields) const override;
+
+  // The day being played (today unless --today names another).
+  int32_t day() const { return day_; }
+  bool ready() const { return built_; }
+  // --today YYYY-MM-DD: plays as if that were the player's date.
+  static hh::GameSetup::Option todayOption();
+
+ private:
+  void build(const Proof& proof);
+  int32_t day_ = 0;
+  bool built_ = false;
+  std::unique_ptr<DaySearch> search_;
+  hh::SceneObject* notice_ = nullptr;
+};
+
+void registerDailyComponents();
+
+}  // namespace handhold::daily
