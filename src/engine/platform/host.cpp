@@ -1,3 +1,6 @@
+// In this file: where a browser touch falls in a frame (both builds); the desktop's host (next
+// to nothing); the browser's: the page's hooks, the frame loop, history and hiding, the safe
+// area, saves and sounds, the page's own touches with their browser times; the page's questions.
 #include "engine/platform/host.h"
 
 #include <algorithm>

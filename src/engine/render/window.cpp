@@ -1,3 +1,5 @@
+// In this file: the window presenter (SDL window and GL ES context, input from SDL's events and
+// a browser's timed touches, drawing, screenshots, size, density and safe area) and its makers.
 #include "engine/render/window.h"
 
 #include <GLES3/gl3.h>
