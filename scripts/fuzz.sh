@@ -28,7 +28,15 @@ for f in "$root"/tests/data/store/*.bin; do
   done
 done
 cp "$root"/assets/scenes/*.json "$root"/assets/LevelData/*.json "$build/scene_corpus/"
+# The scene reader's words: an object's keys, and every registered component type and field.
+{
+  for key in objects id name tag layer active position rotation scale components children type; do
+    echo "\"\\\"$key\\\"\""
+  done
+  grep -rhoE 'add<[A-Za-z:]+>\("[A-Za-z0-9]+"\)|\.(field|setter)\("[A-Za-z0-9]+"' "$root/src" |
+    grep -oE '"[A-Za-z0-9]+"' | sort -u | sed 's/"\(.*\)"/"\\"\1\\""/'
+} >"$build/scene.dict"
 cp "$root"/assets/replays/*.json "$build/replay_corpus/"
 run store_fuzz
-run scene_fuzz
+run scene_fuzz -dict="$build/scene.dict"
 run replay_fuzz

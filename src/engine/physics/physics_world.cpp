@@ -2,6 +2,7 @@
 //
 // The rest of PhysicsWorld, by concern (PhysicsWorld::Impl in physics_internal.h lists them):
 //   layer_matrix.cpp             which layers meet, the broadphase pair filter
+//   bullet_memory.cpp            Bullet's memory, kept for reuse
 //   joint_warm_start_solver.*    the solver that starts joints from the last step's impulses
 //   collider_shapes.cpp          Bullet shapes from collider settings
 //   colliders.cpp                colliders joining and leaving: static, on a body, triggers
@@ -22,7 +23,19 @@ namespace hh {
 using namespace physics_detail;
 
 PhysicsWorld::Impl::Impl() {
+  useBulletMemoryPool();
   makeBulletWorld();
+  // Room for a busy level's contacts from the start, so that a step that sees more of them
+  // than any before still takes no memory.
+  constexpr size_t kPairs = 128;
+  touchingPairs.reserve(kPairs);
+  nextTouchingPairs.reserve(kPairs);
+  endedPairs.reserve(kPairs);
+  begunPairs.reserve(kPairs);
+  touching.reserve(kPairs);
+  touchScratch.reserve(4 * kPairs);
+  touchingPoints.reserve(4 * kPairs);
+  enterContact.points.reserve(8);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -49,6 +62,9 @@ void PhysicsWorld::Impl::makeBulletWorld() {
   btDiscreteDynamicsWorld& w = bullet->world;
   w.setGravity(toBullet(gravity));
   w.getDispatchInfo().m_deterministicOverlappingPairs = true;
+  // Bounds of what sleeps (resting kinematic holds) stay as they are; whatever is placed gets
+  // its bounds updated where it is placed.
+  w.setForceUpdateAllAabbs(false);
   w.getPairCache()->setOverlapFilterCallback(&bullet->filter);
   btContactSolverInfo& s = w.getSolverInfo();
   s.m_numIterations = iterations;
