@@ -175,18 +175,18 @@ class Game {
   // game's time since start passes its time, so a slow software GPU (a few frames a second)
   // sees the same moves at the same game times as a headless run. Positions are scaled from
   // the replay's screen to the canvas. The browser times each touch by the moment given with
-  // it: a gesture's first touch now, each later one as long after it as the replay says, so a
-  // gesture keeps its own pace however the frames fall.
+  // it: the first touch now, each later one as long after it as the replay says, so the
+  // replay keeps its own pace however the frames fall.
   async playTouches(replay, start) {
     const { width, height } = await this.canvasSize();
     const [rw, rh] = replay.screen || [540, 1080];
     const cdp = await this.page.createCDPSession();
-    let down = false, i = 0, gesture = null;
+    let down = false, i = 0, pace = null;
     const samples = replay.samples;
     const send = async (type, s) => {
       const now = Date.now() / 1000;
-      if (type === 'touchStart') gesture = { wall: now, t: s.t };
-      const timestamp = Math.min(now, gesture.wall + (s.t - gesture.t));
+      if (!pace) pace = { wall: now, t: s.t };
+      const timestamp = Math.min(now, pace.wall + (s.t - pace.t));
       const p = await this.toPage(s.x * width / rw, s.y * height / rh);
       await cdp.send('Input.dispatchTouchEvent',
                      { type, touchPoints: type === 'touchEnd' ? [] : [{ x: p.x, y: p.y, id: 1 }], timestamp });

@@ -262,13 +262,15 @@ class WindowPresenter final : public Presenter {
                  inset(x + windowW_ - (usable.x + usable.w)),
                  inset(y + windowH_ - (usable.y + usable.h))};
   }
-  // A browser's touches, each at the time the browser gave it. A gesture (first finger down
-  // to last up) keeps its wall-time spacing in game time: its first touch falls into the frame
-  // that reads it (host::frameTimeOfWall over the frame's wall time, last poll to this one),
-  // and each later one that many game seconds after it, delivered in the frame whose game time
-  // reaches it. Frames longer than the delta clamp play less game time than wall time, so a
-  // gesture over them is played out a little later than it was made, but as it was made; the
-  // next gesture starts afresh, so the lag lasts no longer than one gesture.
+  // A browser's touches, each at the time the browser gave it. They keep their wall-time
+  // spacing in game time: a touch comes as many game seconds after the anchor as it was made
+  // after it, in the frame whose game time reaches it. The anchor is a gesture's first touch
+  // (first finger down), placed in the frame that reads it by its share of the frame's wall
+  // time, last poll to this one (host::frameTimeOfWall). Frames longer than the delta clamp
+  // play less game time than wall time, so touches then fall behind the wall clock; a new
+  // anchor is taken only when a gesture starts more than kMaxLagSeconds behind, so the pauses
+  // between gestures keep their length too and the lag stays bounded.
+  static constexpr double kMaxLagSeconds = 1.0;
   void takePageTouches(bool multi, InputFrame& in, float frameSeconds) {
     const double nowMs = host::pageClockMs();
     const double startMs = lastPollMs_ > 0 ? lastPollMs_ : nowMs - frameSeconds * 1000.0;
@@ -276,11 +278,13 @@ class WindowPresenter final : public Presenter {
     const double frameStart = gameSeconds_, frameEnd = gameSeconds_ + frameSeconds;
     gameSeconds_ = frameEnd;
     for (const host::PageTouch& t : host::takePageTouches()) {
-      if (!gesture_) {
-        gesture_ = Gesture{
-            t.wallMs, frameStart + host::frameTimeOfWall(t.wallMs, startMs, nowMs, frameSeconds)};
-      }
-      double due = gesture_->game + (t.wallMs - gesture_->wallMs) / 1000.0;
+      const double fresh =
+          frameStart + host::frameTimeOfWall(t.wallMs, startMs, nowMs, frameSeconds);
+      const bool gestureStart =
+          touches_.empty() && fingers_.empty() && t.kind == host::PageTouch::Kind::Start;
+      if (!anchor_ || (gestureStart && anchorDue(t) - fresh > kMaxLagSeconds))
+        anchor_ = Anchor{t.wallMs, fresh};
+      double due = std::max(anchorDue(t), fresh - kMaxLagSeconds);
       if (!touches_.empty()) due = std::max(due, touches_.back().due);
       touches_.push_back({t, due});
     }
@@ -292,7 +296,10 @@ class WindowPresenter final : public Presenter {
       applyPageTouch(q.touch, multi, in,
                      static_cast<float>(std::clamp(q.due - frameStart, 0.0, double{frameSeconds})));
     }
-    if (touches_.empty() && fingers_.empty()) gesture_.reset();
+  }
+
+  double anchorDue(const host::PageTouch& t) const {
+    return anchor_->game + (t.wallMs - anchor_->wallMs) / 1000.0;
   }
 
   void applyPageTouch(const host::PageTouch& t, bool multi, InputFrame& in, float time) {
@@ -348,10 +355,10 @@ class WindowPresenter final : public Presenter {
   static constexpr SDL_TouchID kPageTouches = -2;
   double lastPollMs_ = 0;
   double gameSeconds_ = 0;  // unscaled game time at the end of the last frame polled
-  struct Gesture {
-    double wallMs, game;  // its first touch: when it was made, and where it fell in game time
+  struct Anchor {
+    double wallMs, game;  // a touch: when it was made, and where it fell in game time
   };
-  std::optional<Gesture> gesture_;
+  std::optional<Anchor> anchor_;
   struct QueuedTouch {
     host::PageTouch touch;
     double due;  // game seconds
