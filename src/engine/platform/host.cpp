@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "engine/platform/app_identity.h"
+#else
+#include "engine/platform/sdl_library.h"
 #endif
 
 namespace hh::host {
@@ -46,7 +48,14 @@ bool backDone(bool handled) {
   return handled;
 }
 void filesChanged() {}
+bool shareFragment(const std::string& fragment) {
+  // A window's clipboard; a run that never opened SDL (headless) has none.
+  return sdl::opened() && sdl::api().SetClipboardText(fragment.c_str()) == 0;
+}
 bool soundsArriving() {
+  return false;
+}
+bool savesStoring() {
   return false;
 }
 std::vector<PageTouch> takePageTouches() {
@@ -68,8 +77,9 @@ bool gFirstFrameShown = false;
 bool gBackFromHistory = false;
 
 // Every function of the page the game calls (Module.NAME), named here and nowhere else.
-enum class PageHook { FirstFrame, GameEnd, Abort, FilesChanged };
-constexpr const char* kPageHooks[] = {"onFirstFrame", "onGameEnd", "onAbort", "onFilesChanged"};
+enum class PageHook { FirstFrame, GameEnd, Abort, FilesChanged, ShareClimb };
+constexpr const char* kPageHooks[] = {"onFirstFrame", "onGameEnd", "onAbort", "onFilesChanged",
+                                      "onShareClimb"};
 
 // clang-format off: the body is JavaScript, kept as written
 EM_JS(void, callPageHook, (const char* name, const char* text), {
@@ -239,12 +249,25 @@ void filesChanged() {
   tellPage(PageHook::FilesChanged);
 }
 
+bool shareFragment(const std::string& fragment) {
+  tellPage(PageHook::ShareClimb, fragment.c_str());
+  return true;
+}
+
 // clang-format off
 EM_JS(int, soundsIn, (), { return window.handhold && window.handhold.soundsLoaded ? 1 : 0; });
 // clang-format on
 
 bool soundsArriving() {
   return !soundsIn();
+}
+
+// clang-format off
+EM_JS(int, savesInFlight, (), { return window.handhold ? window.handhold.savesPending : 0; });
+// clang-format on
+
+bool savesStoring() {
+  return savesInFlight() > 0;
 }
 
 namespace {
