@@ -7,6 +7,7 @@
 #include "app/ghost_setting.h"
 #include "app/progress.h"
 #include "app/safe_area.h"
+#include "app/scene_loader.h"
 #include "app/star_times.h"
 #include "app/ui_build.h"
 #include "engine/core/world.h"
@@ -104,16 +105,19 @@ void LevelChoice::onCreate() {
 
 void LevelChoice::refresh() {
   const int32_t bits = Progress::readCleared().value_or(0);
+  const int next = SceneLoader::playLevel();
   progress_->setText(progressText(Progress::clearedCount(bits)));
   best_->setText(bestText(Progress::readBestHeight()));
   for (int level = 1; level <= Progress::kLevels; ++level) {
     LevelButton& b = levels_[level - 1];
     const bool cleared = Progress::isCleared(bits, level);
-    const bool open = Progress::canChoose(bits, level);
+    const bool open = canChoose(bits, level, next);
+    const bool isNext = level == next;
     b.object->getComponent<hh::Image>()->setColor(cleared ? palette::go
                                                           : (open ? palette::choice : kLocked));
     const ClearedState state = cleared ? clearedState(world(), level) : ClearedState{};
-    b.status->setText(cleared ? state.text : (open ? "not cleared" : "locked"));
+    const std::string word = cleared ? state.text : (open ? "not cleared" : "locked");
+    b.status->setText(!isNext ? word : (cleared ? word + ", next" : "next"));
     // The stars take the right end; the time sits left of them.
     b.status->rectTransform().setOffsetMax({state.stars ? -220.0f : -40.0f, 0});
     b.stars.show(state.stars);
@@ -135,8 +139,14 @@ bool LevelChoice::isOpen() const {
   return panel_->activeSelf();
 }
 
+bool LevelChoice::canChoose(int32_t clearedBits, int level, int next) {
+  return Progress::canChoose(clearedBits, level) || level == next;
+}
+
 bool LevelChoice::choose(int level) {
-  if (Fade::IsFading(world()) || !Progress::choose(world(), level)) return false;
+  if (Fade::IsFading(world())) return false;
+  // The next level is stored as "PlayLevel" already: Climb's own level, played as Climb plays it.
+  if (level != SceneLoader::playLevel() && !Progress::choose(world(), level)) return false;
   Fade::LoadScene(world(), kPlayScene);
   return true;
 }

@@ -1,8 +1,10 @@
 // The title's progress and level choice: a line with how many levels are cleared and the best
-// jump, a "Levels" button, and its panel of "Level 1" … "Level 5", each marked cleared or not;
-// a cleared one (and level 1 always) plays when tapped, another is refused.
+// jump, a "Levels" button, and its panel of "Level 1" … "Level 5", each marked cleared, next or
+// locked; a cleared one, level 1 and the one Climb plays next play when tapped, another is
+// refused.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ class LevelChoice : public hh::Component {
   bool isOpen() const;
   // Plays the level when it may be chosen; false when refused.
   bool choose(int level);
+  // Whether a level may be chosen: level 1, a cleared one, and `next`, the one Climb plays next.
+  static bool canChoose(int32_t clearedBits, int level, int next);
 
   // The title's line: "2 of 5 levels cleared".
   static std::string progressText(int cleared);
