@@ -148,7 +148,7 @@ void GameController1::showGauge() {
 }
 
 void GameController1::showCursor() {
-  const hh::Pointer& pointer = world().pointer();
+  const hh::PointerInput pointer = world().pointer().input(world().time().stepInput);
   const hh::Vec2 at = pointer.position();
   finger->setPosition(hh::Vec3{at.x, at.y, 0});
   hh::Color cursor = fingerImg->color();
@@ -172,7 +172,7 @@ Grip* GameController1::limbUnder(hh::Vec2 at) const {
 }
 
 bool GameController1::pickOnPress() {
-  const hh::Pointer& pointer = world().pointer();
+  const hh::PointerInput pointer = world().pointer().input(world().time().stepInput);
   if (!pointer.wentDown()) return false;
   const hh::Vec2 pressAt = pointer.downPosition();
   if (Grip* candidate = limbUnder(pressAt)) {
@@ -199,7 +199,7 @@ hh::Vec2 GameController1::grabOffsetAt(const Grip& g, hh::Vec2 at) const {
 bool GameController1::dragHeld() {
   Grip* held = drag_.held();
   if (!held) return false;
-  const hh::Pointer& pointer = world().pointer();
+  const hh::PointerInput pointer = world().pointer().input(world().time().stepInput);
   held->updateCatch();
   if (!drag_.lifted() && !pointer.held()) drag_.lift();
   if (!drag_.lifted()) {

@@ -204,6 +204,8 @@ class World {
   // when it was already flagged.
   bool markDoomed(Component& c);
   void beginFrame(float unscaledDelta);
+  // The frame's input phase is over: the pointer takes what was added.
+  void takeInput();
   void runPhysicsSteps();
   // One physics step; runs pending start callbacks first.
   void stepPhysics();

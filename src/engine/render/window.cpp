@@ -79,13 +79,15 @@ class WindowPresenter final : public Presenter {
     using Kind = PointerEvent::Kind;
     const bool multi = world.pointer().multiTouchEnabled;
     const Uint32 now = sdl_.GetTicks();
+    const double frameStart = world.time().unscaledTime;  // the frame about to run
     SDL_Event e;
     while (sdl_.PollEvent(&e)) {
       // SDL stamps events in whole milliseconds as they arrive.
       const float age = static_cast<float>(now - e.common.timestamp) / 1000.0f;
       auto pointer = [&](Kind kind, Vec2 at) {
         position_ = at;
-        in.pointer.push_back({kind, at, std::clamp(frameSeconds - age, 0.0f, frameSeconds)});
+        in.pointer.push_back(
+            {kind, at, frameStart + std::clamp(frameSeconds - age, 0.0f, frameSeconds)});
       };
       switch (e.type) {
         case SDL_QUIT:
