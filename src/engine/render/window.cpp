@@ -1,3 +1,8 @@
+// The SDL window and its GL context, as a Presenter. In this file:
+//   WindowPresenter            the window, context and renderer, made and torn down
+//   pollInput                  SDL's events into pointer events at their own input times
+//   draw, saveScreenshot       a frame on screen, and its pixels kept for a PNG
+//   updateSize, updateDensityAndSafeArea   the drawable, pixel density and safe area
 #include "engine/render/window.h"
 
 #include <GLES3/gl3.h>
