@@ -163,6 +163,15 @@ class World {
     return it == systemIndex_.end() ? nullptr : static_cast<S*>(it->second);
   }
 
+  // What a layer above keeps per world (the render's lighting, say): one of each type, made
+  // with its defaults on first use, gone with the world; never a process's singleton.
+  template <class T>
+  T& settings() {
+    std::shared_ptr<void>& slot = settings_[typeid(T)];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
   // The one frame function: every phase of a frame, in order (docs/architecture.md).
   void frame(float unscaledDelta, const FrameHooks& hooks = {});
 
@@ -229,6 +238,7 @@ class World {
   std::vector<Component*> pendingDestroyComponents_;
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, System*> systemIndex_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> settings_;
   bool tearingDown_ = false;
 };
 
