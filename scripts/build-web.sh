@@ -19,6 +19,8 @@ apt_etc="${HANDHOLD_APT_ETC:-/etc/apt}"  # tests point it at a folder of their o
 recipe=1
 
 log() { echo "build-web: $*" >&2; }
+# shellcheck source=bullet-recipe.sh
+source "$root/scripts/bullet-recipe.sh"
 
 as_root() {
   if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
@@ -205,20 +207,13 @@ build_sdl2() {
   echo "$stamp" >"$prefix/.stamp-sdl2"
 }
 
+# By the desktop build's recipe (scripts/bullet-recipe.sh): the same source and options.
 build_bullet() {
-  local src stamp work
-  src=$(source_dir bullet); stamp=$(stamp_of "$src")
+  local src stamp
+  src=$(source_dir bullet); stamp="$(stamp_of "$src") $(bullet_recipe_id)"
   up_to_date bullet "$stamp" && return 0
   log "building Bullet"
-  work="$cache/work/bullet"; rm -rf "$work"
-  emcmake cmake -S "$src" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF \
-    -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DBUILD_BULLET3=OFF -DUSE_DOUBLE_PRECISION=OFF \
-    -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF -DINSTALL_LIBS=OFF >/dev/null
-  ninja -C "$work" -j "$jobs" BulletDynamics BulletCollision LinearMath >/dev/null
-  mkdir -p "$prefix/lib" "$prefix/include/bullet"
-  find "$work" -name 'lib*.a' -exec cp {} "$prefix/lib/" \;
-  (cd "$src/src" && find . -name '*.h' -exec cp --parents {} "$prefix/include/bullet/" \;)
+  bullet_build emcmake "$src" "$cache/work/bullet" "$prefix" "$jobs"
   echo "$stamp" >"$prefix/.stamp-bullet"
 }
 

@@ -29,6 +29,7 @@ import sys
 TOP = ""  # src/game_registry.*, src/main.cpp
 RANKS = {
     "engine/platform": 0,
+    "engine/maths": 0,
     "engine/routine": 1,
     "engine/core": 2,
     "engine/assets": 3,
@@ -53,14 +54,22 @@ GAME_REGISTRATION = "game_registry.h"
 BENCH_LAYERS = {
     "audio": "engine/audio",
     "physics": "engine/physics",
+    "maths": "engine/maths",
     "easing": "easing",
     "store": "store",
+    "codec": "store",
+    "bullet_scene": "engine/physics",  # Bullet alone, no World: what the engine is held against
     "grip_play": "grip_play",
     "jump_play": "jump_play",
     "daily": "daily",
     "engine": TOP,  # times the game's own start-up on its real title scene
     "render": TOP,  # draws the game's real levels, saved level and all
     "start": TOP,  # starts the game program itself
+}
+
+# tests/<folder>/ that is no layer's own -> the layer whose headers it may include.
+TEST_LAYERS = {
+    "steady_frame": TOP,  # counts the allocations of both modes' frames, in a program of its own
 }
 
 # fuzz/ and tools/: each file the layer of the library it links, so what it may include.
@@ -117,7 +126,7 @@ def test_rule_broken(layer, target):
 def test_layer(tests_rel):
     """The layer of a file under tests/: its folder's, tests/engine/ the whole engine's."""
     first = tests_rel.split("/")[0]
-    return ENGINE_TOP if first == "engine" else first
+    return ENGINE_TOP if first == "engine" else TEST_LAYERS.get(first, first)
 
 
 def self_test():

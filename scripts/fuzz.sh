@@ -7,6 +7,7 @@ set -eu
 seconds="${1:-30}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
+"$root/scripts/build-bullet.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DHANDHOLD_FUZZ=ON -DHANDHOLD_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C "$build" store_fuzz scene_fuzz replay_fuzz
@@ -27,7 +28,15 @@ for f in "$root"/tests/data/store/*.bin; do
   done
 done
 cp "$root"/assets/scenes/*.json "$root"/assets/LevelData/*.json "$build/scene_corpus/"
+# The scene reader's words: an object's keys, and every registered component type and field.
+{
+  for key in objects id name tag layer active position rotation scale components children type; do
+    echo "\"\\\"$key\\\"\""
+  done
+  grep -rhoE 'add<[A-Za-z:]+>\("[A-Za-z0-9]+"\)|\.(field|setter)\("[A-Za-z0-9]+"' "$root/src" |
+    grep -oE '"[A-Za-z0-9]+"' | sort -u | sed 's/"\(.*\)"/"\\"\1\\""/'
+} >"$build/scene.dict"
 cp "$root"/assets/replays/*.json "$build/replay_corpus/"
 run store_fuzz
-run scene_fuzz
+run scene_fuzz -dict="$build/scene.dict"
 run replay_fuzz

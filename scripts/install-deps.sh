@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build pkg-config g++ clang clang-format libclang-rt-14-dev
   libsdl2-dev libgles-dev libegl-dev xvfb xauth libstb-dev fonts-dejavu-core
-  libbullet-dev libssl-dev zlib1g-dev nlohmann-json3-dev
+  libssl-dev zlib1g-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )
 

@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+./scripts/build-bullet.sh
 cmake -S . -B build -G Ninja >/dev/null
 ninja -C build handhold handhold-save
 # A window needs a display; without one SDL would fall back to drawing off screen, unseen.

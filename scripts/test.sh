@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+./scripts/build-bullet.sh  # Bullet from Debian's source, as the browser build has it (cached)
 ./scripts/check-includes.py  # no include points up the layers (docs/architecture.md)
 ./scripts/check-format.sh    # the sources follow .clang-format
 ./scripts/check-file-sizes.py  # no file too long to read, an index atop each long one

@@ -1,5 +1,7 @@
 #include "daily/daily_climb.h"
 
+#include <chrono>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 
@@ -20,6 +22,24 @@ std::map<int32_t, std::shared_ptr<const Proof>>& proven() {
   return days;
 }
 
+std::string fnv1a(const std::string& text) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
+  char buf[20];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+// "limb:hold ... | limb:hold ... | clear frames clear frames".
+std::string routesText(const Proof& p) {
+  std::string s;
+  for (const auto& route : p.routes) {
+    for (const Move& m : route) s += std::to_string(m.limb) + ":" + std::to_string(m.hold) + " ";
+    s += "| ";
+  }
+  return s + std::to_string(p.clearFrames[0]) + " " + std::to_string(p.clearFrames[1]);
+}
+
 }  // namespace
 
 void DailyClimb::onStart() {
@@ -29,6 +49,7 @@ void DailyClimb::onStart() {
     return;
   }
   search_ = std::make_unique<DaySearch>(day_);
+  searchStart_ = std::chrono::steady_clock::now();
   notice_ = &ui_build::canvas(world(), "SettingUpCanvas", 20);
   ui_build::label(*notice_, "SettingUp", {{0, 0.5f}, {1, 0.5f}, {0, 0}, {0, 160}}, settingUpText,
                   60, ui_build::palette::white);
@@ -39,6 +60,9 @@ void DailyClimb::onUpdate() {
   if (!search_->advance(sliceFrames)) return;
   auto proof = std::make_shared<const Proof>(search_->proof());
   search_.reset();
+  setupMs_ =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - searchStart_)
+          .count();
   proven()[day_] = proof;
   build(*proof);
 }
@@ -57,10 +81,16 @@ void DailyClimb::addReportFields(hh::ReportFields& fields) const {
   fields.setString("day", dateText(day_));
   fields.setBool("dayReady", built_);
   if (auto it = proven().find(day_); it != proven().end()) {
-    fields.setInt("daySubSeed", it->second->wall.subSeed);
-    fields.setBool("dayFallback", it->second->fallback);
-    fields.setInt("dayProofFrames", static_cast<int32_t>(it->second->framesUsed));
+    const Proof& p = *it->second;
+    fields.setInt("daySubSeed", p.wall.subSeed);
+    fields.setBool("dayFallback", p.fallback);
+    fields.setInt("dayProofFrames", p.framesUsed);
+    // What every build must agree on: the template's bytes and the proof's routes and times.
+    if (p.templateText) fields.setString("dayTemplateHash", fnv1a(*p.templateText));
+    fields.setString("dayRoutes", routesText(p));
   }
+  // Wall-clock time of this run's search (none when the day was proven before).
+  if (setupMs_ >= 0) fields.setNumber("daySetupMs", setupMs_);
 }
 
 hh::GameSetup::Option DailyClimb::todayOption() {

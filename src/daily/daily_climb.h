@@ -4,6 +4,7 @@
 // for the rest of the run, so a retry starts at once.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -36,6 +37,8 @@ class DailyClimb : public hh::Component {
   bool built_ = false;
   std::unique_ptr<DaySearch> search_;
   hh::SceneObject* notice_ = nullptr;
+  std::chrono::steady_clock::time_point searchStart_;
+  double setupMs_ = -1;
 };
 
 void registerDailyComponents();

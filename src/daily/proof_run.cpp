@@ -22,8 +22,9 @@ hh::Vec2 rounded(hh::Vec2 p) {
 
 }  // namespace
 
-ProofRun::ProofRun(const Wall& wall, std::shared_ptr<const std::string> templateText)
-    : wall_(wall), world_(std::make_unique<hh::World>()) {
+ProofRun::ProofRun(const Wall& wall, std::shared_ptr<const std::string> templateText,
+                   bool warningsStop)
+    : wall_(wall), warningsStop_(warningsStop), world_(std::make_unique<hh::World>()) {
   world_->screen() = {540, 1080};
   world_->scenes().builder = hh::assets::buildScene;
   world_->loadSceneNow(LevelChoice::kPlayScene);
@@ -82,8 +83,16 @@ ProofRun::Result ProofRun::frame(hh::Vec2 at, bool down, long& frames) {
   last_ = at;
   ++frame_;
   const GameController1& c = controller();
+  redFrames_ += c.band() == 2;
+  cueFrames_ += c.breaking();
+  if (c.isDead && !cueBeforeFall_) cueBeforeFall_ = cueRun_;
+  cueRun_ = c.breaking() ? cueRun_ + 1 : 0;
   if (c.isCleared) return Result::Cleared;
   if (c.isDead) return Result::Fell;
+  if (!warningsStop_) return Result::Done;
+  if (c.breaking()) return Result::Breaking;
+  // Stricter than the cue: a proven route never shows the heart red at all, so a player who
+  // climbs a little less smoothly than the proof still has the warning's margin.
   if (c.band() == 2) return Result::Red;
   return Result::Done;
 }

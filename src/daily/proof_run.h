@@ -35,14 +35,16 @@ class ProofRun {
   // Frames of 1/60 s before the first press: the climber settles on its start.
   static constexpr int kSettleFrames = 50;
 
-  ProofRun(const Wall& wall, std::shared_ptr<const std::string> templateText);
+  // With warningsStop off, a move plays on through red and the cue (a player's hurried climb).
+  ProofRun(const Wall& wall, std::shared_ptr<const std::string> templateText,
+           bool warningsStop = true);
   ~ProofRun();
   ProofRun(const ProofRun&) = delete;
   ProofRun& operator=(const ProofRun&) = delete;
 
-  enum class Result { Done, Red, Fell, Missed, Cleared, OutOfWork };
-  // Plays one move; stops at the first frame the heart shows red. `frames` counts down the
-  // work left.
+  enum class Result { Done, Breaking, Red, Fell, Missed, Cleared, OutOfWork };
+  // Plays one move; stops at the first frame of the breaking cue or of the heart's red.
+  // `frames` counts down the work left.
   Result play(const Move& move, long& frames, const MovePace& pace = {});
   // Lets the world run with the finger up.
   Result idle(int n, long& frames);
@@ -59,6 +61,11 @@ class ProofRun {
   hh::Vec3 reachToward(int limb, hh::Vec3 point, int n, long& frames);
   GameController1& controller() const;
   hh::World& world() const { return *world_; }
+  // Frames so far with the heart red, and with the breaking cue; the cue's frames in a row
+  // just before the fall (0 without one).
+  int redFrames() const { return redFrames_; }
+  int cueFrames() const { return cueFrames_; }
+  int cueFramesBeforeFall() const { return cueBeforeFall_; }
 
  private:
   Result frame(hh::Vec2 at, bool down, long& frames);
@@ -66,11 +73,13 @@ class ProofRun {
   Grip* grip(int limb) const;
 
   const Wall& wall_;
+  bool warningsStop_;
   std::unique_ptr<hh::World> world_;
   hh::Replay replay_;
   bool held_ = false;
   hh::Vec2 last_{270, 100};
   long frame_ = 0;
+  int redFrames_ = 0, cueFrames_ = 0, cueRun_ = 0, cueBeforeFall_ = 0;
 };
 
 }  // namespace handhold::daily

@@ -80,6 +80,42 @@ std::optional<std::vector<Move>> searchRoute(const Wall& wall, const std::set<St
   return std::nullopt;
 }
 
+namespace {
+
+// A limb that goes to a hold and comes straight back, with that hold its route's only
+// difference, has not climbed another way: the move back at its state, or nothing.
+std::optional<StruckMove> detourIn(const std::vector<Move>& route) {
+  StateKey s{{0, 1, 2, 3}};
+  for (size_t i = 0; i < route.size(); ++i) {
+    const int limb = route[i].limb;
+    const uint8_t before = s.at[limb];
+    s.at[limb] = static_cast<uint8_t>(route[i].hold);
+    StateKey t = s;
+    for (size_t j = i + 1; j < route.size(); ++j) {
+      if (route[j].limb == limb) {
+        if (route[j].hold == before) return StruckMove{t, route[j]};
+        break;
+      }
+      t.at[route[j].limb] = static_cast<uint8_t>(route[j].hold);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<Move>> searchOtherRoute(const Wall& wall, std::set<StruckMove> struck,
+                                                  const std::set<int>& first) {
+  for (int tries = 0; tries < kDetourTries; ++tries) {
+    std::optional<std::vector<Move>> route = searchRoute(wall, struck, &first);
+    if (!route) return route;
+    const std::optional<StruckMove> detour = detourIn(*route);
+    if (!detour) return route;
+    struck.insert(*detour);
+  }
+  return std::nullopt;
+}
+
 StarLines starLinesFor(long clearFrames) {
   // Whole milliseconds from whole frames: no float reaches a line.
   const int32_t ms = static_cast<int32_t>(clearFrames * 1000 / 60);
@@ -168,9 +204,10 @@ bool DaySearch::advance(long frames) {
     if (!a.run) {
       std::set<int> first;
       for (const Move& m : a.proven[0]) first.insert(m.hold);
-      std::optional<std::vector<Move>> route =
-          a.runs < kRunsPerRoute ? searchRoute(a.wall, a.struck, a.phase == 1 ? &first : nullptr)
-                                 : std::nullopt;
+      std::optional<std::vector<Move>> route;
+      if (a.runs < kRunsPerRoute)
+        route = a.phase == 0 ? searchRoute(a.wall, a.struck, nullptr)
+                             : searchOtherRoute(a.wall, a.struck, first);
       if (!route) {
         reject();
         continue;

@@ -26,8 +26,9 @@ inline constexpr long kDayFrames = 60000;
 inline constexpr int kMaxSubSeeds = 12;
 // The searches of one route: each strikes the move that failed.
 inline constexpr int kRunsPerRoute = 6;
-// States one graph search may open.
-inline constexpr long kSearchStates = 200000;
+// States one graph search may open: a route is found within a thousand or so, and a wall with
+// none would open hundreds of thousands.
+inline constexpr long kSearchStates = 20000;
 
 // Stars by time: three at or under `three`, two at or under `two`, one for any clear.
 struct StarLines {
@@ -70,6 +71,12 @@ struct StruckMove {
 };
 std::optional<std::vector<Move>> searchRoute(const Wall& wall, const std::set<StruckMove>& struck,
                                              const std::set<int>* others);
+
+// A second route through a hold outside `first`, and no detour: a limb that visits a hold
+// and comes straight back is no other way up.
+inline constexpr int kDetourTries = 8;
+std::optional<std::vector<Move>> searchOtherRoute(const Wall& wall, std::set<StruckMove> struck,
+                                                  const std::set<int>& first);
 
 // The whole day's search, run in slices of work so a screen can show it is busy.
 class DaySearch {

@@ -237,9 +237,31 @@ void drawRoute(Wall& wall, Drawing& d, Prng& rng, const Style& style, int pairs)
   wall.valid = true;
 }
 
+// Between the two hand holds of a row, a small hold either hand may take: another way up.
+int drawMiddles(Wall& wall, Drawing& d, Prng& rng) {
+  int placed = 0;
+  const std::vector<Move> route = wall.drawnRoute;
+  for (size_t i = 0; i + 1 < route.size(); ++i) {
+    const Hold& a = wall.holds[route[i].hold];
+    const Hold& b = wall.holds[route[i + 1].hold];
+    if (route[i].limb > kRightHand || route[i + 1].limb > kRightHand || a.kind != HoldKind::Route ||
+        b.kind != HoldKind::Route || std::abs(a.y - b.y) > 60 || !rng.chance(70))
+      continue;
+    Hold mid{"mid" + std::to_string(placed + 1),
+             (a.x + b.x) / 2 + rng.range(-20, 20),
+             (a.y + b.y) / 2 + rng.range(-10, 10),
+             Shape::Crimp,
+             d.roll(),
+             0,
+             HoldKind::Alternate};
+    if (d.tryAdd(mid) >= 0) ++placed;
+  }
+  return placed;
+}
+
 // Beside some route holds, a little further out: another way for a limb.
 void drawAlternates(Wall& wall, Drawing& d, Prng& rng) {
-  int placed = 0;
+  int placed = drawMiddles(wall, d, rng);
   const std::vector<Move> route = wall.drawnRoute;
   for (int pass = 0; pass < 2 && placed < 3; ++pass)
     for (const Move& m : route) {
@@ -259,7 +281,7 @@ void drawAlternates(Wall& wall, Drawing& d, Prng& rng) {
 // A fork: a friendly line up the other side that ends two steps below the goal, where the goal
 // is out of reach.
 void drawDeadEnd(Wall& wall, Drawing& d, Prng& rng) {
-  const Hold& goal = wall.holds[wall.goal()];
+  const Hold goal = wall.holds[wall.goal()];  // a copy: tryAdd grows the holds
   const int32_t side = goal.x > 0 ? -1 : 1;
   const int32_t x = side * rng.range(700, 820);
   int n = 0;
@@ -297,7 +319,7 @@ void drawFeetFirst(Wall& wall, Drawing& d, Prng& rng) {
 }
 
 void drawSides(Wall& wall, Drawing& d, Prng& rng) {
-  const Hold& goal = wall.holds[wall.goal()];
+  const Hold goal = wall.holds[wall.goal()];  // a copy: tryAdd grows the holds
   for (int side = -1; side <= 1; side += 2) {
     Hold h{side < 0 ? "side_l" : "side_r",
            side * rng.range(980, 1100),

@@ -59,7 +59,7 @@ Wall generateWall(int32_t day, int subSeed);
 // The weekday's wall of the first week (2024-01-01 to 07), used when no sub-seed of the day is
 // proven within the work; kFallbackSubSeeds are the sub-seeds that passed there.
 Wall fallbackWall(int32_t day);
-inline constexpr int kFallbackSubSeeds[7] = {0, 1, 0, 0, 0, 1, 0};
+inline constexpr int kFallbackSubSeeds[7] = {0, 1, 1, 0, 0, 1, 0};
 // The level template: the shipped levels' format, with a level object that advances no
 // level key.
 std::string templateJson(const Wall& wall);

@@ -5,6 +5,7 @@
 
 #include "app/sounds.h"
 #include "engine/core/world.h"
+#include "engine/maths/maths.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui.h"
@@ -49,7 +50,7 @@ bool BreakingCue::flashOn(double clock) const {
 
 void BreakingCue::showHeart(double clock) {
   if (!heart_ || !showing()) return;
-  const float swing = std::sin(static_cast<float>(clock) * kShakeHz * kRadiansPerTurn);
+  const float swing = hh::maths::sin(static_cast<float>(clock) * kShakeHz * kRadiansPerTurn);
   heart_->transform().setLocalEulerAngles(hh::Vec3{0, 0, kShakeDegrees * swing});
   if (flashOn(clock)) {
     fill_->setColor(hh::Color{1, 1, 1, 1});

@@ -5,6 +5,7 @@
 
 #include "easing/simple_easing.h"
 #include "engine/core/world.h"
+#include "engine/maths/maths.h"
 
 namespace handhold {
 
@@ -30,7 +31,7 @@ void ClearEffect::onEnable() {
     float v = speed * (0.55f + 0.45f * next01());
     pieces_.push_back({&rt,
                        &img,
-                       {std::cos(angle) * v, std::sin(angle) * v},
+                       {hh::maths::cos(angle) * v, hh::maths::sin(angle) * v},
                        (next01() - 0.5f) * 900,
                        0.25f * next01()});
   }
@@ -46,7 +47,7 @@ void ClearEffect::onUpdate() {
   for (const Piece& p : pieces_) {
     // Bursts repeat while the effect shows, with a short gap between them.
     float t = elapsed_ - p.delay;
-    if (t >= 0) t = std::fmod(t, lifetime + 0.4f);
+    if (t >= 0) t = hh::maths::fmod(t, lifetime + 0.4f);
     bool visible = t >= 0 && t < lifetime;
     p.image->setEnabled(visible);
     if (!visible) continue;

@@ -250,7 +250,10 @@ bool GameController1::looksHeld(const Block& b) const {
 }
 
 void GameController1::showHeldHolds() {
-  holds_ = world().findAll<Block>();  // a hold may come and go in play
+  // A hold may come and go in play: the world keeps its list of them, and holds_ keeps its room.
+  holds_.clear();
+  for (Block* b : world().componentsOf<Block>())
+    if (b->isActiveAndEnabled()) holds_.push_back(b);
   for (Block* b : holds_) b->changeMaterial(looksHeld(*b));
   cue_.blinkHolds(stepClock());
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/object.h"
+#include "engine/maths/maths.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 
@@ -17,7 +18,7 @@ void StrainLine::show(hh::SceneObject& line, const hh::Vec3* limb, hh::Vec2 targ
   if (length <= kShowFrom) return;
   hh::Transform& t = line.transform();
   t.setPosition(hh::Vec3{from.x + gap.x / 2, from.y + gap.y / 2, limb->z - kInFront});
-  t.setEulerAngles(hh::Vec3{0, 0, std::atan2(gap.y, gap.x) * hh::kRadToDeg});
+  t.setEulerAngles(hh::Vec3{0, 0, hh::maths::atan2(gap.y, gap.x) * hh::kRadToDeg});
   t.setLocalScale(hh::Vec3{length, kThickness, kDepth});
   if (auto* mr = line.getComponent<hh::MeshRenderer>()) {
     if (!mat_) mat_ = hh::Material::create(hh::Material::Shader::Unlit, color);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/maths/maths.h"
 #include "engine/physics/physics.h"
 #include "jump_play/player_controller.h"
 
@@ -32,7 +33,7 @@ void FlingPreview::path(const Body& body, float angle, float strength, hh::Vec3 
   const hh::Vec3 lift{0, 2 * PlayerController::kHandLift * strength, 0};
   hh::Vec3 v = (body.momentum + impulse * static_cast<float>(body.bodies)) / body.mass;
   const hh::Vec3 a = gravity + lift / body.mass;
-  const float keep = std::pow(1 - body.linearDamping, step);
+  const float keep = hh::maths::pow(1 - body.linearDamping, step);
   hh::Vec3 p = body.center;
   for (int dot = 0; dot < count; ++dot) {
     for (int s = 0; s < stepsPerDot; ++s) {

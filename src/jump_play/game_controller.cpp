@@ -21,6 +21,7 @@
 #include "app/sounds.h"
 #include "app/ui_build.h"
 #include "engine/core/world.h"
+#include "engine/maths/maths.h"
 #include "engine/physics/physics.h"
 #include "fade/fade.h"
 #include "jump_play/fling_preview.h"
@@ -311,7 +312,7 @@ hh::Routine GameController::directionLoop() {
       const hh::Vec3 d = mouse - startMousePos;
       const float power = std::min(d.length() / fullDragPixels(world().screen().density), 1.0f);
       if (power > kDeadZone) {
-        angle = std::atan2(d.y, d.x) * hh::kRadToDeg + 90;
+        angle = hh::maths::atan2(d.y, d.x) * hh::kRadToDeg + 90;
         directionRT->setEulerAngles({0, 0, angle});
         directionImage->setFillAmount(power);
         showPreview(angle, kMinStrength + (1 - kMinStrength) * power);
@@ -400,7 +401,7 @@ hh::Routine GameController::retryLoop() {
       // speed in the wall's plane: the climber is held in it, and what pushes it out of the
       // plane shows as speed in depth that never moves it.
       const hh::Vec3 v = player->getCenterRB()->velocity();
-      lying = std::hypot(v.x, v.y) < kLyingSpeed ? lying + dt : 0;
+      lying = std::sqrt(v.x * v.x + v.y * v.y) < kLyingSpeed ? lying + dt : 0;
       offered = offered || lying >= kLyingBeforeRetry;
     }
     if (offered != tryAgainShown()) {

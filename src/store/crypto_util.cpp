@@ -14,12 +14,14 @@ struct CtxFree {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
 
-// The cipher wants exactly n bytes. Characters are counted in 16-bit units and then
-// encoded as UTF-8, so only ASCII fits: the first non-ASCII byte among the first n marks a
-// character that is kept and takes more than one byte.
-void fitBytes(const std::string& fitted, uint8_t* out, size_t n, const char* what) {
+// The cipher wants exactly n bytes: the text padded with spaces to n characters, then cut
+// after the n-th. Characters are counted in 16-bit units and then encoded as UTF-8, so only
+// ASCII fits: the first non-ASCII byte among the first n marks a character that is kept and
+// takes more than one byte. (Counting bytes equals counting characters up to that point.)
+void fitBytes(const std::string& text, uint8_t* out, size_t n, const char* what) {
   for (size_t i = 0; i < n; ++i) {
-    auto c = static_cast<unsigned char>(fitted[i]);
+    auto c =
+        i < text.size() ? static_cast<unsigned char>(text[i]) : static_cast<unsigned char>(' ');
     if (c >= 0x80)
       throw CryptoError(
           std::string("Specified ") + what + " is not a valid size for this algorithm: " + what +
@@ -28,11 +30,18 @@ void fitBytes(const std::string& fitted, uint8_t* out, size_t n, const char* wha
   }
 }
 
+// The algorithm is looked up once; each call still makes a cipher object of its own.
+const EVP_CIPHER* aes256cbc() {
+  static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+  if (!cipher) throw CryptoError("no AES-256-CBC in this OpenSSL");
+  return cipher;
+}
+
 std::vector<uint8_t> run(std::span<const uint8_t> data, const uint8_t* key, const uint8_t* iv,
                          bool encrypt) {
   std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
   if (!ctx) throw CryptoError("cannot create cipher context");
-  if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key, iv, encrypt ? 1 : 0) != 1)
+  if (EVP_CipherInit_ex(ctx.get(), aes256cbc(), nullptr, key, iv, encrypt ? 1 : 0) != 1)
     throw CryptoError("cannot set up AES-256-CBC");
   if (!encrypt && (data.empty() || data.size() % 16 != 0))
     throw CryptoError("encrypted data length " + std::to_string(data.size()) +
@@ -63,9 +72,12 @@ std::string CryptoUtil::fitText(const std::string& text, size_t n) {
 CryptoUtil::Aes CryptoUtil::createAES(const std::string& key,
                                       const std::optional<std::string>& iv) {
   Aes aes;
-  std::string k = fitText(key, 32);
-  fitBytes(k, aes.key, 32, "key");
-  fitBytes(fitText(iv ? *iv : k, 16), aes.iv, 16, "IV");
+  fitBytes(key, aes.key, 32, "key");
+  // With no IV the fitted key stands in: its first 16 bytes.
+  if (iv)
+    fitBytes(*iv, aes.iv, 16, "IV");
+  else
+    std::memcpy(aes.iv, aes.key, 16);
   return aes;
 }
 

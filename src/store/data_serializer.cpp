@@ -258,14 +258,16 @@ Value DataSerializer::bytesToValue(std::span<const uint8_t> bytes,
   if (bytes.size() > layered)
     throw FormatError("key file of " + std::to_string(bytes.size()) + " bytes, more than " +
                       std::to_string(layered) + " for the value asked for");
-  std::vector<uint8_t> payload(bytes.begin() + 1, bytes.end());
+  // Each layer's output is kept only where a layer makes one; a plain file is read in place.
+  std::span<const uint8_t> payload = bytes.subspan(1);
+  std::vector<uint8_t> decrypted, uncompressed;
   const uint8_t flag = bytes[0];
   const bool encrypted = flag & static_cast<uint8_t>(Flags::Crypt);
   if (encrypted && config.CryptKey)
-    payload = CryptoUtil::Decrypt(payload, *config.CryptKey, config.CryptIv);
+    payload = decrypted = CryptoUtil::Decrypt(payload, *config.CryptKey, config.CryptIv);
   try {
     if (flag & static_cast<uint8_t>(Flags::Compress))
-      payload = GZipUtilPlugin::Uncompress(payload, maxBytes);
+      payload = uncompressed = GZipUtilPlugin::Uncompress(payload, maxBytes);
     return nrbf::decode(payload);
   } catch (const StoreError& e) {
     // Without a key the ciphertext goes on to the next layer and fails there; say why.

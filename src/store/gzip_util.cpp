@@ -10,12 +10,41 @@
 
 namespace handhold {
 
+namespace {
+
+// One compressor and one decompressor per thread, made at their first use and reset for each
+// value: making a compressor asks for and clears a quarter of a megabyte, far more than a key
+// file's value costs to compress. A small hash table (memory level 1) keeps each reset to a
+// few hundred bytes; a key file's value loses nothing by it.
+struct Deflater {
+  z_stream zs{};
+  bool ready = false;
+  Deflater() {
+    // 31 = 15-bit window plus 16: write a gzip header and trailer, not a zlib one.
+    ready = deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 1, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~Deflater() {
+    if (ready) deflateEnd(&zs);
+  }
+};
+
+struct Inflater {
+  z_stream zs{};
+  bool ready = false;
+  Inflater() { ready = inflateInit2(&zs, 31) == Z_OK; }
+  ~Inflater() {
+    if (ready) inflateEnd(&zs);
+  }
+};
+
+}  // namespace
+
 std::vector<uint8_t> GZipUtilPlugin::Compress(std::span<const uint8_t> data) {
   if (data.size() > UINT_MAX / 2) throw CompressionError("data too long to compress");
-  z_stream zs{};
-  // 31 = 15-bit window plus 16: write a gzip header and trailer, not a zlib one.
-  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+  thread_local Deflater deflater;
+  if (!deflater.ready || deflateReset(&deflater.zs) != Z_OK)
     throw CompressionError("cannot start gzip compression");
+  z_stream& zs = deflater.zs;
   std::vector<uint8_t> out(deflateBound(&zs, static_cast<uLong>(data.size())) + 32);
   zs.next_in = const_cast<Bytef*>(data.data());
   zs.avail_in = static_cast<uInt>(data.size());
@@ -23,7 +52,6 @@ std::vector<uint8_t> GZipUtilPlugin::Compress(std::span<const uint8_t> data) {
   zs.avail_out = static_cast<uInt>(out.size());
   int ret = deflate(&zs, Z_FINISH);
   size_t produced = out.size() - zs.avail_out;
-  deflateEnd(&zs);
   if (ret != Z_STREAM_END) throw CompressionError("gzip compression failed");
   out.resize(produced);
   return out;
@@ -33,12 +61,10 @@ std::vector<uint8_t> GZipUtilPlugin::Uncompress(std::span<const uint8_t> data, s
   maxBytes = std::min(maxBytes, kMaxUncompressed);
   if (data.empty()) throw CompressionError("not a gzip stream: no data");
   if (data.size() > UINT_MAX / 2) throw CompressionError("gzip data too long");
-  z_stream zs{};
-  if (inflateInit2(&zs, 31) != Z_OK) throw CompressionError("cannot start gzip decompression");
-  struct End {
-    z_stream* z;
-    ~End() { inflateEnd(z); }
-  } end{&zs};
+  thread_local Inflater inflater;
+  if (!inflater.ready || inflateReset(&inflater.zs) != Z_OK)
+    throw CompressionError("cannot start gzip decompression");
+  z_stream& zs = inflater.zs;
 
   zs.next_in = const_cast<Bytef*>(data.data());
   zs.avail_in = static_cast<uInt>(data.size());

@@ -1,3 +1,6 @@
+// The .NET binary format for one boxed value, in order: the record numbers and the boxed
+// types, UTF-8 checking, the writer and the bounded reader, encode, then decode (which
+// describes each record it reads only for the inspector).
 #include "store/nrbf.h"
 
 #include <bit>
@@ -40,6 +43,13 @@ constexpr Boxed kBoxed[] = {
 bool validUtf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
+    // Eight ASCII bytes at a time: most stored text is ASCII.
+    uint64_t eight;
+    if (s.size() - i >= 8 &&
+        (std::memcpy(&eight, s.data() + i, 8), !(eight & 0x8080808080808080u))) {
+      i += 8;
+      continue;
+    }
     auto c = static_cast<unsigned char>(s[i]);
     size_t n;
     uint32_t cp;
@@ -71,6 +81,7 @@ bool validUtf8(std::string_view s) {
 
 class Writer {
  public:
+  explicit Writer(size_t expected) { out.reserve(expected); }
   void byte(uint8_t b) { out.push_back(b); }
   void i32(int32_t v) { u(static_cast<uint32_t>(v), 4); }
   void u(uint64_t v, size_t n) {
@@ -126,8 +137,11 @@ class Reader {
     pos += len;
     return s;
   }
-  void note(size_t at, std::string text) {
-    if (records) records->push_back({at, std::move(text)});
+  // The record's description is made only when someone keeps records (the inspector): a
+  // plain decode builds no text.
+  template <class Describe>
+  void note(size_t at, Describe describe) {
+    if (records) records->push_back({at, describe()});
   }
 
   std::span<const uint8_t> bytes;
@@ -142,7 +156,8 @@ std::string at(size_t offset) {
 }  // namespace
 
 std::vector<uint8_t> encode(const Value& value) {
-  Writer w;
+  // Header, record and end: 64 bytes hold every boxed value, a string adds its own length.
+  Writer w(64 + (value.is<std::string>() ? value.as<std::string>().size() : 0));
   w.byte(kHeader);
   w.i32(kRootId);
   w.i32(-1);  // header id
@@ -207,8 +222,10 @@ Value decode(std::span<const uint8_t> bytes, std::vector<Record>* records) {
     throw FormatError("unsupported format version " + std::to_string(major) + "." +
                       std::to_string(minor));
   if (rootId <= 0) throw FormatError("bad root object id " + std::to_string(rootId));
-  r.note(start, "SerializationHeader rootId=" + std::to_string(rootId) +
-                    " headerId=" + std::to_string(headerId) + " version=1.0");
+  r.note(start, [&] {
+    return "SerializationHeader rootId=" + std::to_string(rootId) +
+           " headerId=" + std::to_string(headerId) + " version=1.0";
+  });
 
   Value value;
   start = r.pos;
@@ -219,8 +236,9 @@ Value decode(std::span<const uint8_t> bytes, std::vector<Record>* records) {
       throw FormatError("object id " + std::to_string(id) + " is not the root id" + at(start));
     std::string s = r.lps("string value");
     if (!validUtf8(s)) throw FormatError("string value is not valid UTF-8" + at(start));
-    r.note(start,
-           "BinaryObjectString id=" + std::to_string(id) + " length=" + std::to_string(s.size()));
+    r.note(start, [&] {
+      return "BinaryObjectString id=" + std::to_string(id) + " length=" + std::to_string(s.size());
+    });
     value = Value(std::move(s));
   } else if (type == kSystemClassWithMembersAndTypes) {
     int32_t id = r.i32("class record");
@@ -264,9 +282,11 @@ Value decode(std::span<const uint8_t> bytes, std::vector<Record>* records) {
       default:
         break;
     }
-    r.note(start, "SystemClassWithMembersAndTypes id=" + std::to_string(id) + " class=" + name +
-                      " members=[m_value: Primitive " + std::to_string(primitive) +
-                      "] value=" + value.toString());
+    r.note(start, [&] {
+      return "SystemClassWithMembersAndTypes id=" + std::to_string(id) + " class=" + name +
+             " members=[m_value: Primitive " + std::to_string(primitive) +
+             "] value=" + value.toString();
+    });
   } else {
     throw FormatError("unsupported record type " + std::to_string(type) + at(start));
   }
@@ -275,7 +295,7 @@ Value decode(std::span<const uint8_t> bytes, std::vector<Record>* records) {
   if (uint8_t t = r.byte("message end"); t != kMessageEnd)
     throw FormatError("expected the message end, found record type " + std::to_string(t) +
                       at(start));
-  r.note(start, "MessageEnd");
+  r.note(start, [] { return std::string("MessageEnd"); });
   if (r.remaining() != 0)
     throw FormatError(std::to_string(r.remaining()) + " bytes after the message end" + at(r.pos));
   return value;

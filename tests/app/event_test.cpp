@@ -36,5 +36,26 @@ TEST(EventTest, HandlersChangingTheListDuringARaiseTakeEffectNextTime) {
   EXPECT_EQ(seen, "1y3y");
 }
 
+// A handler that unsubscribes itself runs to its end; one raise inside another sees the list
+// as it is by then.
+TEST(EventTest, AHandlerMayUnsubscribeItselfAndRaiseAgainInside) {
+  Event<int> e;
+  std::string seen;
+  int self = 0;
+  self = e.subscribe([&](int depth) {
+    e.unsubscribe(self);
+    seen += "a" + std::to_string(depth);
+    if (depth == 0) e.raise(1);
+    seen += "!";
+  });
+  e.subscribe([&](int depth) { seen += "b" + std::to_string(depth); });
+  e.raise(0);
+  EXPECT_EQ(seen, "a0b1!b0");
+  EXPECT_EQ(e.subscriberCount(), 1u);
+  seen.clear();
+  e.raise(2);
+  EXPECT_EQ(seen, "b2");
+}
+
 }  // namespace
 }  // namespace handhold

@@ -44,6 +44,13 @@ TEST_F(RouteFinder, EachDayOfTheTableIsProvenByTwoRoutesWithinTheWork) {
     int other = 0;
     for (int h : holdsOf(p.routes[1])) other += !first.count(h);
     EXPECT_GT(other, 0);
+    // No limb of it goes to a hold and straight back to the one it left.
+    int at[4] = {0, 1, 2, 3}, left[4] = {-1, -1, -1, -1};
+    for (const Move& m : p.routes[1]) {
+      EXPECT_NE(m.hold, left[m.limb]) << "limb " << m.limb << " back to " << m.hold;
+      left[m.limb] = at[m.limb];
+      at[m.limb] = m.hold;
+    }
     for (const auto& route : p.routes) EXPECT_EQ(route.back().hold, p.wall.goal());
     EXPECT_GT(p.clearFrames[0], 0);
     EXPECT_EQ(p.stars.threeMs, static_cast<int32_t>(p.clearFrames[0] * 1000 / 60) * 5 / 4);

@@ -2,7 +2,8 @@
 // overrides, reports, poses and layers. In this file:
 //   Lifecycle*, Destroy*, InactiveObjects*, MovingUnder*   callback order, end-of-frame
 //                                                          destruction, inactive parents
-//   FindAll*, ComponentAddedDuringAFrame*       look-ups in creation order; late components
+//   FindAll*, ComponentsOf*,                    look-ups in creation order, kept lists;
+//   ComponentAddedDuringAFrame*                 late components
 //   ExceptionInACallback*, *DeadRef*            callbacks that throw; empty and dead Refs
 //   CallsBase .. NoWork, ABaseCallingOverride*  overrides that call the base stay called
 //   AReportFieldThatThrows*                     one failing report field spares the others
@@ -138,6 +139,40 @@ TEST_F(CoreTest, FindAllFollowsCreationOrderAndSkipsInactive) {
   ASSERT_EQ(tagged.size(), 2u);
   EXPECT_EQ(tagged[0], &made[1]->object());
   EXPECT_EQ(tagged[1], &made[3]->object());
+}
+
+// A routine holds on to the list once and reads it every step: it must follow every change
+// without being asked again, in creation order, derived types included.
+TEST_F(CoreTest, ComponentsOfFollowsComponentsAsTheyComeAndGo) {
+  struct Special : Recorder {};
+  struct Other : Component {};
+  Recorder& first = object("first").addComponent<Recorder>();
+  const std::vector<Recorder*>& list = world.componentsOf<Recorder>();
+  EXPECT_THAT(list, ElementsAre(&first)) << "what was there before the list was asked for";
+
+  object("other").addComponent<Other>();
+  Special& special = object("special").addComponent<Special>();
+  SceneObject& off = object("off");
+  off.setActive(false);
+  Recorder& inactive = off.addComponent<Recorder>();
+  Recorder& last = object("last").addComponent<Recorder>();
+  EXPECT_THAT(list, ElementsAre(&first, &special, &inactive, &last));
+  EXPECT_THAT(world.componentsOf<Special>(), ElementsAre(&special));
+
+  world.destroy(special);
+  EXPECT_THAT(list, ElementsAre(&first, &inactive, &last)) << "gone when its end is asked for";
+  EXPECT_TRUE(world.componentsOf<Special>().empty());
+  first.object().destroy();
+  frames(1);
+  EXPECT_THAT(list, ElementsAre(&inactive, &last));
+  EXPECT_THAT(world.findAll<Recorder>(), ElementsAre(&last));
+  EXPECT_EQ(world.findFirst<Recorder>(), &last);
+
+  last.object().keepAcrossLoads();
+  world.loadSceneNow("next");
+  EXPECT_THAT(list, ElementsAre(&last)) << "a load keeps only what was kept";
+  Recorder& fresh = object("fresh").addComponent<Recorder>();
+  EXPECT_THAT(list, ElementsAre(&last, &fresh));
 }
 
 TEST_F(CoreTest, ComponentAddedDuringAFrameStartsBeforeItsFirstStep) {
@@ -345,6 +380,44 @@ TEST_F(CoreTest, TransformComposesParentPoseAndKeepsWorldPoseOnReparent) {
   c.transform().setParent(nullptr, true);
   EXPECT_NEAR(c.transform().position().x, 2, 1e-5);
   EXPECT_NEAR(c.transform().eulerAngles().y, 90, 1e-3);
+}
+
+// What the physics skips a resting body by: any change to a pose, or to one above it, moves
+// the stamp forward; reading moves nothing.
+TEST_F(CoreTest, APoseChangeAnywhereAboveMovesTheChangeStampForward) {
+  SceneObject& parent = object("parent");
+  SceneObject& child = object("child");
+  child.transform().setParent(&parent.transform());
+  Transform& t = child.transform();
+  const std::function<void()> changes[] = {
+      [&] {
+        t.setLocalPosition({1, 0, 0});
+      },
+      [&] { t.setLocalRotation(Quat::euler(0, 0, 5)); },
+      [&] {
+        t.setLocalScale({2, 2, 2});
+      },
+      [&] {
+        t.setLocalEulerAngles({0, 10, 0});
+      },
+      [&] {
+        t.setPosition({0, 1, 0});
+      },
+      [&] { t.setRotation(Quat::euler(5, 0, 0)); },
+      [&] {
+        parent.transform().setLocalPosition({0, 0, 3});
+      },
+      [&] { parent.transform().setLocalRotation(Quat::euler(0, 0, 30)); },
+      [&] { t.setParent(nullptr); },
+      [&] { t.setParent(&parent.transform()); }};
+  for (const auto& change : changes) {
+    const uint64_t before = t.changedAt();
+    (void)t.position();
+    (void)t.rotation();
+    EXPECT_EQ(t.changedAt(), before) << "a read is no change";
+    change();
+    EXPECT_GT(t.changedAt(), before);
+  }
 }
 
 TEST(MathTest, EulerAnglesRoundTrip) {

@@ -1,7 +1,8 @@
 // Rigid bodies: impulses and forces, kinematic moves, placement, the pose write-back,
 // collider pick-up and determinism. In this file:
 //   ImpulseAndForce                          velocity after an impulse and a one-step force
-//   Gravity*, KinematicBody*, Switching*     gravity; kinematic bodies push and are not pushed
+//   Gravity*, KinematicBody*, Switching*     gravity; kinematic bodies push and are not pushed;
+//   AKinematicBodyLeftAtRest*                a resting one's velocity after rests and moves
 //   SetPosition*, TransformChangedByCode*    teleports, and Transform edits reaching the body
 //   BodiesWriteTheirWorldPose*, AStillBody*  the pose written back into the object tree
 //   ColliderPickUp, RemovedBody*             collider and body in either order; a body removed
@@ -95,6 +96,58 @@ TEST_F(BodyTest, KinematicBodyPushesADynamicOneAndIsNotPushedBack) {
   // The ball was ahead of the box the whole way and moves at least as fast.
   EXPECT_GT(ball.position().x, at.x + 0.5f + 0.5f - 0.05f);
   EXPECT_GT(ball.velocity().x, 2.0f);
+}
+
+// A kinematic body left alone drops out of Bullet's per-step work; its velocity must still
+// read as Bullet would compute it: 0 once it rests, the move's own the step after a move, by
+// either way of moving it.
+TEST_F(BodyTest, AKinematicBodyLeftAtRestAndMovedAgainKeepsItsVelocity) {
+  physics->setGravity({});
+  RigidBody& pusher = dynamicBox({0, 0, 0}, {1, 1, 1}, 1, "Pusher");
+  pusher.setKinematic(true);
+  RigidBody& ball = dynamicSphere({1.2f, 0, 0}, 0.5f, 1);
+  const std::function<void(float)> moves[] = {[&](float x) {
+                                                pusher.setPosition({x, 0, 0});
+                                              },
+                                              [&](float x) {
+                                                pusher.object().transform().setPosition({x, 0, 0});
+                                              }};
+  float x = 0;
+  for (const auto& moveTo : moves) {
+    steps(10);
+    EXPECT_EQ(pusher.velocity(), Vec3{}) << "at rest";
+    moveTo(x += 0.05f);
+    steps(1);
+    EXPECT_NEAR(pusher.velocity().x, 2.5f, 1e-3f) << "0.05 m in one 0.02 s step";
+    moveTo(x += 0.05f);
+    steps(1);
+    EXPECT_NEAR(pusher.velocity().x, 2.5f, 1e-3f);
+    steps(1);
+    EXPECT_EQ(pusher.velocity(), Vec3{}) << "the step after the last move";
+  }
+  // It still pushes after its rests.
+  for (int i = 0; i < 30; ++i) {
+    pusher.setPosition({x += 0.05f, 0, 0});
+    steps(1);
+  }
+  EXPECT_GT(ball.position().x, x + 1.0f - 0.05f);
+}
+
+// A resting kinematic body is skipped until its pose is touched, its parent's included.
+TEST_F(BodyTest, AKinematicBodyAtRestFollowsItsParentWhenTheParentMoves) {
+  physics->setGravity({});
+  SceneObject& wall = world.createObject("Wall");
+  RigidBody& hold = dynamicBox({0, 1, 0}, {0.2f, 0.2f, 0.2f}, 1, "Hold");
+  hold.setKinematic(true);
+  hold.object().transform().setParent(&wall.transform());
+  steps(10);
+  wall.transform().setPosition({0, 3, 0});
+  steps(1);
+  EXPECT_FLOAT_EQ(hold.position().y, 4);
+  wall.transform().setLocalEulerAngles({0, 0, 90});
+  steps(1);
+  EXPECT_NEAR(hold.position().x, -1, 1e-5f);
+  EXPECT_NEAR(hold.position().y, 3, 1e-5f);
 }
 
 TEST_F(BodyTest, SwitchingKinematicKeepsTheBodyInTheWorld) {

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kSteps = 240;
 // The hash of kSteps steps of the scene below.
-constexpr uint64_t kStoredHash = 0xc391da46ccddef6aull;
+constexpr uint64_t kStoredHash = 0xec6e388cf36ce97dull;
 
 // FNV-1a over the bits of the floats, so that a one-ulp change shows.
 class PoseHash {

@@ -137,6 +137,20 @@ TEST(FontAtlas, ASizeHoldsTheGlyphsAskedForNotTheWholeRange) {
   EXPECT_EQ(title.moves(), 0u);
 }
 
+// The ellipsis of "Setting up today's climb…" is the font's own glyph, not the '?' that stands
+// in for a code point past Latin-1; U+2027 beside it still is.
+TEST(FontAtlas, TheEllipsisHasItsOwnGlyph) {
+  FontCache fonts;
+  if (!fonts.available()) GTEST_SKIP() << fonts.error();
+  FontAtlas& atlas = *fonts.atlas(60);
+  const Glyph question = atlas.glyph('?');
+  const Glyph ellipsis = atlas.glyph(0x2026);
+  const Glyph past = atlas.glyph(0x2027);
+  EXPECT_NE(ellipsis.advance, question.advance);
+  EXPECT_EQ(past.advance, question.advance);
+  EXPECT_GT(ellipsis.advance, atlas.glyph('.').advance * 2);
+}
+
 // Two texts of one size on a canvas: the first is laid out while the atlas is small, the second
 // asks for so many glyphs that it grows, moving those the first one's quads point at.
 TEST(CanvasText, AFrameThatGrowsAnAtlasDrawsTheSameAsTheNextFrame) {

@@ -123,10 +123,15 @@ TEST_F(RunBounds, ASignalEndingARunLeavesNoTemporary) {
             static_cast<char*>(nullptr));
       _exit(127);
     }
-    // Until the trace's temporary is there: the run is writing it.
-    for (int i = 0; i < 400 && temporaries().empty(); ++i)
+    // Until the trace's temporary has its first block: the run is in its frames.
+    auto writing = [&] {
+      const std::vector<std::string> t = temporaries();
+      std::error_code ec;
+      return t.size() == 1 && fs::file_size(temp / t[0], ec) > 0;
+    };
+    for (int i = 0; i < 3000 && !writing(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(temporaries().size(), 1u);
+    EXPECT_TRUE(writing());
     kill(child, signal);
     int status = 0;
     waitpid(child, &status, 0);

@@ -243,20 +243,19 @@ std::vector<ReplayCase> cases() {
       {"jump-preview-catch.json", Plan{{Fling{{270, 640}, {313.5f, 520}}}, {}, 4.0}, "hanging",
        "main", [](const Center& start, const Center& end) { EXPECT_GT(end.y, start.y + 1); },
        previewCatchesTheNextRock},
-      // Sixteen flings up the wall, each pressed near the climber as it hangs and dragged for 12
-      // frames, aimed with the trace's rocks and centre: rock by rock to the top.
+      // Thirteen flings up the wall, each pressed near the climber as it hangs and dragged for
+      // 12 frames, aimed with the trace's rocks and centre: rock by rock to the top.
       {"jump-to-top.json",
        Plan{
            {Fling{{284, 733}, {264.5f, 679}}, Fling{{356, 733}, {384.5f, 634.5f}, 12, 6, 2.0},
             Fling{{375, 733}, {405.5f, 588.5f}, 12, 6, 2.0},
             Fling{{255, 733}, {224.5f, 611.5f}, 12, 6, 2.5},
-            Fling{{391, 733}, {391, 630.5f}, 12, 6, 2.0}, Fling{{328, 733}, {328, 638}, 12, 6, 2.0},
-            Fling{{271, 733}, {277.5f, 638}, 12, 6, 2.0},
-            Fling{{391, 733}, {462, 659.5f}, 12, 6, 2.0}, Fling{{275, 733}, {245, 651}, 12, 6, 2.0},
-            Fling{{398, 733}, {419.5f, 632.5f}, 12, 6, 2.0},
-            Fling{{352, 733}, {369, 637}, 12, 6, 2.0}, Fling{{300, 733}, {220.5f, 606}, 12, 6, 2.0},
-            Fling{{300, 733}, {279, 584.5f}, 12, 6, 2.0}, Fling{{300, 733}, {300, 608}, 12, 6, 2.0},
-            Fling{{300, 733}, {234, 627}, 12, 6, 2.0}, Fling{{300, 733}, {286, 634}, 12, 6, 2.0}},
+            Fling{{391, 733}, {391, 630.5f}, 12, 6, 2.0}, Fling{{328, 733}, {334, 644}, 12, 6, 2.0},
+            Fling{{271, 733}, {271.5f, 632}, 12, 6, 2.0},
+            Fling{{391, 733}, {480, 659.5f}, 12, 6, 2.0}, Fling{{275, 733}, {245, 633}, 12, 6, 2.0},
+            Fling{{398, 733}, {437.5f, 626.5f}, 12, 6, 2.0},
+            Fling{{352, 733}, {339, 631}, 12, 6, 2.0}, Fling{{300, 733}, {256.5f, 588}, 12, 6, 2.0},
+            Fling{{300, 733}, {279, 584.5f}, 12, 6, 2.0}},
            {},
            4.0},
        "hanging", "main",

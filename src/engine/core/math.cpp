@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/maths/maths.h"
+
 namespace hh {
 
 Quat Quat::axisAngle(Vec3 axis, float degrees) {
   Vec3 a = axis.normalized();
   float h = degrees * kDegToRad * 0.5f;
-  float s = std::sin(h);
-  return {a.x * s, a.y * s, a.z * s, std::cos(h)};
+  float s = maths::sin(h);
+  return {a.x * s, a.y * s, a.z * s, maths::cos(h)};
 }
 
 Quat Quat::euler(Vec3 d) {
@@ -17,7 +19,7 @@ Quat Quat::euler(Vec3 d) {
 }
 
 static float wrapDegrees(float a) {
-  a = std::fmod(a, 360.0f);
+  a = maths::fmod(a, 360.0f);
   if (a < 0) a += 360.0f;
   if (a >= 360.0f) a -= 360.0f;
   return a;
@@ -29,13 +31,13 @@ Vec3 Quat::eulerAngles() const {
   sx = std::clamp(sx, -1.0f, 1.0f);
   float ex, ey, ez;
   if (std::fabs(sx) > 0.99999f) {
-    ex = std::asin(sx);
-    ey = std::atan2(-2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z));
+    ex = maths::asin(sx);
+    ey = maths::atan2(-2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z));
     ez = 0;
   } else {
-    ex = std::asin(sx);
-    ey = std::atan2(2.0f * (x * z + w * y), 1.0f - 2.0f * (x * x + y * y));
-    ez = std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z));
+    ex = maths::asin(sx);
+    ey = maths::atan2(2.0f * (x * z + w * y), 1.0f - 2.0f * (x * x + y * y));
+    ez = maths::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z));
   }
   return {wrapDegrees(ex * kRadToDeg), wrapDegrees(ey * kRadToDeg), wrapDegrees(ez * kRadToDeg)};
 }
@@ -68,7 +70,7 @@ Mat4 Mat4::trs(Vec3 t, Quat r, Vec3 s) {
 
 Mat4 Mat4::perspective(float fovY, float aspect, float n, float f) {
   Mat4 out;
-  float ty = 1.0f / std::tan(fovY * kDegToRad * 0.5f);
+  float ty = 1.0f / maths::tan(fovY * kDegToRad * 0.5f);
   std::fill(out.m, out.m + 16, 0.0f);
   out.m[0] = ty / aspect;
   out.m[5] = ty;

@@ -22,6 +22,7 @@ Vec3 Transform::position() const {
 
 void Transform::setPosition(Vec3 world) {
   localPosition_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+  touch();
 }
 
 Quat Transform::rotation() const {
@@ -31,6 +32,7 @@ Quat Transform::rotation() const {
 void Transform::setRotation(Quat world) {
   localRotation_ =
       parent_ ? (parent_->rotation().inverse() * world).normalized() : world.normalized();
+  touch();
 }
 
 Vec3 Transform::lossyScale() const {
@@ -56,6 +58,7 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  touch();
   if (keepWorld) {
     setPosition(worldPos);
     setRotation(worldRot);

@@ -7,6 +7,8 @@
 // callbacks. Destruction is deferred to the end of the frame.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -27,18 +29,30 @@ class ReportFields;
 
 class Transform {
  public:
-  explicit Transform(SceneObject& owner) : owner_(owner) {}
+  explicit Transform(SceneObject& owner) : owner_(owner) { touch(); }
 
   SceneObject& object() const { return owner_; }
 
   Vec3 localPosition() const { return localPosition_; }
-  void setLocalPosition(Vec3 p) { localPosition_ = p; }
+  void setLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    touch();
+  }
   Quat localRotation() const { return localRotation_; }
-  void setLocalRotation(Quat q) { localRotation_ = q.normalized(); }
+  void setLocalRotation(Quat q) {
+    localRotation_ = q.normalized();
+    touch();
+  }
   Vec3 localScale() const { return localScale_; }
-  void setLocalScale(Vec3 s) { localScale_ = s; }
+  void setLocalScale(Vec3 s) {
+    localScale_ = s;
+    touch();
+  }
   Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void setLocalEulerAngles(Vec3 degrees) { localRotation_ = Quat::euler(degrees); }
+  void setLocalEulerAngles(Vec3 degrees) {
+    localRotation_ = Quat::euler(degrees);
+    touch();
+  }
 
   Vec3 position() const;
   void setPosition(Vec3 world);
@@ -58,9 +72,20 @@ class Transform {
   Transform* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
   Transform& root();
 
+  // When this pose or one above it last changed, on a clock that only goes forward (one per
+  // thread): a pose read at stamp S is still the pose while changedAt() stays at S or below.
+  uint64_t changedAt() const {
+    uint64_t at = changedAt_;
+    for (const Transform* t = parent_; t; t = t->parent_) at = std::max(at, t->changedAt_);
+    return at;
+  }
+
  private:
   friend class SceneObject;
   friend class World;
+  void touch() { changedAt_ = ++changeClock_; }
+  static inline thread_local uint64_t changeClock_ = 0;
+  uint64_t changedAt_ = 0;  // 1 or more once made
   SceneObject& owner_;
   Vec3 localPosition_{};
   Quat localRotation_{};

@@ -145,6 +145,9 @@ void World::registerObject(SceneObject* o) {
 void World::registerComponent(Component* c) {
   components_.push_back(c);
   pendingStart_.push_back(c);
+  if (!c->skipUpdate_) updaters_.push_back(c);
+  if (!c->skipPhysicsStep_) physicsSteppers_.push_back(c);
+  for (auto& [type, list] : typeLists_) list->add(c);
 }
 
 std::vector<SceneObject*> World::findWithTag(const std::string& tag) const {
@@ -163,6 +166,7 @@ SceneObject* World::findObject(const std::string& name) const {
 bool World::markDoomed(Component& c) {
   if (c.destroyRequested_) return false;
   c.destroyRequested_ = true;
+  for (auto& [type, list] : typeLists_) list->remove(&c);
   scheduler_.stopOwnedBy(&c);
   guarded("onDestroyRequested", &c, [&] { c.onDestroyRequested(); });
   return true;
@@ -212,10 +216,10 @@ void World::stepPhysics() {
   runStarts();
   time_.inPhysicsStep = true;
   // The list may grow during the pass; components added now wait for the next step.
-  size_t n = components_.size();
+  size_t n = physicsSteppers_.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (!c->skipPhysicsStep_ && c->started_ && !c->destroyRequested_ && c->isActiveAndEnabled())
+    Component* c = physicsSteppers_[i];
+    if (c->started_ && !c->destroyRequested_ && c->isActiveAndEnabled())
       guarded("onPhysicsStep", c, [&] { c->onPhysicsStep(); });
   }
   // Index loops over the systems: a callback may add one (a new canvas adds the UI's).
@@ -259,10 +263,10 @@ void World::runPhysicsSteps() {
 
 void World::runFrameStep() {
   runStarts();
-  size_t n = components_.size();
+  size_t n = updaters_.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = components_[i];
-    if (!c->skipUpdate_ && c->started_ && !c->destroyRequested_ && c->isActiveAndEnabled())
+    Component* c = updaters_[i];
+    if (c->started_ && !c->destroyRequested_ && c->isActiveAndEnabled())
       guarded("onUpdate", c, [&] { c->onUpdate(); });
   }
   scheduler_.frameStep();
@@ -287,7 +291,10 @@ void World::destroyNow(const std::vector<SceneObject*>& roots) {
     o->leavingNow_ = true;
     for (auto& c : o->components_) c->leavingNow_ = true;
   }
-  std::erase_if(components_, [](Component* c) { return c->leavingNow_; });
+  auto leaving = [](Component* c) { return c->leavingNow_; };
+  std::erase_if(components_, leaving);
+  std::erase_if(updaters_, leaving);
+  std::erase_if(physicsSteppers_, leaving);
   std::erase_if(pendingStart_, [](Component* c) { return c && c->leavingNow_; });
   std::erase_if(pendingDestroyComponents_, [](Component* c) { return c->leavingNow_; });
   std::erase_if(objectOrder_, [](SceneObject* o) { return o->leavingNow_; });
@@ -309,6 +316,8 @@ void World::flushDestroyed() {
       if (o.destroyRequested_) continue;  // goes with its object below
       if (c->created_) guarded("onDestroy", c, [&] { c->onDestroy(); });
       std::erase(components_, c);
+      std::erase(updaters_, c);
+      std::erase(physicsSteppers_, c);
       std::erase(pendingStart_, c);
       std::erase_if(o.components_,
                     [&](const std::unique_ptr<Component>& p) { return p.get() == c; });

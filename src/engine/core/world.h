@@ -118,21 +118,32 @@ class World {
 
   SceneObject& createObject(std::string name = "Object");
 
+  // Every component of the type whose destruction has not been asked for, on active objects
+  // or not, in the order of creation. Kept up to date as components come and go, so that a
+  // routine reading it every step searches nothing; the reference lives as long as the world.
+  template <class T>
+  const std::vector<T*>& componentsOf() const {
+    auto [it, added] = typeLists_.try_emplace(typeid(T));
+    if (added) {
+      auto list = std::make_unique<TypeList<T>>();
+      for (Component* c : components_)
+        if (!c->isDestroyed()) list->add(c);
+      it->second = std::move(list);
+    }
+    return static_cast<const TypeList<T>&>(*it->second).items;
+  }
   template <class T>
   T* findFirst() const {
-    for (Component* c : components_)
-      if (auto* t = dynamic_cast<T*>(c); t && !c->isDestroyed() && c->isActiveAndEnabled())
-        return t;
+    for (T* t : componentsOf<T>())
+      if (t->isActiveAndEnabled()) return t;
     return nullptr;
   }
   // Every live component of the type on active objects, in the order of creation.
   template <class T>
   std::vector<T*> findAll(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (Component* c : components_)
-      if (auto* t = dynamic_cast<T*>(c);
-          t && !c->isDestroyed() && (includeInactive || c->isActiveAndEnabled()))
-        out.push_back(t);
+    for (T* t : componentsOf<T>())
+      if (includeInactive || t->isActiveAndEnabled()) out.push_back(t);
     return out;
   }
   std::vector<SceneObject*> findWithTag(const std::string& tag) const;
@@ -239,6 +250,28 @@ class World {
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, System*> systemIndex_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> settings_;
+  // The components that have work in a phase, in the order of creation: the frame loop
+  // visits only these.
+  std::vector<Component*> updaters_;
+  std::vector<Component*> physicsSteppers_;
+
+  // componentsOf's lists, one a type asked for.
+  struct TypeListBase {
+    virtual ~TypeListBase() = default;
+    virtual void add(Component* c) = 0;
+    virtual void remove(Component* c) = 0;
+  };
+  template <class T>
+  struct TypeList final : TypeListBase {
+    std::vector<T*> items;
+    void add(Component* c) override {
+      if (auto* t = dynamic_cast<T*>(c)) items.push_back(t);
+    }
+    void remove(Component* c) override {
+      if (auto* t = dynamic_cast<T*>(c)) std::erase(items, t);
+    }
+  };
+  mutable std::unordered_map<std::type_index, std::unique_ptr<TypeListBase>> typeLists_;
   bool tearingDown_ = false;
 };
 

@@ -8,6 +8,7 @@ namespace hh {
 using namespace physics_detail;
 
 void PhysicsWorld::Impl::applyBodySettings(SimulatedBody& b) {
+  wake(b);
   btRigidBody& body = *b.body;
   RigidBody& rb = *b.component;
   bool kinematic = rb.isKinematic();
@@ -54,6 +55,7 @@ void PhysicsWorld::Impl::applyBodySettings(SimulatedBody& b) {
 }
 
 void PhysicsWorld::Impl::addBodyToBullet(SimulatedBody& b) {
+  wake(b);
   int group = static_cast<int>(layers::bit(b.layer));
   int mask = static_cast<int>(layerMatrix.mask(b.layer));
   bullet->world.addRigidBody(b.body.get(), group, mask);
@@ -117,6 +119,8 @@ void PhysicsWorld::Impl::addBody(RigidBody& rb) {
   b.body->setWorldTransform(toBullet(b.syncedPos, b.syncedRot));
   b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
   rb.simulated_ = &b;
+  // A body may now stand above a resting one: each looks at its Transform afresh.
+  for (auto& other : bodies) other->seenAt = 0;
   bodies.push_back(std::move(entry));
 
   // Adopt the colliders of this subtree that no nearer body owns.
@@ -208,7 +212,22 @@ void PhysicsWorld::Impl::syncTriggers(SimulatedBody& b) {
   }
 }
 
+// Its triggers stay awake: Bullet tests no pair of two sleepers, and a resting limb's trigger
+// must go on overlapping a resting hold's.
+void PhysicsWorld::Impl::sleep(SimulatedBody& b) {
+  b.asleep = true;
+  b.body->forceActivationState(ISLAND_SLEEPING);
+}
+
+void PhysicsWorld::Impl::wake(SimulatedBody& b) {
+  b.restingPushes = 0;
+  if (!b.asleep) return;
+  b.asleep = false;
+  b.body->forceActivationState(DISABLE_DEACTIVATION);
+}
+
 void PhysicsWorld::Impl::placeBody(SimulatedBody& b, Vec3 pos, Quat rot, bool setPos, bool setRot) {
+  wake(b);
   btRigidBody& body = *b.body;
   btTransform t = body.getWorldTransform();
   if (setPos) t.setOrigin(toBullet(pos));

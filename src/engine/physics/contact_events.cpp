@@ -1,6 +1,7 @@
 // Trigger and collision enter/exit: the touching pairs after each step, diffed against the
 // step before, delivered in a fixed order.
 #include <algorithm>
+#include <span>
 
 #include "engine/core/world.h"
 #include "engine/physics/physics_internal.h"
@@ -14,18 +15,22 @@ namespace {
 // A solid pair counts as touching within this gap: it keeps a resting body from flickering.
 constexpr float kTouchGap = 0.01f;
 
-std::vector<Component*> recipients(const Collider& c) {
-  std::vector<Component*> out;
-  for (auto& comp : c.object().components()) out.push_back(comp.get());
-  if (RigidBody* rb = c.attachedRigidBody(); rb && &rb->object() != &c.object())
-    for (auto& comp : rb->object().components()) out.push_back(comp.get());
-  return out;
-}
-
+// The components of the collider's object and of its body's, as they are when the round
+// begins: one added by a callback hears nothing of this contact.
 template <class F>
 void notifyRecipients(const Collider& c, const char* what, F fn) {
-  for (Component* r : recipients(c))
-    if (!r->isDestroyed() && r->isActiveAndEnabled()) World::guarded(what, r, [&] { fn(*r); });
+  auto notifyOn = [&](const SceneObject& o, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      Component* r = o.components()[i].get();
+      if (!r->isDestroyed() && r->isActiveAndEnabled()) World::guarded(what, r, [&] { fn(*r); });
+    }
+  };
+  RigidBody* rb = c.attachedRigidBody();
+  const SceneObject* bodyObject = rb && &rb->object() != &c.object() ? &rb->object() : nullptr;
+  const size_t own = c.object().components().size();
+  const size_t body = bodyObject ? bodyObject->components().size() : 0;
+  notifyOn(c.object(), own);
+  if (bodyObject) notifyOn(*bodyObject, body);
 }
 
 Vec3 velocityOf(const Collider* c) {
@@ -33,35 +38,38 @@ Vec3 velocityOf(const Collider* c) {
   return rb ? rb->velocity() : Vec3{};
 }
 
-Contact contactFor(Collider& self, Collider& other, const std::vector<Vec3>& points, Vec3 normal) {
-  Contact k;
+// Fills `k` in place: an enter's contact reuses the points' storage of the last one.
+void fillContact(Contact& k, Collider& self, Collider& other, std::span<const Vec3> points,
+                 Vec3 normal) {
   k.other = &other.object();
   k.otherCollider = &other;
   k.otherBody = other.attachedRigidBody();
   k.thisCollider = &self;
-  k.points = points;
+  k.points.assign(points.begin(), points.end());
   k.normal = normal;
   k.relativeVelocity = velocityOf(&self) - velocityOf(&other);
-  return k;
 }
 
 }  // namespace
 
+PhysicsWorld::Impl::TouchingEntry* PhysicsWorld::Impl::findTouching(PairKey key) {
+  auto it = std::lower_bound(touchingPairs.begin(), touchingPairs.end(), key,
+                             [](const TouchingEntry& e, const PairKey& k) { return e.key < k; });
+  return it != touchingPairs.end() && it->key == key ? &*it : nullptr;
+}
+
 void PhysicsWorld::Impl::endContactsOf(Collider& c, bool notifySelf) {
   // A scene going away tells nobody: the other side is about to go too.
   bool quiet = c.world().tearingDown();
-  for (auto it = touchingPairs.begin(); it != touchingPairs.end();) {
-    if (it->second.a == &c || it->second.b == &c) {
-      PairState p = it->second;
-      if (quiet) p.aHeardEnter = p.bHeardEnter = false;
-      if (p.a == &c && !notifySelf) p.aHeardEnter = false;
-      if (p.b == &c && !notifySelf) p.bHeardEnter = false;
-      endedPairs.push_back(p);
-      it = touchingPairs.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  std::erase_if(touchingPairs, [&](const TouchingEntry& e) {
+    if (e.state.a != &c && e.state.b != &c) return false;
+    PairState p = e.state;
+    if (quiet) p.aHeardEnter = p.bHeardEnter = false;
+    if (p.a == &c && !notifySelf) p.aHeardEnter = false;
+    if (p.b == &c && !notifySelf) p.bHeardEnter = false;
+    endedPairs.push_back(p);
+    return true;
+  });
   // Inside a round of callbacks the exits wait for its end, so that no component hears an
   // exit before the enter that is still on its way to it.
   if (!callbackDepth) deliverEndedContacts();
@@ -79,7 +87,8 @@ void PhysicsWorld::Impl::deliverEndedContacts() {
       if (p.trigger) {
         notifyRecipients(*self, "onTriggerExit", [&](Component& r) { r.onTriggerExit(*other); });
       } else {
-        Contact k = contactFor(*self, *other, {}, Vec3{});
+        Contact k;
+        fillContact(k, *self, *other, {}, Vec3{});
         notifyRecipients(*self, "onCollisionExit", [&](Component& r) { r.onCollisionExit(k); });
       }
     }
@@ -87,8 +96,8 @@ void PhysicsWorld::Impl::deliverEndedContacts() {
   --callbackDepth;
 }
 
-std::vector<PhysicsWorld::Impl::TouchingPair> PhysicsWorld::Impl::touchingPairsAfterStep() {
-  std::vector<TouchingPair> now;
+void PhysicsWorld::Impl::readTouchingPairs() {
+  touchScratch.clear();
   btDispatcher& d = bullet->dispatcher;
   int n = d.getNumManifolds();
   for (int i = 0; i < n; ++i) {
@@ -103,79 +112,85 @@ std::vector<PhysicsWorld::Impl::TouchingPair> PhysicsWorld::Impl::touchingPairsA
       SimulatedCollider* c1 = colliderOfShape(o1, pt.m_index1);
       if (!c0 || !c1 || c0 == c1) continue;
       bool flip = c1->joinOrder < c0->joinOrder;
-      TouchingPair s;
+      TouchPoint s;
       s.a = flip ? c1 : c0;
       s.b = flip ? c0 : c1;
       s.key = {s.a->joinOrder, s.b->joinOrder};
+      s.order = touchScratch.size();
       s.trigger = trigger;
-      s.points.push_back(fromBullet((pt.m_positionWorldOnA + pt.m_positionWorldOnB) * 0.5f));
+      s.point = fromBullet((pt.m_positionWorldOnA + pt.m_positionWorldOnB) * 0.5f);
       // m_normalWorldOnB points from body 1 towards body 0.
       s.normalToA = flip ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB;
-      now.push_back(std::move(s));
+      touchScratch.push_back(s);
     }
     // A sensor's manifold keeps stale points; start each step afresh.
     if (trigger) m->clearManifold();
   }
-  std::stable_sort(now.begin(), now.end(),
-                   [](const TouchingPair& x, const TouchingPair& y) { return x.key < y.key; });
+  // By pair, each pair's points in Bullet's order (a plain sort: a stable one takes a buffer).
+  std::sort(touchScratch.begin(), touchScratch.end(), [](const TouchPoint& x, const TouchPoint& y) {
+    return x.key != y.key ? x.key < y.key : x.order < y.order;
+  });
   // Merge the points of one pair.
-  std::vector<TouchingPair> pairs;
-  for (TouchingPair& s : now) {
-    if (!pairs.empty() && pairs.back().key == s.key) {
-      pairs.back().points.push_back(s.points.front());
-      pairs.back().normalToA += s.normalToA;
+  touching.clear();
+  touchingPoints.clear();
+  for (const TouchPoint& s : touchScratch) {
+    if (!touching.empty() && touching.back().key == s.key) {
+      ++touching.back().pointCount;
+      touching.back().normalToA += s.normalToA;
     } else {
-      pairs.push_back(std::move(s));
+      touching.push_back({s.key, s.a, s.b, s.trigger, touchingPoints.size(), 1, s.normalToA});
     }
+    touchingPoints.push_back(s.point);
   }
-  return pairs;
 }
 
 void PhysicsWorld::Impl::raiseContactEvents() {
-  std::vector<TouchingPair> pairs = touchingPairsAfterStep();
-  std::vector<PairState> ended;
-  std::vector<PairKey> begun;
+  readTouchingPairs();
+  begunPairs.clear();
+  nextTouchingPairs.clear();
   {
     auto it = touchingPairs.begin();
     size_t i = 0;
-    while (it != touchingPairs.end() || i < pairs.size()) {
-      if (i == pairs.size() || (it != touchingPairs.end() && it->first < pairs[i].key)) {
-        ended.push_back(it->second);
-        it = touchingPairs.erase(it);
-      } else if (it == touchingPairs.end() || pairs[i].key < it->first) {
+    while (it != touchingPairs.end() || i < touching.size()) {
+      if (i == touching.size() || (it != touchingPairs.end() && it->key < touching[i].key)) {
+        endedPairs.push_back(it->state);
+        ++it;
+      } else if (it == touchingPairs.end() || touching[i].key < it->key) {
         PairState p;
-        p.a = pairs[i].a->component;
-        p.b = pairs[i].b->component;
-        p.trigger = pairs[i].trigger;
-        touchingPairs.emplace(pairs[i].key, p);
-        begun.push_back(pairs[i].key);
+        p.a = touching[i].a->component;
+        p.b = touching[i].b->component;
+        p.trigger = touching[i].trigger;
+        nextTouchingPairs.push_back({touching[i].key, p});
+        begunPairs.push_back(touching[i].key);
         ++i;
       } else {
-        if (it->second.trigger != pairs[i].trigger) {
+        TouchingEntry kept = *it;
+        if (kept.state.trigger != touching[i].trigger) {
           // A trigger flag changed: the old kind of contact ends, the new one begins.
-          ended.push_back(it->second);
-          it->second = PairState{pairs[i].a->component, pairs[i].b->component, pairs[i].trigger};
-          begun.push_back(pairs[i].key);
+          endedPairs.push_back(kept.state);
+          kept.state =
+              PairState{touching[i].a->component, touching[i].b->component, touching[i].trigger};
+          begunPairs.push_back(touching[i].key);
         }
+        nextTouchingPairs.push_back(kept);
         ++it;
         ++i;
       }
     }
   }
-
-  endedPairs.insert(endedPairs.end(), ended.begin(), ended.end());
+  touchingPairs.swap(nextTouchingPairs);
   deliverEndedContacts();
 
   ++callbackDepth;
   size_t cursor = 0;
-  for (const PairKey& key : begun) {
-    while (cursor < pairs.size() && pairs[cursor].key < key) ++cursor;
-    const TouchingPair& touch = pairs[cursor];
+  for (const PairKey& key : begunPairs) {
+    while (cursor < touching.size() && touching[cursor].key < key) ++cursor;
+    const TouchingPair& touch = touching[cursor];
     for (int s = 0; s < 2; ++s) {
       // A callback may have ended this contact (a collider destroyed or disabled).
-      auto it = touchingPairs.find(key);
-      if (it == touchingPairs.end()) break;
-      PairState& p = it->second;
+      TouchingEntry* e = findTouching(key);
+      if (!e) break;
+      PairState& p = e->state;
       Collider* self = s == 0 ? p.a : p.b;
       Collider* other = s == 0 ? p.b : p.a;
       if (!remainsInScene(self) || !remainsInScene(other)) continue;
@@ -185,8 +200,10 @@ void PhysicsWorld::Impl::raiseContactEvents() {
       } else {
         Vec3 normal = fromBullet(touch.normalToA.length2() > 0 ? touch.normalToA.normalized()
                                                                : touch.normalToA);
-        Contact k = contactFor(*self, *other, touch.points, s == 0 ? normal : -normal);
-        notifyRecipients(*self, "onCollisionEnter", [&](Component& r) { r.onCollisionEnter(k); });
+        std::span<const Vec3> points(touchingPoints.data() + touch.firstPoint, touch.pointCount);
+        fillContact(enterContact, *self, *other, points, s == 0 ? normal : -normal);
+        notifyRecipients(*self, "onCollisionEnter",
+                         [&](Component& r) { r.onCollisionEnter(enterContact); });
       }
     }
   }

@@ -1,6 +1,8 @@
 // Which pairs meet: the world's layer collision matrix, the broadphase filter that applies it
 // (with the rules about statics, a body's own colliders and kinematic pairs), and the filter
 // data on each Bullet object.
+#include <algorithm>
+
 #include "engine/physics/physics_internal.h"
 
 namespace hh {
@@ -60,6 +62,23 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     if (!aDynamic && !bDynamic) return false;
   }
   return true;
+}
+
+void SortedPairDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairs,
+                                                     const btDispatcherInfo& info, btDispatcher*) {
+  btBroadphasePairArray& all = pairs->getOverlappingPairArray();
+  order_.clear();
+  for (int i = 0; i < all.size(); ++i) {
+    const btBroadphasePair& p = all[i];
+    order_.push_back({p.m_pProxy0 ? p.m_pProxy0->m_uniqueId : -1,
+                      p.m_pProxy1 ? p.m_pProxy1->m_uniqueId : -1, i});
+  }
+  // Each pair of ids is one pair's alone, so the order is total: any sort gives the same one.
+  std::sort(order_.begin(), order_.end(), [](const PairOrder& a, const PairOrder& b) {
+    return a.id0 != b.id0 ? a.id0 > b.id0 : a.id1 > b.id1;
+  });
+  // The near callback makes and runs the pair's algorithm; it never removes a pair.
+  for (const PairOrder& o : order_) getNearCallback()(all[o.index], *this, info);
 }
 
 }  // namespace physics_detail

@@ -29,6 +29,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/layers.h"
@@ -318,6 +319,9 @@ class PhysicsWorld : public System {
   size_t bodyCount() const;      // bodies in the simulation
   size_t colliderCount() const;  // colliders in the simulation
   size_t jointCount() const;     // joints in the simulation
+  // Every body's position, rotation and velocities, bit for bit (FNV-1a), in the simulation's
+  // own order: two runs that hash alike after every step simulated alike.
+  uint64_t stateHash() const;
 
   // A joint over its limits in the last step, with its readings (force magnitude, torque
   // magnitude about the anchor).
@@ -331,6 +335,11 @@ class PhysicsWorld : public System {
   // Takes a joint out of the simulation, tells every component on its object (onJointBreak
   // with `force`) and destroys it. A joint already out of the simulation is left alone.
   void breakJoint(Joint& joint, float force);
+
+  // The simulation as Bullet holds it, as text: every object, shape, body, joint and pair rule
+  // with exact numbers. bench/bullet_scene_bench.cpp rebuilds it in Bullet alone, so the
+  // engine's frame can be held against raw Bullet stepping the same scene.
+  std::string bulletSceneText() const;
 
   struct Impl;
   Impl& impl() { return *impl_; }

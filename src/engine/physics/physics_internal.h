@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -96,6 +95,13 @@ struct SimulatedBody {
   // The Bullet pose last written into the Transform: while it holds, there is nothing to write.
   btTransform writtenPose = btTransform::getIdentity();
   bool written = false;
+  // A kinematic body whose pose has stood for two steps sleeps in Bullet's eyes (step.cpp).
+  int restingPushes = 0;
+  bool asleep = false;
+  // The Transform's change stamp when syncedPos and syncedRot were read from it, and whether a
+  // simulated body stood above it then.
+  uint64_t seenAt = 0;
+  bool bodyAbove = false;
   bool kinematic() const { return component->isKinematic(); }
 };
 
@@ -130,6 +136,25 @@ struct PairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
+// Bullet takes its memory from a pool that keeps what it gives back (bullet_memory.cpp).
+void useBulletMemoryPool();
+
+// Bullet's dispatcher, walking the overlapping pairs in the fixed order of their proxies' ids
+// (the largest first, as Bullet's deterministic walk does) from a list it keeps, where Bullet
+// sorts a list made afresh every step (layer_matrix.cpp).
+class SortedPairDispatcher : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  void dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info,
+                                 btDispatcher* dispatcher) override;
+
+ private:
+  struct PairOrder {
+    int id0, id1, index;
+  };
+  std::vector<PairOrder> order_;
+};
+
 }  // namespace hh::physics_detail
 
 namespace hh {
@@ -146,7 +171,7 @@ struct PhysicsWorld::Impl {
   // Rebuilt whole on a scene load.
   struct BulletWorld {
     btDefaultCollisionConfiguration config{poolSizes()};
-    btCollisionDispatcher dispatcher{&config};
+    physics_detail::SortedPairDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     physics_detail::JointWarmStartSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -214,6 +239,9 @@ struct PhysicsWorld::Impl {
   void removeBodyFromBullet(SimulatedBody& b);
   void syncTriggers(SimulatedBody& b);
   void placeBody(SimulatedBody& b, Vec3 pos, Quat rot, bool setPos, bool setRot);
+  // A resting kinematic body leaves Bullet's per-step work, and comes back.
+  static void sleep(SimulatedBody& b);
+  static void wake(SimulatedBody& b);
 
   // ---- joints (joints.cpp) ----
   void addJoint(Joint& j);
@@ -235,22 +263,44 @@ struct PhysicsWorld::Impl {
     bool aHeardEnter = false, bHeardEnter = false;
   };
   using PairKey = std::pair<uint64_t, uint64_t>;
-  std::map<PairKey, PairState> touchingPairs;
+  struct TouchingEntry {
+    PairKey key;
+    PairState state;
+  };
+  // In key order. Vectors rather than a map, here and below: a step reuses their storage.
+  std::vector<TouchingEntry> touchingPairs;
+  std::vector<TouchingEntry> nextTouchingPairs;  // the step's new list, swapped in
+  TouchingEntry* findTouching(PairKey key);
   std::vector<PairState> endedPairs;  // ended contacts whose exits are still to be delivered
   int callbackDepth = 0;              // rounds of contact callbacks under way
   void deliverEndedContacts();
   void endContactsOf(Collider& c, bool notifySelf);
+  // One contact point of a pair touching after the step.
+  struct TouchPoint {
+    PairKey key;
+    size_t order;  // where Bullet listed it: keeps a pair's points in that order
+    SimulatedCollider* a;
+    SimulatedCollider* b;
+    bool trigger;
+    Vec3 point;
+    btVector3 normalToA;
+  };
   // A pair touching after the step, its points merged.
   struct TouchingPair {
     PairKey key;
     SimulatedCollider* a;
     SimulatedCollider* b;
     bool trigger;
-    std::vector<Vec3> points;
+    size_t firstPoint, pointCount;  // in touchingPoints
     btVector3 normalToA{0, 0, 0};
   };
-  // Read from Bullet's manifolds, in pair order.
-  std::vector<TouchingPair> touchingPairsAfterStep();
+  std::vector<TouchPoint> touchScratch;
+  std::vector<TouchingPair> touching;
+  std::vector<Vec3> touchingPoints;
+  std::vector<PairKey> begunPairs;
+  Contact enterContact;  // what an enter's callbacks are handed
+  // Reads Bullet's manifolds into `touching`, in pair order.
+  void readTouchingPairs();
   // After a step: diffs the touching pairs against the last step's and raises the events.
   void raiseContactEvents();
 

@@ -2,6 +2,7 @@
 //
 // The rest of PhysicsWorld, by concern (PhysicsWorld::Impl in physics_internal.h lists them):
 //   layer_matrix.cpp             which layers meet, the broadphase pair filter
+//   bullet_memory.cpp            Bullet's memory, kept for reuse
 //   joint_warm_start_solver.*    the solver that starts joints from the last step's impulses
 //   collider_shapes.cpp          Bullet shapes from collider settings
 //   colliders.cpp                colliders joining and leaving: static, on a body, triggers
@@ -12,6 +13,8 @@
 //   exact_raycast.cpp            ray casts, exact on boxes, spheres and capsules
 //   components.cpp               the components' own settings, handed over to the above
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "engine/physics/physics_internal.h"
 
@@ -20,7 +23,19 @@ namespace hh {
 using namespace physics_detail;
 
 PhysicsWorld::Impl::Impl() {
+  useBulletMemoryPool();
   makeBulletWorld();
+  // Room for a busy level's contacts from the start, so that a step that sees more of them
+  // than any before still takes no memory.
+  constexpr size_t kPairs = 128;
+  touchingPairs.reserve(kPairs);
+  nextTouchingPairs.reserve(kPairs);
+  endedPairs.reserve(kPairs);
+  begunPairs.reserve(kPairs);
+  touching.reserve(kPairs);
+  touchScratch.reserve(4 * kPairs);
+  touchingPoints.reserve(4 * kPairs);
+  enterContact.points.reserve(8);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -47,6 +62,9 @@ void PhysicsWorld::Impl::makeBulletWorld() {
   btDiscreteDynamicsWorld& w = bullet->world;
   w.setGravity(toBullet(gravity));
   w.getDispatchInfo().m_deterministicOverlappingPairs = true;
+  // Bounds of what sleeps (resting kinematic holds) stay as they are; whatever is placed gets
+  // its bounds updated where it is placed.
+  w.setForceUpdateAllAabbs(false);
   w.getPairCache()->setOverlapFilterCallback(&bullet->filter);
   btContactSolverInfo& s = w.getSolverInfo();
   s.m_numIterations = iterations;
@@ -102,6 +120,47 @@ int PhysicsWorld::solverIterations() const {
 void PhysicsWorld::setSolverIterations(int n) {
   impl_->iterations = std::max(n, 1);
   impl_->bullet->world.getSolverInfo().m_numIterations = impl_->iterations;
+}
+
+namespace {
+
+// FNV-1a over the bytes of each float's bits, so that a one-ulp change shows.
+class BitHash {
+ public:
+  void add(btScalar f) {
+    const uint32_t bits = std::bit_cast<uint32_t>(f);
+    for (int i = 0; i < 4; ++i) {
+      value_ ^= (bits >> (8 * i)) & 0xffu;
+      value_ *= 0x100000001b3ull;
+    }
+  }
+  void add(const btVector3& v) {
+    add(v.x());
+    add(v.y());
+    add(v.z());
+  }
+  uint64_t value() const { return value_; }
+
+ private:
+  uint64_t value_ = 0xcbf29ce484222325ull;
+};
+
+}  // namespace
+
+uint64_t PhysicsWorld::stateHash() const {
+  BitHash h;
+  if (!impl_->bullet) return h.value();
+  const btCollisionObjectArray& objects = impl_->bullet->world.getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    const btRigidBody* body = btRigidBody::upcast(objects[i]);
+    if (!body) continue;
+    const btTransform& t = body->getWorldTransform();
+    h.add(t.getOrigin());
+    for (int row = 0; row < 3; ++row) h.add(t.getBasis()[row]);
+    h.add(body->getLinearVelocity());
+    h.add(body->getAngularVelocity());
+  }
+  return h.value();
 }
 
 size_t PhysicsWorld::bodyCount() const {

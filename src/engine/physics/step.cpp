@@ -7,6 +7,17 @@ namespace hh {
 
 using namespace physics_detail;
 
+namespace {
+
+bool simulatedBodyAbove(const Transform& t) {
+  for (const Transform* up = t.parent(); up; up = up->parent())
+    for (const auto& c : up->object().components())
+      if (auto* rb = dynamic_cast<const RigidBody*>(c.get()); rb && rb->inSimulation()) return true;
+  return false;
+}
+
+}  // namespace
+
 void PhysicsWorld::Impl::pushMovedTransforms() {
   if (layerMatrix.changed) {
     layerMatrix.changed = false;
@@ -16,6 +27,18 @@ void PhysicsWorld::Impl::pushMovedTransforms() {
   for (auto& bp : bodies) {
     SimulatedBody& b = *bp;
     const Transform& t = b.component->transform();
+    const uint64_t changedAt = t.changedAt();
+    if (b.asleep && changedAt <= b.seenAt) {
+      // Nothing has touched its pose since it was read: a resting hold costs this much.
+      int layer = b.component->object().layer();
+      if (layer != b.layer) {
+        b.layer = layer;
+        refreshFilter(b.body.get());
+      }
+      continue;
+    }
+    b.seenAt = changedAt;
+    b.bodyAbove = simulatedBodyAbove(t);
     Vec3 pos = t.position();
     Quat rot = t.rotation();
     bool movedPos = !(pos == b.syncedPos), movedRot = !(rot == b.syncedRot);
@@ -23,6 +46,16 @@ void PhysicsWorld::Impl::pushMovedTransforms() {
       placeBody(b, pos, rot, movedPos, movedRot);
       b.syncedPos = pos;
       b.syncedRot = rot;
+    }
+    if (b.kinematic() && !b.asleep) {
+      // Bullet takes a kinematic velocity from the last step's pose to this one. Once a step
+      // has taken it from a pose to the same pose, the next would take the same again: Bullet
+      // may skip the body (its velocity, its bounds) until something moves it.
+      const btRigidBody& body = *b.body;
+      if (!(body.getWorldTransform() == body.getInterpolationWorldTransform()))
+        b.restingPushes = 0;
+      else if (++b.restingPushes >= 2)
+        sleep(b);
     }
     int layer = b.component->object().layer();
     if (layer != b.layer) {
@@ -51,9 +84,11 @@ void PhysicsWorld::Impl::pushMovedTransforms() {
 }
 
 void PhysicsWorld::Impl::writePosesBack() {
-  // Parents before children, so that each body's world pose is the last one written.
+  // Parents before children, so that each body's world pose is the last one written. A body
+  // asleep in Bullet's eyes with no body above it cannot have moved: it is left out.
   writeOrder.clear();
   for (size_t i = 0; i < bodies.size(); ++i) {
+    if (bodies[i]->asleep && !bodies[i]->bodyAbove) continue;
     int depth = 0;
     for (const Transform* t = bodies[i]->component->transform().parent(); t; t = t->parent())
       ++depth;
@@ -91,6 +126,7 @@ void PhysicsWorld::Impl::writePosesBack() {
     SimulatedBody& b = *e.body;
     b.syncedPos = b.component->transform().position();
     b.syncedRot = b.component->transform().rotation();
+    b.seenAt = b.component->transform().changedAt();
     syncTriggers(b);
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/world.h"
+#include "engine/maths/maths.h"
 
 namespace hh {
 
@@ -47,7 +48,7 @@ Mat4 Camera::projectionMatrix() const {
 Vec3 Camera::worldToScreenPoint(Vec3 world) const {
   Vec2 size = screenSize(*this);
   Vec3 local = transform().rotation().inverse() * (world - transform().position());
-  float t = std::tan(fieldOfView * kDegToRad * 0.5f);
+  float t = maths::tan(fieldOfView * kDegToRad * 0.5f);
   float z = local.z;
   // Points behind the camera mirror through the centre, as a projection divide does.
   float w = std::fabs(z) < 1e-12f ? 1e-12f : z;
@@ -58,7 +59,7 @@ Vec3 Camera::worldToScreenPoint(Vec3 world) const {
 
 Vec3 Camera::screenToWorldPoint(Vec3 screen) const {
   Vec2 size = screenSize(*this);
-  float t = std::tan(fieldOfView * kDegToRad * 0.5f);
+  float t = maths::tan(fieldOfView * kDegToRad * 0.5f);
   float nx = screen.x / size.x * 2 - 1, ny = screen.y / size.y * 2 - 1;
   Vec3 local{nx * t * aspect() * screen.z, ny * t * screen.z, screen.z};
   return transform().position() + transform().rotation() * local;

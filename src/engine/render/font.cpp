@@ -23,6 +23,14 @@ constexpr int kFirst = 32, kCount = 224;  // Latin-1 printable range and above
 constexpr int kLargest = 4096;            // an atlas side, as large as phones take
 constexpr int kPad = 1;                   // empty texels round each glyph, for bilinear edges
 
+// The slot a code point is kept in: its own in Latin-1; the ellipsis in the C1 control code
+// 0x85 (where Windows-1252 has it too), which no text draws; anything else in '?''s.
+constexpr unsigned kEllipsis = 0x2026, kEllipsisSlot = 0x85;
+unsigned slotOf(unsigned cp) {
+  if (cp == kEllipsis) return kEllipsisSlot;
+  return cp < kFirst || cp >= kFirst + kCount ? '?' : cp;
+}
+
 int powerOfTwoAtLeast(int n) {
   int p = 1;
   while (p < n) p *= 2;
@@ -67,8 +75,9 @@ FontAtlas::FontAtlas(const stbtt_fontinfo& font, int size)
 FontAtlas::~FontAtlas() = default;
 
 const Glyph& FontAtlas::glyph(unsigned cp) {
-  if (cp < kFirst || cp >= kFirst + kCount) cp = '?';
-  Slot& slot = slots_[cp - kFirst];
+  const unsigned at = slotOf(cp);
+  if (at == '?') cp = '?';
+  Slot& slot = slots_[at - kFirst];
   if (slot.glyphIndex < 0) {
     slot.glyphIndex = stbtt_FindGlyphIndex(&font_, static_cast<int>(cp));
     if (slot.glyphIndex == 0) {
@@ -82,7 +91,7 @@ const Glyph& FontAtlas::glyph(unsigned cp) {
       int advance, lsb;
       stbtt_GetGlyphHMetrics(&font_, slot.glyphIndex, &advance, &lsb);
       slot.glyph.advance = scale_ * advance;
-      order_.push_back(cp);
+      order_.push_back(at);
       while (!place(slot))
         if (!grow()) break;  // drawn as nothing, with its advance: past any Latin-1 need
     }

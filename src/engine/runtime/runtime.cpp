@@ -1,6 +1,7 @@
 // The program around the world. In this file:
 //   Options, parseArgs, printHelp   the command line
 //   Recorder                        --record: the pointer's samples, written at the end
+//   StateHashWriter                 --state-hashes: the simulation's hash after every step
 //   closingLine                     the JSON line a headless run ends with
 //   GameRun::Impl                   one run: set-up, each frame's input and frame, finish
 //   startGame, runGame              the entry points (errors become exit codes)
@@ -50,7 +51,7 @@ struct Options {
   bool headless = false;
   bool fixedDelta = false;
   std::optional<long long> frames;
-  std::string replay, record, screenshot, trace, dataDir, assets;
+  std::string replay, record, screenshot, trace, stateHashes, dataDir, assets;
   std::optional<uint64_t> seed;
   std::optional<std::pair<int, int>> screen;
   std::optional<Insets> insets;
@@ -132,7 +133,8 @@ void checkOutputsApart(const Options& o) {
   const std::pair<const char*, const std::string*> named[] = {{"--replay", &o.replay},
                                                               {"--record", &o.record},
                                                               {"--screenshot", &o.screenshot},
-                                                              {"--trace", &o.trace}};
+                                                              {"--trace", &o.trace},
+                                                              {"--state-hashes", &o.stateHashes}};
   for (size_t out = 1; out < std::size(named); ++out)
     for (size_t other = 0; other < out; ++other)
       if (!named[out].second->empty() && !named[other].second->empty() &&
@@ -188,6 +190,8 @@ Options parseArgs(int argc, char** argv, const GameSetup& setup) {
       o.screenshot = nonEmpty();
     else if (a == "--trace")
       o.trace = nonEmpty();
+    else if (a == "--state-hashes")
+      o.stateHashes = nonEmpty();
     else if (a == "--data-dir")
       o.dataDir = nonEmpty();
     else if (a == "--assets")
@@ -237,6 +241,7 @@ void printHelp(const GameSetup& setup) {
       "  --record FILE      write the pointer input of this run as a replay file\n"
       "  --screenshot FILE  write a PNG of the last drawn frame\n"
       "  --trace FILE       write one JSON line per frame: time, scene, buttons, scene state\n"
+      "  --state-hashes FILE  write the simulation's state hash after every physics step\n"
       "  --screen WxH       screen size in pixels (default %dx%d)\n"
       "  --insets L,T,R,B   the screen's safe-area insets in pixels (as a notch would hide)\n"
       "  --fixed-delta      in a window too, 1/60 s per frame whatever the clock says\n"
@@ -280,6 +285,43 @@ class Recorder {
  private:
   Replay replay_;
   bool held_ = false;
+};
+
+// After every physics step, one line "STEP HASH" (the step from 1, the hash in 16 hex digits),
+// so that two builds' runs of one replay can be compared step by step. Added after the physics,
+// so it sees each step's outcome.
+class StateHashWriter : public System {
+ public:
+  StateHashWriter(World& world, const std::string& path) : world_(world), file_(path) {}
+
+  void physicsStep(float) override {
+    char line[48];
+    std::snprintf(line, sizeof line, "%lld %016llx\n", ++steps_,
+                  static_cast<unsigned long long>(PhysicsWorld::of(world_).stateHash()));
+    pending_ += line;
+    if (pending_.size() >= (1u << 16)) flush();
+  }
+  // Writes the rest and puts the file in place; false with a one-line message on a failure.
+  bool close(std::string& error) {
+    try {
+      flush();
+      file_.commit();
+      return true;
+    } catch (const files::FileError& e) {
+      error = std::string("cannot write state hashes: ") + e.what();
+      return false;
+    }
+  }
+
+ private:
+  void flush() {
+    file_.write(pending_.data(), pending_.size());
+    pending_.clear();
+  }
+  World& world_;
+  files::ReplacingFile file_;
+  std::string pending_;
+  long long steps_ = 0;
 };
 
 // A window whose scene could not be built says so, rather than showing an empty screen.
@@ -346,6 +388,7 @@ struct GameRun::Impl {
   const Options o;
   const GameSetup& setup;
   std::optional<TraceWriter> trace;
+  StateHashWriter* stateHashes = nullptr;  // owned by the world
   std::optional<ReplayPlayer> player;
   std::unique_ptr<World> world;
   std::unique_ptr<Presenter> window;
@@ -388,6 +431,15 @@ void GameRun::Impl::setUp() {
   if (setup.registerComponents) setup.registerComponents();
   world = std::make_unique<World>();
   world->addSystem(std::make_unique<PhysicsWorld>());
+  if (!o.stateHashes.empty()) {
+    try {
+      auto writer = std::make_unique<StateHashWriter>(*world, o.stateHashes);
+      stateHashes = writer.get();
+      world->addSystem(std::move(writer));
+    } catch (const files::FileError& e) {
+      throw std::runtime_error(std::string("cannot write state hashes: ") + e.what());
+    }
+  }
   world->scenes().setBuildList(setup.buildList);
   world->scenes().builder = [headless = o.headless](World& w, const std::string& name) {
     const std::string error = assets::buildScene(w, name);
@@ -495,6 +547,13 @@ int GameRun::Impl::finish() {
       recorder.replay().save(o.record);
     } catch (const std::runtime_error& e) {
       printError(setup, e.what());
+      code = 1;
+    }
+  }
+  if (stateHashes) {
+    std::string error;
+    if (!stateHashes->close(error)) {
+      printError(setup, error);
       code = 1;
     }
   }

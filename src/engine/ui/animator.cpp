@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/world.h"
+#include "engine/maths/maths.h"
 
 namespace hh {
 
@@ -10,7 +11,7 @@ float Animator::pulse(float phase, float amplitude) {
   constexpr float kRise = 0.15f;
   float shape;
   if (phase < kRise) {
-    shape = std::sin(1.5707963f * phase / kRise);
+    shape = maths::sin(1.5707963f * phase / kRise);
   } else {
     float t = (phase - kRise) / (1 - kRise);
     shape = (1 - t) * (1 - t);

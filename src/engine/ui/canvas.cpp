@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/world.h"
+#include "engine/maths/maths.h"
 #include "engine/ui/ui_system.h"
 
 namespace hh {
@@ -37,9 +38,9 @@ float CanvasScaler::scaleFactorFor(Vec2 screen) const {
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0)
     return 1.0f;
   float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-  float logW = std::log2(screen.x / referenceResolution.x);
-  float logH = std::log2(screen.y / referenceResolution.y);
-  return std::exp2(logW + (logH - logW) * match);
+  float logW = maths::log2(screen.x / referenceResolution.x);
+  float logH = maths::log2(screen.y / referenceResolution.y);
+  return maths::exp2(logW + (logH - logW) * match);
 }
 
 void Canvas::onCreate() {
