@@ -352,6 +352,7 @@ void World::loadSceneNow(const std::string& name) {
   unloadScene();
   flushDestroyed();
   scenes_.activeName_ = name;
+  ++scenes_.loads_;
   if (scenes_.builder) scenes_.builder(*this, name);
 }
 

@@ -90,6 +90,8 @@ class SceneManager {
   void load(const std::string& name);
   void load(int buildIndex);
   bool loadPending() const { return !pending_.empty(); }
+  // How many scenes the world has loaded: what is kept per scene knows a new one by it.
+  long long loads() const { return loads_; }
 
   // Builds a scene's objects into the world (the runtime sets the asset loader here).
   std::function<void(World&, const std::string&)> builder;
@@ -99,6 +101,7 @@ class SceneManager {
   std::vector<std::string> buildList_;
   std::string activeName_;
   std::string pending_;
+  long long loads_ = 0;
 };
 
 // What the world's owner does in the phases of a frame the world cannot do itself.
