@@ -16,7 +16,6 @@ FOLDERS = ("src", "tools")
 ENDINGS = (".h", ".cpp", ".c", ".inc", ".py", ".sh", ".js")
 
 KNOWN = {
-    "tools/grip_levels/make_assets.py": "being split by the grip levels' own work",
     "src/engine/runtime/runtime.cpp": "grown by the run-time hardening in flight; its split follows",
 }
 

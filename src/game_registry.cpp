@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/climb_share.h"
 #include "app/level_choice.h"
 #include "app/register.h"
 #include "app/scene_loader.h"
@@ -26,7 +27,8 @@ const std::vector<Mode>& modes() {
         {GripPhysics::kWallLayer, "Touch"},
         {GripPhysics::kHoldLayer, "Hold"},
         {GripPhysics::kClimberLayer, "Climber"}},
-       {SceneLoader::levelOption()}},
+       {SceneLoader::levelOption(), ClimbShare::shareOption(), ClimbShare::watchOption(),
+        ClimbShare::ghostOption()}},
       // The climber's limbs pass in front of the holds; only its hands touch them.
       {"JumpPlay",
        "Jump",

@@ -3,6 +3,7 @@
 
 #include "app/app_info.h"
 #include "app/app_initializer.h"
+#include "app/climb_share.h"
 #include "app/pause_menu.h"
 #include "app/save_notice.h"
 #include "app/title_menu.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   setup.buildList = handhold::buildList();
   setup.version = HANDHOLD_VERSION;
   setup.registerComponents = handhold::registerGameComponents;
+  setup.runKind = [](bool headless) { handhold::ClimbShare::setHeadless(headless); };
   setup.startupHook = [](hh::World& world) { handhold::AppInitializer::Initialize(world); };
   setup.onBack = [](hh::World& world) {
     return hh::host::backDone(handhold::TitleMenu::handleBack(world));

@@ -40,6 +40,8 @@
     soundsLoaded: false,
     audio: { kind: null, resumedBy: null, state: null },
     ended: false,
+    // The last climb link Share made.
+    sharedLink: null,
     // The closing line as it reads now. The game prints it on the console when a run ends
     // (?frames=N), and the page when it is put away.
     report() { return JSON.parse(Module.ccall('handhold_report', 'string')); },
@@ -278,6 +280,9 @@
     args.push('--' + key);
     if (value !== '') args.push(value);
   }
+  // A shared climb comes in the address's fragment; the game reads it as a link, never as a
+  // file or anything else.
+  if (location.hash.includes('climb=')) args.push('--watch', location.hash);
 
   let frameStart = 0;
   let packageData = null;
@@ -326,6 +331,15 @@
       });
     },
     onGameEnd() { handhold.ended = true; },
+    // Share: the page's own address with the climb's fragment, to the share sheet where there is
+    // one, else copied.
+    onShareClimb(fragment) {
+      const link = location.origin + location.pathname + fragment;
+      handhold.sharedLink = link;
+      const copy = () => navigator.clipboard?.writeText(link).catch(() => {});
+      if (navigator.share) navigator.share({ title: 'handhold', url: link }).catch(copy);
+      else copy();
+    },
     onAbort(what) { showProblem('The game stopped: ' + what); },
     preMainLoop() {
       frameStart = performance.now();

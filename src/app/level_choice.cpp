@@ -3,8 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/best_climbs.h"
+#include "app/ghost_setting.h"
 #include "app/progress.h"
 #include "app/safe_area.h"
+#include "app/scene_loader.h"
+#include "app/star_times.h"
 #include "app/ui_build.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
@@ -22,6 +26,17 @@ constexpr hh::Color kLocked{0.62f, 0.63f, 0.68f, 1};
 
 std::string LevelChoice::progressText(int cleared) {
   return std::to_string(cleared) + " of " + std::to_string(Progress::kLevels) + " levels cleared";
+}
+
+LevelChoice::ClearedState LevelChoice::clearedState(hh::World& world, int level) {
+  const std::optional<BestClimbs::Best> best = BestClimbs::read(world, level);
+  if (!best) return {"cleared", 0};
+  const auto lines = StarTimes::forLevel(level);
+  return {BestClimbs::secondsText(best->steps), lines ? StarTimes::stars(best->steps, *lines) : 0};
+}
+
+std::string LevelChoice::ghostsText(bool on) {
+  return on ? "Ghosts: on" : "Ghosts: off";
 }
 
 std::string LevelChoice::bestText(float metres) {
@@ -52,7 +67,7 @@ void LevelChoice::onCreate() {
       true);  // the title's buttons stay out of reach
   hh::SceneObject& card =
       ui_build::rect(SafeArea::under(*panel_), "Card",
-                     {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {860, 1420}}, &palette::card)
+                     {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {860, 1640}}, &palette::card)
           .object();
   ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -110}, {800, 120}}, "Choose a level",
                   80, palette::ink);
@@ -70,8 +85,18 @@ void LevelChoice::onCreate() {
                                        44, palette::white);
     status.setAlignment(hh::Text::Alignment::MiddleRight);
     status.rectTransform().setOffsetMax({-40, 0});
-    levels_.push_back({&b.object(), &status});
+    StarRow stars = StarRow::make(b.object(), {{1, 0.5f}, {1, 0.5f}, {-115, 0}, {160, 48}});
+    levels_.push_back({&b.object(), &status, stars});
   }
+  hh::EventTrigger& ghosts =
+      ui_build::button(card, "GhostsButton", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, -520}, {520, 100}},
+                       "", palette::back, [this] {
+                         const bool on = !GhostSetting::isOn();
+                         GhostSetting::setOn(world(), on);
+                         ghosts_->setText(ghostsText(on));
+                       });
+  ghosts_ = ghosts.object().getComponentsInChildren<hh::Text>().front();
+  ghosts_->setFontSize(48);
   ui_build::button(card, "BackButton", {{0.5f, 0}, {0.5f, 0}, {0, 120}, {420, 130}}, "Back",
                    palette::back, [this] { close(); });
   panel_->setActive(false);
@@ -80,20 +105,29 @@ void LevelChoice::onCreate() {
 
 void LevelChoice::refresh() {
   const int32_t bits = Progress::readCleared().value_or(0);
+  const int next = SceneLoader::playLevel();
   progress_->setText(progressText(Progress::clearedCount(bits)));
   best_->setText(bestText(Progress::readBestHeight()));
   for (int level = 1; level <= Progress::kLevels; ++level) {
-    const LevelButton& b = levels_[level - 1];
+    LevelButton& b = levels_[level - 1];
     const bool cleared = Progress::isCleared(bits, level);
-    const bool open = Progress::canChoose(bits, level);
+    const bool open = canChoose(bits, level, next);
+    const bool isNext = level == next;
     b.object->getComponent<hh::Image>()->setColor(cleared ? palette::go
                                                           : (open ? palette::choice : kLocked));
-    b.status->setText(cleared ? "cleared" : (open ? "not cleared" : "locked"));
+    const ClearedState state = cleared ? clearedState(world(), level) : ClearedState{};
+    const std::string word = cleared ? state.text : (open ? "not cleared" : "locked");
+    b.status->setText(!isNext ? word : (cleared ? word + ", next" : "next"));
+    // The stars take the right end; the time sits left of them.
+    b.status->rectTransform().setOffsetMax({state.stars ? -220.0f : -40.0f, 0});
+    b.stars.show(state.stars);
   }
 }
 
 void LevelChoice::open() {
   refresh();
+  // Read when the panel opens, not with the title: a start reads no key it does not show.
+  ghosts_->setText(ghostsText(GhostSetting::isOn()));
   panel_->setActive(true);
 }
 
@@ -105,8 +139,14 @@ bool LevelChoice::isOpen() const {
   return panel_->activeSelf();
 }
 
+bool LevelChoice::canChoose(int32_t clearedBits, int level, int next) {
+  return Progress::canChoose(clearedBits, level) || level == next;
+}
+
 bool LevelChoice::choose(int level) {
-  if (Fade::IsFading(world()) || !Progress::choose(world(), level)) return false;
+  if (Fade::IsFading(world())) return false;
+  // The next level is stored as "PlayLevel" already: Climb's own level, played as Climb plays it.
+  if (level != SceneLoader::playLevel() && !Progress::choose(world(), level)) return false;
   Fade::LoadScene(world(), kPlayScene);
   return true;
 }

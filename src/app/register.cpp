@@ -2,6 +2,7 @@
 
 #include "app/canvas_adjuster.h"
 #include "app/level_choice.h"
+#include "app/link_card.h"
 #include "app/pause_menu.h"
 #include "app/safe_area.h"
 #include "app/setting_toggle.h"
@@ -18,6 +19,7 @@ void registerAppComponents() {
   r.add<CanvasAdjuster>("CanvasAdjuster").needs<hh::CanvasScaler>();
   r.add<PauseMenu>("PauseMenu");
   r.add<SafeArea>("SafeArea");
+  r.add<LinkCard>("LinkCard");
   r.add<LevelChoice>("LevelChoice").field("buttonY", &LevelChoice::buttonY);
   r.add<SettingToggle>("SettingToggle")
       .needs<hh::EventTrigger>()

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "app/sandbox.h"
 #include "app/save_notice.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
@@ -55,6 +56,7 @@ int32_t SceneLoader::levelTemplateNumber(int32_t stored) {
 // Each counter moves on from what is stored when it is written, not from what this run read
 // when it began: a win stored meanwhile by another game on the same folder still counts.
 void SceneLoader::progressLevel(hh::World& world) {
+  if (Sandbox::of(world)) return;
   updateLevelKey(world, DataKey::CurrentLevel,
                  [](int32_t current) { return wrappingIncrement(current); });
   updateLevelKey(world, DataKey::PlayLevel, [](int32_t play) {
@@ -105,7 +107,8 @@ std::shared_ptr<const hh::Template> SceneLoader::getLevelResData() {
 
 SceneLoader::LevelCopy SceneLoader::instantiatePlayLevel(hh::World& world) {
   // The key is read once: a damaged one is logged once, and the name matches the copy.
-  const std::string name = levelResourcePath(playLevel());
+  const Sandbox* sandbox = Sandbox::of(world);
+  const std::string name = levelResourcePath(sandbox ? sandbox->level : playLevel());
   std::shared_ptr<const hh::Template> tmpl = hh::assets::loadTemplate(name);
   if (!tmpl) return {};
   return {&hh::assets::instantiate(world, *tmpl), name};

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/sandbox.h"
 #include "app/save_notice.h"
 #include "engine/audio/audio.h"
 #include "engine/audio/haptics.h"
@@ -63,7 +64,7 @@ SoundState& stateOf(hh::World& world) {
 }
 
 void playSound(hh::World& world, Sounds::Effect e, float gain, float pitch) {
-  if (!hh::audio::hasOutput() || !Sounds::isOn(world)) return;
+  if (!hh::audio::hasOutput() || Sandbox::of(world) || !Sounds::isOn(world)) return;
   hh::audio::play(soundOf(e).asset, {gain, pitch});
 }
 
@@ -76,7 +77,8 @@ const char* Sounds::assetName(Effect effect) {
 void Sounds::play(hh::World& world, Effect effect) {
   EffectSound s = soundOf(effect);
   playSound(world, effect, s.gain, 1);
-  if (s.vibrateMs > 0 && vibrationOn(world)) hh::haptics::vibrate(s.vibrateStrength, s.vibrateMs);
+  if (s.vibrateMs > 0 && !Sandbox::of(world) && vibrationOn(world))
+    hh::haptics::vibrate(s.vibrateStrength, s.vibrateMs);
 }
 
 void Sounds::heart(hh::World& world, int band, float load) {

@@ -3,11 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/physics/physics.h"
+#include "grip_play/grip.h"
+
 namespace handhold {
 
 BreakRule::BreakRule(float stepSeconds)
     : breakAfterSteps_(stepsIn(kBreakAfterSeconds, stepSeconds)),
       deadEndSteps_(stepsIn(kDeadEndSeconds, stepSeconds)) {}
+
+std::vector<const Grip*> BreakRule::overloadedGrips(const hh::PhysicsWorld& physics) {
+  std::vector<const Grip*> out;
+  for (const hh::PhysicsWorld::Overload& o : physics.overloadedJoints()) {
+    if (!o.joint) continue;
+    const Grip* g = o.joint->object().getComponent<Grip>();
+    if (g && g->joint.get() == o.joint.get()) out.push_back(g);
+  }
+  return out;
+}
 
 int BreakRule::stepsIn(float seconds, float stepSeconds) {
   return std::max(1, static_cast<int>(std::lround(seconds / stepSeconds)));

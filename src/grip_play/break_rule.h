@@ -6,6 +6,10 @@
 
 #include <vector>
 
+namespace hh {
+class PhysicsWorld;
+}
+
 namespace handhold {
 
 class Grip;
@@ -19,6 +23,9 @@ class BreakRule {
 
   // stepSeconds: the physics step, from which the step counts follow.
   explicit BreakRule(float stepSeconds);
+
+  // The grips whose own joints the physics reported over their limits in the last step.
+  static std::vector<const Grip*> overloadedGrips(const hh::PhysicsWorld& physics);
 
   // The whole steps in `seconds`, at least one.
   static int stepsIn(float seconds, float stepSeconds);

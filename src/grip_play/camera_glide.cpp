@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "easing/simple_easing.h"
-#include "engine/render/camera.h"
 #include "engine/routine/clock.h"
 
 namespace handhold {
@@ -27,12 +26,6 @@ void CameraGlide::start(double now, float toY) {
 hh::Vec3 CameraGlide::at(double t) const {
   const float progress = std::clamp(static_cast<float>((t - start_) / kGlideSeconds), 0.0f, 1.0f);
   return hh::lerpClamped(from_, to_, SimpleEasing::QuartOut(progress));
-}
-
-hh::Ray CameraGlide::rayAt(double t, const hh::Ray& ray, hh::Vec3 drawnAt) const {
-  hh::Ray moved = ray;
-  moved.origin = ray.origin + (at(t) - drawnAt);
-  return moved;
 }
 
 }  // namespace handhold

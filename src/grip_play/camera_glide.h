@@ -7,7 +7,6 @@
 
 namespace hh {
 struct Time;
-struct Ray;
 }  // namespace hh
 
 namespace handhold {
@@ -28,9 +27,6 @@ class CameraGlide {
   hh::Vec3 at(double t) const;
   // Whether the latest glide has reached its end by t (true with none).
   bool overBy(double t) const { return t >= start_ + kGlideSeconds; }
-  // `ray` cast from a camera at `drawnAt` moved to where the glide has it at t: the glide only
-  // moves the camera, so the ray moves with it.
-  hh::Ray rayAt(double t, const hh::Ray& ray, hh::Vec3 drawnAt) const;
 
  private:
   hh::Vec3 from_{};

@@ -21,6 +21,7 @@
 #include "grip_play/limb_drag.h"
 #include "grip_play/load_gauge.h"
 #include "grip_play/strain_line.h"
+#include "grip_play/touch_rays.h"
 #include "grip_play/tutorial.h"
 #include "grip_play/tutorial_coupling.h"
 
@@ -58,12 +59,7 @@ class GameController1 : public hh::Component {
   // The window of joint-load samples (LoadGauge), made for the world's physics step at start.
   LoadGauge forceValueLogs{0.02f};
 
-  static constexpr float rayLength = 20.0f;  // world units, both touch rays
-  static constexpr float pressedAlpha = 0.7058824f;
-  static constexpr float releasedAlpha = 0.39215687f;
-  // The cursor's turn about its vertical axis after a press, degrees: left and right half.
-  static constexpr float cursorTurnLeft = -75.0f;
-  static constexpr float cursorTurnRight = 1.0f;
+  static constexpr float rayLength = TouchRays::kLength;  // world units, both touch rays
   // The success panel's line on the clear that completes all five levels.
   static constexpr const char* allClearedText = "All five climbed!";
 
@@ -88,7 +84,6 @@ class GameController1 : public hh::Component {
   bool breaking() const { return cue_.showing(); }
 
  private:
-  void fixToStartingHolds();
   // After each physics step, for the whole level, won or not: which grips break (BreakRule).
   hh::Routine judgeGrips();
   // A fall: the climber drops, the failure panel shows unless the level is won. gripBroke:
@@ -97,7 +92,8 @@ class GameController1 : public hh::Component {
   hh::Routine hideHeartNextFrame();
   // The steps of one pass of the main loop, in order.
   void showGauge();
-  void showCursor();
+  // The heart's colour, beat and shape of a band (0 green, 1 amber, 2 red).
+  void showBand(int band);
   // A press picks up the limb under it (a tutorial refuses all but its step's); true when a
   // limb still on its way, let go by the new press, lands on the goal.
   bool pickOnPress();
@@ -105,12 +101,9 @@ class GameController1 : public hh::Component {
   // The held limb follows the finger, finishes its way after the finger lifts and is let go;
   // true when it lands on the goal.
   bool dragHeld();
-  // The ray through a screen point from the camera as it stands at this step.
-  hh::Ray rayThrough(hh::Vec2 at) const;
-  // Each hold looks held exactly while a limb is fixed to it or the dragged limb would catch
-  // it: the bookkeeping of the hold rules leaves a hold a limb has left looking held.
+  TouchRays touch() const;
+  // The holds' held look (hold_look.h), and the blink of the breaking cue over it.
   void showHeldHolds();
-  bool looksHeld(const Block& b) const;
   void showMarks();
   // The held limb's offset from the wall point under the finger at the press.
   hh::Vec2 grabOffsetAt(const Grip& g, hh::Vec2 at) const;
@@ -119,8 +112,6 @@ class GameController1 : public hh::Component {
   int fixedLimbs() const;
   double stepClock() const { return CameraGlide::stepClock(world().time()); }
 
-  uint32_t playerMask_ = 0;
-  uint32_t wallMask_ = 0;
   LimbDrag drag_{0.02f};
   BreakRule breakRule_{0.02f};
   BreakingCue cue_;
@@ -128,7 +119,6 @@ class GameController1 : public hh::Component {
   bool glideStarted_ = false;
   TutorialCoupling tutorialCoupling_;
   StrainLine strain_;
-  bool goalMarkerShown_ = false;
   float gauge_ = 0;
   hh::Color bandColor_{};
   std::vector<Block*> holds_;

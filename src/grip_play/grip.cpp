@@ -34,6 +34,13 @@ void Grip::disconnectJoint() {
   }
 }
 
+void Grip::dropFromWall() {
+  disconnectJoint();
+  if (block) block->changeMaterial(false);
+  rb->setKinematic(false);
+  isCatch = false;
+}
+
 bool Grip::touches(const Block& b) const {
   return b.surfaceDistance(transform().position()) <= Constants::catchReach;
 }
@@ -62,6 +69,12 @@ void Grip::updateCatch() {
     else
       touchEnds(*n.hold);
   }
+}
+
+void Grip::pickedFrom(Block& hold) {
+  std::erase_if(near_, [&hold](const Near& n) { return n.hold == &hold; });
+  near_.push_back({&hold, touches(hold)});
+  if (near_.back().touching) touchBegins(hold);
 }
 
 void Grip::onTriggerEnter(hh::Collider& other) {

@@ -32,11 +32,16 @@ class Grip : public hh::Component {
 
   void connectJoint(Block& block);
   void disconnectJoint();
+  // The fall: off its hold, which no longer looks held, and given back to the physics.
+  void dropFromWall();
   // While held: a hold whose catch volume the limb is in counts as entered only once the limb
   // visibly touches it, and as left once it no longer does. Run once per step.
   void updateCatch();
   // Drops the holds whose volumes the limb was in: a limb let go follows no more of them.
   void forgetNearHolds() { near_.clear(); }
+  // Picked from `hold`: the limb is inside that hold's volume already, where no trigger contact
+  // begins, so it counts as there from the start and a tap or a nudge puts it back.
+  void pickedFrom(Block& hold);
   // Whether the limb's centre is within Constants::catchReach of the hold's surface.
   bool touches(const Block& b) const;
   // The event raised when the physics breaks `joint`.

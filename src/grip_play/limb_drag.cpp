@@ -18,8 +18,9 @@ float LimbDrag::speedAt(float load, float redSeconds) {
   return std::max(kDragSpeed * ease, redSeconds >= kWarnSeconds ? kStrainedDragSpeed : 0.0f);
 }
 
-void LimbDrag::pick(Grip& g, hh::Vec2 grabOffset) {
+void LimbDrag::pick(Grip& g, hh::Vec2 grabOffset, const Block* from) {
   held_ = &g;
+  from_ = from;
   grabOffset_ = grabOffset;
   const hh::Vec3 p = g.rb->position();
   target_ = {p.x, p.y};
@@ -69,6 +70,7 @@ bool LimbDrag::dueToLetGo(bool arrived) const {
 
 void LimbDrag::drop() {
   held_ = nullptr;
+  from_ = nullptr;
   lifted_ = false;
 }
 

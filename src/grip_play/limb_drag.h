@@ -7,6 +7,7 @@
 
 namespace handhold {
 
+class Block;
 class Grip;
 class LoadGauge;
 
@@ -41,8 +42,9 @@ class LimbDrag {
   // The limb's top speed at a load sample after `redSeconds` of red in the last second.
   static float speedAt(float load, float redSeconds);
 
-  // Takes the limb; `grabOffset` is its offset from the wall point under the finger.
-  void pick(Grip& g, hh::Vec2 grabOffset);
+  // Takes the limb; `grabOffset` is its offset from the wall point under the finger, `from` the
+  // hold it was fixed to, if any.
+  void pick(Grip& g, hh::Vec2 grabOffset, const Block* from);
   // The finger's point on the wall this step.
   void aimAt(hh::Vec2 wallPoint);
   // The finger is off: from now the limb finishes its way alone.
@@ -58,6 +60,7 @@ class LimbDrag {
   void drop();
 
   Grip* held() const { return held_; }
+  const Block* pickedFrom() const { return from_; }
   bool lifted() const { return lifted_; }
   hh::Vec2 target() const { return target_; }
 
@@ -65,6 +68,7 @@ class LimbDrag {
   float stepSeconds_;
   int releaseTravelSteps_;
   Grip* held_ = nullptr;
+  const Block* from_ = nullptr;
   hh::Vec2 grabOffset_{};
   hh::Vec2 target_{};
   float speed_ = 0;

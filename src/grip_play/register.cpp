@@ -1,8 +1,10 @@
 #include "grip_play/register.h"
 
+#include "app/best_climbs.h"
 #include "engine/assets/registry.h"
 #include "engine/physics/physics.h"
 #include "grip_play/clear_effect.h"
+#include "grip_play/climb_run.h"
 #include "grip_play/game_controller1.h"
 #include "grip_play/grip.h"
 #include "grip_play/grip_physics.h"
@@ -15,6 +17,8 @@
 namespace handhold {
 
 void registerGripPlayComponents() {
+  // A best from before a physics change is played again as every copy of a climb plays.
+  BestClimbs::setResimulate(&ClimbRun::clearTime);
   hh::registerPhysicsComponents();
   registerTutorialMask();
   auto& r = hh::ComponentRegistry::instance();

@@ -1,5 +1,7 @@
 #include "grip_play/tutorial.h"
 
+#include <algorithm>
+
 #include "easing/simple_easing.h"
 #include "engine/assets/registry.h"
 #include "engine/core/world.h"
@@ -29,6 +31,9 @@ void Tutorial::startTutorial(const std::vector<Grip*>& gripList) {
       throw hh::AssetError(step + ": the level has no grip point at position " +
                            std::to_string(static_cast<int>(positions[i].position)));
   }
+  // Past its last step there is nothing to show (a pick after the end, before the controller
+  // let the tutorial go).
+  if (isEnd) return;
   tutorialCanvas->setEnabled(true);
   stepRoutine = startRoutine(showTutorial(idx, gripList));
 }
@@ -39,8 +44,10 @@ void Tutorial::stopTutorial() {
     stepRoutine.stop();
     stepRoutine = hh::RoutineHandle();
   }
-  idx += 1;
-  if (idx == static_cast<int>(positions.size())) isEnd = true;
+  // A quick second pick can come before the next step shows: it never counts past the last.
+  const int steps = static_cast<int>(positions.size());
+  idx = std::min(idx + 1, steps);
+  if (idx == steps) isEnd = true;
 }
 
 void Tutorial::repeatStep() {

@@ -14,9 +14,9 @@ void TutorialCoupling::picked(Tutorial* tutorial) {
   if (tutorial) tutorial->stopTutorial();
 }
 
-void TutorialCoupling::letGo(hh::World& world, hh::Ref<Tutorial>& tutorial, bool onAHold) {
+void TutorialCoupling::letGo(hh::World& world, hh::Ref<Tutorial>& tutorial, bool onANewHold) {
   if (!tutorial) return;
-  if (!onAHold) {
+  if (!onANewHold) {
     tutorial->repeatStep();  // shown again once the camera rests, its limb free to pick
   } else if (tutorial->isEnd) {
     world.destroy(*tutorial);

@@ -22,9 +22,9 @@ class TutorialCoupling {
   static bool allows(const Tutorial* tutorial, const Grip& candidate);
   // The limb it allowed was picked.
   static void picked(Tutorial* tutorial);
-  // The picked limb was let go, on a hold or on bare wall: the step to show next once the camera
-  // rests; an ended tutorial whose last limb took a hold goes.
-  void letGo(hh::World& world, hh::Ref<Tutorial>& tutorial, bool onAHold);
+  // The picked limb was let go: on a new hold the tutorial moves on (an ended one goes); on bare
+  // wall or back on the hold it left, its step shows again once the camera rests.
+  void letGo(hh::World& world, hh::Ref<Tutorial>& tutorial, bool onANewHold);
   // Once a step: `resting`, whether the camera's glide is over by this step.
   void step(Tutorial* tutorial, bool resting, const std::vector<Grip*>& grips);
 

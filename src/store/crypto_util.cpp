@@ -32,9 +32,14 @@ void fitBytes(const std::string& text, uint8_t* out, size_t n, const char* what)
 
 // The algorithm is looked up once; each call still makes a cipher object of its own.
 const EVP_CIPHER* aes256cbc() {
+#if defined(__EMSCRIPTEN__)
+  // The browser build's small EVP (cmake/web-crypto.c) has no providers to look in.
+  return EVP_aes_256_cbc();
+#else
   static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
   if (!cipher) throw CryptoError("no AES-256-CBC in this OpenSSL");
   return cipher;
+#endif
 }
 
 std::vector<uint8_t> run(std::span<const uint8_t> data, const uint8_t* key, const uint8_t* iv,

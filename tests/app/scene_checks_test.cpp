@@ -3,10 +3,12 @@
 // scene starts; a complete scene plays.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/setting_toggle.h"
 #include "engine/assets/loader.h"
@@ -89,30 +91,89 @@ TEST(SceneChecks, AComponentMissingWhatItNeedsIsAnAssetErrorNamingObjectAndField
   }
 }
 
-// The title with its sound switch's click taken out: the run says which object and ends 1.
-TEST(SceneChecks, AHeadlessRunOfABrokenSceneEndsWithExitOneNotACrash) {
-  handhold::test::TempDir dir("checks");
+// The shipped assets with the title replaced by the given text.
+std::filesystem::path assetsWithTitle(const test::TempDir& dir, const std::string& title) {
   const std::filesystem::path assets = dir / "assets";
   std::filesystem::copy(HANDHOLD_ASSET_DIR, assets, std::filesystem::copy_options::recursive);
-  std::ifstream in(assets / "scenes" / "Title.json");
+  std::ofstream(assets / "scenes" / "Title.json") << title;
+  return assets;
+}
+
+// The shipped title with its sound switch's click taken out.
+std::string titleWithoutTheSwitchsClick() {
+  std::ifstream in(std::string(HANDHOLD_ASSET_DIR) + "/scenes/Title.json");
   std::string title((std::istreambuf_iterator<char>(in)), {});
-  in.close();
-  const std::string trigger = R"({"type": "EventTrigger"})";
   const size_t toggle = title.find("\"SettingToggle\"");
-  ASSERT_NE(toggle, std::string::npos);
   const size_t at = title.rfind("\"EventTrigger\"", toggle);
-  ASSERT_NE(at, std::string::npos);
+  if (toggle == std::string::npos || at == std::string::npos) return "";
   // The component object around the name, and the comma that follows it.
   const size_t open = title.rfind('{', at), close = title.find('}', at);
   title.erase(open, title.find_first_not_of(" \n,", close + 1) - open);
-  std::ofstream(assets / "scenes" / "Title.json") << title;
-  const test::CommandResult r =
-      test::runBinary("handhold", {"--headless", "--frames", "3", "--assets", assets.string(),
-                                   "--data-dir", (dir / "data").string()});
-  EXPECT_EQ(r.code, 1) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("(SettingToggle on '"));
-  EXPECT_THAT(r.err, HasSubstr("needs the component EventTrigger on its object"));
-  EXPECT_THAT(r.last, HasSubstr("\"errors\":1"));
+  return title;
+}
+
+// Pixels of the picture's middle third lighter than mid grey.
+int lightPixelsInTheMiddle(const std::filesystem::path& png) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(png.string().c_str(), &w, &h, &n, 4);
+  if (!data) return -1;
+  int light = 0;
+  for (int y = h / 3; y < 2 * h / 3; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned char* p = data + (static_cast<size_t>(y) * w + x) * 4;
+      light += p[0] > 128 && p[1] > 128 && p[2] > 128;
+    }
+  stbi_image_free(data);
+  return light;
+}
+
+// A scene that cannot load ends a headless run with exit 1 and says which object; a window shows
+// the same words instead of an empty screen.
+TEST(SceneChecks, ABrokenSceneEndsAHeadlessRunWithExitOneAndSaysSoInAWindow) {
+  struct Case {
+    const char* what;
+    bool broken;  // the title without its switch's click, or a title with nothing in it
+    bool window;
+    int code;
+    bool wordsShown;
+  };
+  const Case cases[] = {
+      {"headless, broken", true, false, 1, false},
+      {"in a window, broken: the words on screen", true, true, 0, true},
+      {"in a window, an empty title: nothing on screen", false, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir("checks");
+    const std::string title = c.broken ? titleWithoutTheSwitchsClick() : R"({"objects": []})";
+    ASSERT_FALSE(title.empty());
+    const std::filesystem::path assets = assetsWithTitle(dir, title);
+    std::vector<std::string> args = {"--frames",      "3",          "--assets",
+                                     assets.string(), "--data-dir", (dir / "data").string()};
+    if (c.window)
+      args.insert(args.end(), {"--screenshot", (dir / "shot.png").string()});
+    else
+      args.push_back("--headless");
+    const test::CommandResult r =
+        test::runBinary("handhold", args,
+                        test::RunOptions().before("SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} "
+                                                  "ASAN_OPTIONS=detect_leaks=0"));
+    if (c.window && r.code != 0 && r.err.find("no window") != std::string::npos)
+      GTEST_SKIP() << r.err;
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.broken) {
+      EXPECT_THAT(r.err, HasSubstr("(SettingToggle on '"));
+      EXPECT_THAT(r.err, HasSubstr("needs the component EventTrigger on its object"));
+      EXPECT_THAT(r.last, HasSubstr("\"errors\":1"));
+    }
+    if (c.window) {
+      const int light = lightPixelsInTheMiddle(dir / "shot.png");
+      if (c.wordsShown)
+        EXPECT_GT(light, 1000);
+      else
+        EXPECT_EQ(light, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -130,10 +130,11 @@ TEST_F(FilesTable, NamesAndFoldersInMessagesAreShownSafely) {
        [](const fs::path& d) {
          return headless("Title", {"--data-dir", (d / "dangling").string(), "--frames", "1"});
        },
-       // One error for each key the title reads: sound, vibration, cleared levels, best jump.
-       0,
+       // One error for each key the title reads: sound, vibration, cleared levels, best jump
+       // and the next level; the run closes, and exits with 1 for them.
+       1,
        true,
-       {"\"errors\":4"},
+       {"\"errors\":5"},
        {"dangling is a symlink to ", "gone, which is not there"},
        [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "gone")); }},
   });

@@ -180,9 +180,9 @@ TEST_F(PressTest, PressOverNothingPicksNothingButTurnsTheCursor) {
   EXPECT_EQ(gc->heldGrip(), nullptr);
   EXPECT_TRUE(left->joint);
   EXPECT_NEAR(gc->finger->eulerAngles().y, 1.0f, 1e-3f);
-  EXPECT_NEAR(gc->fingerImg->color().a, GameController1::pressedAlpha, 1e-6f);
+  EXPECT_NEAR(gc->fingerImg->color().a, 0.7058824f, 1e-6f) << "180 of 255";
   release({0, -3, 0});
-  EXPECT_NEAR(gc->fingerImg->color().a, GameController1::releasedAlpha, 1e-6f);
+  EXPECT_NEAR(gc->fingerImg->color().a, 0.39215687f, 1e-6f) << "100 of 255";
 }
 
 TEST_F(PressTest, ReleaseOverNothingHangsFreeAndStillMovesTheCamera) {

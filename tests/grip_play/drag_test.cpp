@@ -223,7 +223,11 @@ TEST_F(DragTest, TraceNamesTheHeldLimbTheBandAndWhichHoldsAreHeld) {
   t = traceOf(*gc);
   EXPECT_NE(t.find("\"held\":\"LH\""), std::string::npos) << t;
   EXPECT_NE(t.find("{\"name\":\"H1\",\"screen\":"), std::string::npos);
-  const size_t h1 = t.find("{\"name\":\"H1\"");
+  size_t h1 = t.find("{\"name\":\"H1\"");
+  EXPECT_NE(t.find("\"held\":true}", h1), std::string::npos) << "let go here it takes H1: " << t;
+  dragTo(at(left) + hh::Vec3{0, 1.2f, 0}, 5);
+  t = traceOf(*gc);
+  h1 = t.find("{\"name\":\"H1\"");
   EXPECT_NE(t.find("\"held\":false}", h1), std::string::npos) << "its limb has left H1: " << t;
 
   // The band follows the gauge: a window full of red samples.

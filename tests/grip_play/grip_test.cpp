@@ -43,22 +43,25 @@ TEST_F(HoldTest, MaterialTableOfAPickDragReleaseAndSecondPick) {
   // while a limb is fixed to it or the dragged limb would catch it, and at no other time.
   check({"level start", gripMat.get(), true, nullptr});
   press(g->transform().position());
-  check({"picked up: it would hang free here", defaultMat.get(), true, nullptr});
+  check({"picked up: let go here it takes H1 again", gripMat.get(), true, h1});
   dragTo({-1, 2, 0}, 4);
-  check({"dragged out of H1", defaultMat.get(), true, nullptr});
+  check({"dragged out of H1", defaultMat.get(), false, nullptr});
   EXPECT_EQ(mat(h2), defaultMat.get());
   dragTo(h2->transform().position(), 8);
-  check({"dragged into H2", defaultMat.get(), true, h2});
+  check({"dragged into H2", defaultMat.get(), false, h2});
   EXPECT_EQ(mat(h2), gripMat.get());
   release(h2->transform().position());
-  check({"released over H2", defaultMat.get(), true, h2});
+  check({"released over H2", defaultMat.get(), false, h2});
   EXPECT_EQ(mat(h2), gripMat.get());
   EXPECT_EQ(h2->gripSet.count(g), 1u);
   steps(3, screenOf(h2->transform().position()), false);
   press(g->transform().position());
-  check({"picked again", defaultMat.get(), true, nullptr});
+  check({"picked again", defaultMat.get(), false, h2});
+  EXPECT_EQ(mat(h2), gripMat.get()) << "it would take H2 again";
+  dragTo({1, 2, 0}, 4);
   EXPECT_EQ(mat(h2), defaultMat.get());
-  EXPECT_EQ(h2->gripSet.count(g), 1u) << "the set keeps a grip that has left";
+  EXPECT_EQ(h2->gripSet.count(g), 0u) << "the limb left its volume";
+  EXPECT_FALSE(g->block);
 }
 
 TEST_F(HoldTest, DisconnectWithoutAJointChangesNothing) {
@@ -114,6 +117,53 @@ TEST_F(HoldTest, AJointBreakLogsOnceRaisesOnceAndClearsTheGrip) {
       EXPECT_GT(f, 1.0f) << line.text;
     }
   EXPECT_EQ(debugLines, 1);
+}
+
+// A placed limb pressed and let go, or nudged, stays on its hold while it is let go within
+// reach of it (the reach itself is pinned by ALimbTakesAHoldOnlyWithinReachOfItsSurface): on
+// the wall under this camera 89 px is a unit, the hold's face 0.3 from its centre and the reach
+// 0.1 beyond it. Nudged well past that it hangs free. Each case starts on the hold's centre.
+TEST_F(HoldTest, ATapOrANudgeLeavesALimbOnItsHold) {
+  struct Case {
+    const char* what;
+    float nudgePixels;  // to the left, away from the other hold
+    int heldSteps;      // of 0.02 s
+    bool staysOnH1;
+  } cases[] = {
+      {"a tap of 0.04 s", 0, 2, true},
+      {"a press of 0.3 s", 0, 15, true},
+      {"a nudge of 5 px", 5, 10, true},
+      {"a nudge of 20 px, still on the hold", 20, 30, true},
+      {"a nudge of 30 px, off its face but within reach", 30, 30, true},
+      {"a nudge of 60 px, out of reach", 60, 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (hh::distance(g->transform().position(), h1->transform().position()) > 1e-3f) {
+      press(g->transform().position());
+      dragTo(h1->transform().position(), 10);
+      release(h1->transform().position());
+      steps(60, screenOf(h1->transform().position()), false);
+    }
+    const hh::Vec2 at = screenOf(g->transform().position());
+    step(at, true);
+    ASSERT_EQ(gc->heldGrip(), g);
+    const hh::Vec2 to = at - hh::Vec2{c.nudgePixels, 0};
+    for (int i = 1; i < c.heldSteps; ++i)
+      step(at + (to - at) * (static_cast<float>(i) / c.heldSteps), true);
+    steps(40, to, true);  // the limb follows the finger at its bounded speed
+    step(to, false);
+    steps(60, to, false);
+    EXPECT_EQ(gc->heldGrip(), nullptr);
+    EXPECT_EQ(g->joint != nullptr, c.staysOnH1);
+    if (c.staysOnH1) {
+      ASSERT_TRUE(g->joint);
+      EXPECT_EQ(g->joint->connectedBody(), h1->rb.get());
+      EXPECT_EQ(mat(h1), gripMat.get());
+    } else {
+      EXPECT_EQ(mat(h1), defaultMat.get()) << "a hold nothing is on looks free";
+    }
+  }
 }
 
 }  // namespace

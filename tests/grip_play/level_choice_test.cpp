@@ -54,27 +54,45 @@ class LevelChoiceTest : public ::testing::Test {
     return o ? o->getComponent<hh::Text>()->text() : "(none)";
   }
 
+  // The word on a level's button: "cleared", "next", "locked" …
+  std::string stateOf(int level) {
+    hh::SceneObject* b = world.findObject("Level" + std::to_string(level) + "Button");
+    if (!b) return "(no button)";
+    for (hh::Text* t : b->getComponentsInChildren<hh::Text>(true))
+      if (t->object().name() == "State") return t->text();
+    return "(no state)";
+  }
+
   test::TestFilesDirectory files_;
   hh::World world;
 };
 
-TEST_F(LevelChoiceTest, AClearedLevelPlaysAndAnUnclearedOneIsRefused) {
+// Level 1, a cleared level and the one Climb plays next (the stored "PlayLevel") play when
+// tapped; another is refused and leaves "PlayLevel" as it was. After clearing 1 and 3, Climb
+// plays 5: it is open and says so.
+TEST_F(LevelChoiceTest, AClearedLevelOrTheNextPlaysAndAnotherIsRefused) {
   struct Case {
     int32_t cleared;
+    int32_t next;  // the stored "PlayLevel"
     int level;
     bool plays;
+    const char* state;  // the button's word
   };
   const Case cases[] = {
-      {0b00000, 1, true},  // level 1 always
-      {0b00000, 2, false}, {0b00101, 3, true},  {0b00101, 4, false},
-      {0b10001, 5, true},  {0b01111, 5, false},
+      {0b00000, 2, 1, true, "not cleared"},  // level 1 always
+      {0b00000, 3, 2, false, "locked"},     {0b00101, 2, 3, true, "cleared"},
+      {0b00101, 3, 4, false, "locked"},     {0b10001, 2, 5, true, "cleared"},
+      {0b01111, 2, 5, false, "locked"},     {0b00101, 5, 5, true, "next"},
+      {0b00000, 2, 2, true, "next"},        {0b00101, 3, 3, true, "cleared, next"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("cleared " + std::to_string(c.cleared) + ", level " + std::to_string(c.level));
+    SCOPED_TRACE("cleared " + std::to_string(c.cleared) + ", next " + std::to_string(c.next) +
+                 ", level " + std::to_string(c.level));
     store(Progress::ClearedKey, c.cleared);
-    store(SceneLoader::DataKey::PlayLevel, 2);
+    store(SceneLoader::DataKey::PlayLevel, c.next);
     openTitle();
     tap("Levels");
+    EXPECT_EQ(stateOf(c.level), c.state);
     tap("Level " + std::to_string(c.level));
     idle(40);
     if (c.plays) {
@@ -84,7 +102,7 @@ TEST_F(LevelChoiceTest, AClearedLevelPlaysAndAnUnclearedOneIsRefused) {
       EXPECT_EQ(stored(SceneLoader::DataKey::PlayLevel, 0), c.level);
     } else {
       EXPECT_EQ(world.scenes().activeName(), "Title");
-      EXPECT_EQ(stored(SceneLoader::DataKey::PlayLevel, 0), 2) << "left as it was";
+      EXPECT_EQ(stored(SceneLoader::DataKey::PlayLevel, 0), c.next) << "left as it was";
     }
   }
   EXPECT_EQ(hh::log::errorCount(), 0);

@@ -318,21 +318,36 @@ TEST(PlayHud, ShowsTheLevelNumberDuringPlay) {
 
 // The badge sits where no level puts its goal: the hold, the pole and the cloth stay in sight
 // as the camera starts and once it has settled.
-TEST(PlayHud, TheLevelBadgeNeverHidesTheGoal) {
+// No piece of the HUD (the level badge, the pause button, the heart) covers the goal hold or
+// any part of its flag (the pole, its knob, the cloth's corners), nor comes within 12 px of
+// them, at the start or once the climber has settled.
+TEST(PlayHud, NoHudPieceHidesTheGoal) {
+  constexpr float kClear = 12;
   for (int n = 1; n <= kLevels; ++n) {
     PlayHarness h(n, "badge");
-    hh::SceneObject* badge = h.world().findObject("LevelBadge");
-    ASSERT_NE(badge, nullptr);
-    auto* rect = badge->getComponent<hh::RectTransform>();
-    ASSERT_NE(rect, nullptr);
     for (int frames : {2, 120}) {
       h.idle(frames);
-      for (const char* part : {"goal", "Pole", "Cloth"}) {
-        hh::SceneObject* o = h.world().findObject(part);
-        ASSERT_NE(o, nullptr) << part;
-        hh::Vec3 p = hh::Camera::main(h.world())->worldToScreenPoint(o->transform().position());
-        EXPECT_FALSE(rect->containsScreenPoint({p.x, p.y}))
-            << "level " << n << ": the badge covers " << part << " at " << p.x << ", " << p.y;
+      std::vector<std::pair<std::string, hh::Vec3>> points;
+      for (const char* part : {"goal", "Pole", "Knob"})
+        points.push_back({part, h.world().findObject(part)->transform().position()});
+      const hh::Transform& cloth = h.world().findObject("Cloth")->transform();
+      for (float dx : {-0.5f, 0.5f})
+        for (float dy : {-0.5f, 0.5f})
+          points.push_back({"a corner of the cloth", cloth.transformPoint({dx, dy, 0})});
+      for (const char* piece : {"LevelBadge", "PauseButton", "Heart"}) {
+        hh::SceneObject* hud = h.world().findObject(piece);
+        ASSERT_NE(hud, nullptr) << piece;
+        auto* rect = hud->getComponent<hh::RectTransform>();
+        ASSERT_NE(rect, nullptr) << piece;
+        for (const auto& [part, at] : points) {
+          const hh::Vec3 p = hh::Camera::main(h.world())->worldToScreenPoint(at);
+          bool covered = false;
+          for (float dx : {-kClear, 0.0f, kClear})
+            for (float dy : {-kClear, 0.0f, kClear})
+              covered = covered || rect->containsScreenPoint({p.x + dx, p.y + dy});
+          EXPECT_FALSE(covered) << "level " << n << ": " << piece << " covers " << part << " at "
+                                << p.x << ", " << p.y;
+        }
       }
     }
   }
@@ -362,14 +377,15 @@ TEST(Tutorial, LevelOneSaysFeetFirstThenMovesOnStepByStep) {
   ASSERT_FALSE(t->positions.empty());
   EXPECT_TRUE(t->positions[0].position == P::LeftFoot || t->positions[0].position == P::RightFoot);
   EXPECT_NE(t->hintText->text().find("feet first"), std::string::npos) << t->hintText->text();
-  // The first step's foot picked and set down where it was: it hangs free of the hold it
-  // left, so the step shows again; set on its step's hold, the next step shows its words.
+  // The first step's foot picked and set down where it was: it takes the hold it left again,
+  // and the step, not made, shows again; set on its step's hold, the next step shows its words.
   hh::Vec2 foot = h.screenOf(h.grip(t->positions[0].position)->transform().position());
   h.frameAt(foot, true);
   h.frameAt(foot, true);
   h.frameAt(foot, false);
   h.idle(45);
   EXPECT_EQ(t->hintText->text(), t->hints[0]);
+  EXPECT_TRUE(h.grip(t->positions[0].position)->joint) << "back on its hold";
   foot = h.screenOf(h.grip(t->positions[0].position)->transform().position());
   const hh::Vec2 hold = h.screenOf(t->positions[0].block->transform().position());
   for (int i = 0; i <= 20; ++i) h.frameAt(foot + (hold - foot) * (i / 20.0f), true);
@@ -402,6 +418,36 @@ PanelAt panelOf(hh::SceneObject* panel) {
   PanelReveal* r = panel->getComponent<PanelReveal>();
   EXPECT_NE(r, nullptr);
   return {r, r ? r->card.get() : nullptr};
+}
+
+// Level 1's first foot dropped on bare wall, left to swing, then picked where it swings and
+// set on its step's hold: no fall, and it takes the hold.
+TEST(Tutorial, AFootLeftSwingingIsPickedAndPlacedWithoutAFall) {
+  PlayHarness h(1, "swinging");
+  h.idle(60);
+  Tutorial* t = h.controller().tutorial.get();
+  ASSERT_NE(t, nullptr);
+  const P limb = t->positions[0].position;
+  Block* to = t->positions[0].block.get();
+  Grip* foot = h.grip(limb);
+  const hh::Vec2 from = h.screenOf(foot->transform().position());
+  const hh::Vec2 bare = from + hh::Vec2{limb == P::RightFoot ? 100.0f : -100.0f, -40};
+  for (int i = 0; i <= 18; ++i) h.frameAt(from + (bare - from) * (i / 18.0f), true);
+  for (int i = 0; i < 18; ++i) h.frameAt(bare, true);
+  h.frameAt(bare, false);
+  h.idle(20);  // a third of a second: still swinging
+  ASSERT_FALSE(foot->joint) << "it hangs";
+  const hh::Vec2 swinging = h.screenOf(foot->transform().position());
+  h.frameAt(swinging, true);
+  ASSERT_EQ(h.controller().heldGrip(), foot);
+  const hh::Vec2 hold = h.screenOf(to->transform().position());
+  for (int i = 0; i <= 30; ++i) h.frameAt(swinging + (hold - swinging) * (i / 30.0f), true);
+  for (int i = 0; i < 30; ++i) h.frameAt(hold, true);
+  h.frameAt(hold, false);
+  h.idle(60);
+  EXPECT_FALSE(h.controller().isDead);
+  ASSERT_TRUE(foot->joint);
+  EXPECT_EQ(foot->joint->connectedBody(), to->rb.get());
 }
 
 // The fall plays out first: for nearly a second the card is below the screen; then it comes

@@ -4,6 +4,7 @@
 // HANDHOLD_UPDATE_REPLAYS=1 to rewrite them after a level changes), then play the stored file
 // through the real binary, headless, and read its closing line.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -152,7 +153,8 @@ TEST_P(ReplayFiles, HeadlessBinaryPlaysTheStoredReplay) {
 }
 
 // A damaged "PlayLevel" key file at start: the game logs it, plays the first template, and
-// the closing line still comes, naming the key it could not read.
+// the closing line still comes, naming the key it could not read; the run, having logged an
+// error, exits with 1.
 TEST(DamagedSave, HeadlessRunPlaysTheFirstLevelAndSaysTheKeyIsUnreadable) {
   const handhold::test::TempDir data("damaged");
   const std::string tool =
@@ -166,7 +168,7 @@ TEST(DamagedSave, HeadlessRunPlaysTheFirstLevelAndSaysTheKeyIsUnreadable) {
                                 "/handhold --headless --scene GripPlay --frames 30 --data-dir ") +
                     data.string() + " 2>/dev/null";
   auto [status, last] = runCommand(cmd);
-  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
   SCOPED_TRACE(last);
   EXPECT_EQ(field(last, "template"), "LevelData/Lv001");
   EXPECT_EQ(field(last, "PlayLevel"), "unreadable");

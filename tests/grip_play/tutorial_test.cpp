@@ -267,5 +267,59 @@ TEST_F(TutorialPlayTest, AStepWhoseLimbLandsOnBareWallShowsAgain) {
   EXPECT_FALSE(gc.tutorial) << "ended once the last step's limb took a hold";
 }
 
+// A quick thumb at every step: each step's limb tapped twice in a row, the second tap inside
+// the camera's glide after the first. The limb stays on its hold, the step is not made, so it
+// shows again for the same limb; the index never passes the last step and nothing is logged.
+// Then the step's real move goes on to the next one.
+TEST_F(TutorialPlayTest, DoubleTapsAtEveryStepNeitherSkipNorBreakIt) {
+  const std::vector<std::pair<P, std::string>> steps = {
+      {P::LeftHand, "A"}, {P::RightFoot, "B"}, {P::RightHand, "C"}};
+  GameController1& gc = start(steps);
+  hh::log::clear();
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    const P limb = steps[i].first;
+    Grip* g = grips[static_cast<int>(limb)];
+    for (int tap = 0; tap < 2; ++tap) {
+      pick(limb);
+      letGo(g->transform().position());
+      this->steps(3, screenOf(g->transform().position()), false);
+    }
+    EXPECT_TRUE(g->joint) << "the taps leave it on its hold";
+    EXPECT_LE(tutorial->idx, static_cast<int>(steps.size()));
+    this->steps(30, {0, 0}, false);  // the glide ends
+    ASSERT_TRUE(gc.tutorial);
+    EXPECT_EQ(tutorial->idx, static_cast<int>(i)) << "the step shows again";
+    EXPECT_TRUE(canvas->enabled());
+    EXPECT_EQ(tutorial->grip.get(), g) << "the spotlight's limb is the step's";
+    const hh::Vec3 to = targets[steps[i].second]->transform().position();
+    pick(limb);
+    dragTo(to, 5);
+    letGo(to);
+    this->steps(30, screenOf(to), false);
+  }
+  EXPECT_FALSE(gc.tutorial) << "ended after the last step";
+  EXPECT_EQ(hh::log::errorCount(), 0);
+  EXPECT_FALSE(gc.isDead);
+}
+
+// Picked again and again faster than the steps show, the index stops at the last step.
+TEST_F(TutorialTest, StopsNeverCountPastTheLastStep) {
+  build({{P::LeftHand, "A"}, {P::RightHand, "C"}});
+  std::vector<Grip*> list(std::begin(grips), std::end(grips));
+  tutorial->startTutorial(list);
+  for (int i = 0; i < 4; ++i) tutorial->stopTutorial();
+  EXPECT_EQ(tutorial->idx, 2);
+  EXPECT_TRUE(tutorial->isEnd);
+  hh::log::clear();
+  tutorial->startTutorial(list);  // nothing past the last step to show
+  world.frame(0.1f);
+  EXPECT_FALSE(canvas->enabled());
+  EXPECT_EQ(hh::log::errorCount(), 0);
+  tutorial->repeatStep();
+  EXPECT_EQ(tutorial->idx, 1);
+  EXPECT_FALSE(tutorial->isEnd);
+}
+
 }  // namespace
 }  // namespace handhold::test

@@ -110,7 +110,7 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        [](SaveDir& d) { d.value("PlayLevel", 6); },
        "handhold",
        kWinLevelOne,
-       0,
+       1,  // played on, but the damage is logged as an error
        {levelOne, cleared, "\"CurrentLevel\":2", "\"PlayLevel\":3"},
        {"\"PlayLevel\" 6 is not a level from 1 to 5"},
        {{"PlayLevel", "int32 3"}, {"CurrentLevel", "int32 2"}}},
@@ -126,7 +126,7 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        [](SaveDir& d) { d.value("PlayLevel", 0); },
        "handhold",
        firstFrames(),
-       0,
+       1,  // played on, but the damage is logged as an error
        {levelOne, "\"PlayLevel\":0"},
        {"\"PlayLevel\" 0 is not a level"},
        {{"PlayLevel", "int32 0"}}},
@@ -136,7 +136,7 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        },
        "handhold",
        kWinLevelOne,
-       0,
+       1,  // played on, but the damage is logged as an error
        {levelOne, cleared, "\"PlayLevel\":3"},
        {"cannot read \"PlayLevel\", using 1"},
        {{"PlayLevel", "int32 3"}}},
@@ -148,7 +148,7 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        },
        "handhold",
        kWinLevelOne,
-       0,
+       1,  // played on, but the damage is logged as an error
        {levelOne, cleared, "\"CurrentLevel\":5", "\"PlayLevel\":3"},
        {"is a symlink, not a regular file"},
        {{"PlayLevel", "int32 3"}, {"Elsewhere", "int32 5"}, {"CurrentLevel", "int32 5"}}},
@@ -159,7 +159,7 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        },
        "handhold",
        kWinLevelOne,
-       0,
+       1,  // played on, but the damage is logged as an error
        {levelOne, cleared, "\"CurrentLevel\":5", "\"PlayLevel\":3"},
        {"cannot read \"PlayLevel\", using 1"},
        {{"PlayLevel", "int32 3"}, {"CurrentLevel", "int32 5"}}},
@@ -167,7 +167,7 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        [](SaveDir& d) { d.fifo("PlayLevel"); },
        "handhold",
        kWinLevelOne,
-       0,
+       1,  // played on, but the damage is logged as an error
        {levelOne, cleared, "\"PlayLevel\":3"},
        {"is a pipe, not a regular file", "aside to "},
        {{"PlayLevel", "int32 3"}, {"PlayLevel.damaged-1", "pipe"}}},
@@ -176,7 +176,7 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        [](SaveDir& d) { d.socket("PlayLevel"); },
        "handhold",
        kWinLevelOne,
-       0,
+       1,  // played on, but the damage is logged as an error
        {levelOne, cleared, "\"CurrentLevel\":2", "\"PlayLevel\":3"},
        {"cannot read \"PlayLevel\", using 1", "not a regular file", "aside to "},
        {{"PlayLevel", "int32 3"}, {"PlayLevel.damaged-1", "socket"}}},
@@ -184,7 +184,7 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        [](SaveDir& d) { d.socket("ClearedLevels"); },
        "handhold",
        kWinLevelOne,
-       0,
+       1,  // played on, but the damage is logged as an error
        {cleared, "\"PlayLevel\":3"},
        {"aside to "},
        {{"ClearedLevels", "int32 1"}, {"ClearedLevels.damaged-1", "socket"}}},
@@ -192,7 +192,7 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        [](SaveDir& d) { d.directory("CurrentLevel"); },
        "handhold",
        kWinLevelOne,
-       0,
+       1,  // played on, but the damage is logged as an error
        {cleared, "\"CurrentLevel\":2", "\"PlayLevel\":3", "\"errors\":1,"},
        {"is a directory, not a regular file", ".damaged-1: it was not a file"},
        {{"CurrentLevel", "int32 2"},
@@ -205,7 +205,7 @@ TEST_F(SavesTable, DamagedSavesNeverHangCrashOrLoseProgress) {
        },
        "handhold",
        kWinLevelOne,
-       0,
+       1,  // played on, but the damage is logged as an error
        {cleared, "\"CurrentLevel\":2"},
        {"aside to "},
        {{"CurrentLevel", "int32 2"},

@@ -5,6 +5,7 @@
 
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
+const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -80,12 +81,19 @@ test('level 1 is won by touch, saved to IndexedDB as on the desktop, and kept ac
   assert.equal(report.CurrentLevel, 2);
   assert.equal(report.PlayLevel, 3);
   assert.equal(report.errors, 0, game.console.join('\n'));
+  // The best is kept once the clear has been played again, a moment after the win.
+  await game.waitFor('the best kept', (r) => r.race && r.race.best !== null);
 
   await game.page.waitForFunction(() => handhold.savesStored > 0 && !handhold.savesPending);
   const stored = await storedSaves(game);
   const desktop = desktopSaves();
   assert.deepEqual(Object.keys(stored).sort(), Object.keys(desktop).sort());
+  // The best clear holds the player's own touches, which a page's touches and a replay file's
+  // differ in: both keep one, of the same kind.
+  const best = crypto.createHash('sha256').update('BestClimb1').digest('hex');
+  assert.ok(best in desktop, 'the desktop kept no best of level 1');
   for (const [name, bytes] of Object.entries(desktop)) {
+    if (name === best) continue;
     assert.ok(stored[name].equals(bytes), `${name}: browser ${stored[name].toString('hex')}, desktop ${bytes.toString('hex')}`);
   }
 

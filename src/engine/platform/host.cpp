@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "engine/platform/app_identity.h"
+#else
+#include "engine/platform/sdl_library.h"
 #endif
 
 namespace hh::host {
@@ -34,7 +36,14 @@ bool backDone(bool handled) {
   return handled;
 }
 void filesChanged() {}
+bool shareFragment(const std::string& fragment) {
+  // A window's clipboard; a run that never opened SDL (headless) has none.
+  return sdl::opened() && sdl::api().SetClipboardText(fragment.c_str()) == 0;
+}
 bool soundsArriving() {
+  return false;
+}
+bool savesStoring() {
   return false;
 }
 
@@ -219,12 +228,25 @@ void filesChanged() {
   syncFiles();
 }
 
+bool shareFragment(const std::string& fragment) {
+  tellPage("ShareClimb", fragment.c_str());
+  return true;
+}
+
 // clang-format off
 EM_JS(int, soundsIn, (), { return window.handhold && window.handhold.soundsLoaded ? 1 : 0; });
 // clang-format on
 
 bool soundsArriving() {
   return !soundsIn();
+}
+
+// clang-format off
+EM_JS(int, savesInFlight, (), { return window.handhold ? window.handhold.savesPending : 0; });
+// clang-format on
+
+bool savesStoring() {
+  return savesInFlight() > 0;
 }
 
 #endif

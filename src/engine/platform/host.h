@@ -38,6 +38,16 @@ bool backDone(bool handled);
 // IndexedDB, which is written only when told; on the desktop the file is already on disk.
 void filesChanged();
 
+// In a browser: hands the page a climb's fragment ("#climb=..."), which it puts after its own
+// address and gives to the share sheet, or copies where there is none. On the desktop: copies
+// it to the window's clipboard; false without a window.
+bool shareFragment(const std::string& fragment);
+
+// True while the page is still putting saves into IndexedDB. Work that would hold the page's
+// thread for long waits for it, so a page closed right after a save still keeps it. Never on
+// the desktop, where a save is on disk when its call returns.
+bool savesStoring();
+
 // True while the page is still fetching the sound files (it does so after the first frame).
 // Never on the desktop.
 bool soundsArriving();

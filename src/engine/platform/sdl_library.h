@@ -40,6 +40,7 @@ namespace hh::sdl {
   X(PauseAudioDevice)       \
   X(PollEvent)              \
   X(QuitSubSystem)          \
+  X(SetClipboardText)       \
   X(SetHint)                \
   X(UnlockAudioDevice)
 

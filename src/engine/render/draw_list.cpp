@@ -163,6 +163,25 @@ void buildShadowBatches(const std::vector<Item>& items, DrawList& out) {
   }
 }
 
+bool under(const Transform& t, const Transform& root) {
+  for (const Transform* at = &t; at; at = at->parent())
+    if (at == &root) return true;
+  return false;
+}
+
+// A guest's bodies go into the same items as the world's own, in the guest's material: they
+// sort, batch and depth-test with everything else, and being see-through they cast no shadow.
+void addGuests(const World& world, std::vector<Item>& items) {
+  const GuestBodies* guests = world.system<GuestBodies>();
+  if (!guests) return;
+  for (const GuestBodies::Guest& g : guests->guests)
+    for (MeshRenderer* r : g.world->findAll<MeshRenderer>()) {
+      if (!r->mesh || r->mesh->triangles().empty() || !under(r->transform(), g.root->transform()))
+        continue;
+      items.push_back(makeItem(*r, *g.material));
+    }
+}
+
 void buildPasses(World& world, bool shadows, DrawList& out) {
   std::vector<Item> items;
   for (MeshRenderer* r : world.findAll<MeshRenderer>()) {
@@ -170,6 +189,7 @@ void buildPasses(World& world, bool shadows, DrawList& out) {
     const Material* mat = r->material() ? r->material().get() : &defaultMaterial();
     items.push_back(makeItem(*r, *mat));
   }
+  addGuests(world, items);
   bool anyShadowed = false;
   for (Camera* cam : Camera::allActive(world)) {
     CameraPass pass;
@@ -230,6 +250,11 @@ void buildDrawList(World& world, FontCache& fonts, DrawList& out) {
   buildPasses(world, out.shadowStrength > 0, out);
   if (gCanvasPainter) gCanvasPainter(world, fonts, out);
   std::erase_if(out.uiBatches, [](const UiBatch& b) { return b.indexCount == 0; });
+}
+
+GuestBodies& GuestBodies::of(World& world) {
+  if (GuestBodies* g = world.system<GuestBodies>()) return *g;
+  return world.addSystem(std::make_unique<GuestBodies>());
 }
 
 void setCanvasPainter(CanvasPainter painter) {

@@ -4,15 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/world.h"
 #include "engine/render/camera.h"
 
 namespace hh {
 
-class World;
 class Mesh;
+class SceneObject;
 class Material;
 class Texture;
 
@@ -78,6 +80,21 @@ struct DrawList {
   // The draws the list makes: one per mesh batch, one per shadow batch and shadowed pass, and
   // one per UI batch (clears aside).
   int drawCalls() const;
+};
+
+// Bodies of other worlds drawn in this world's camera passes (a ghost beside the player): each
+// guest's mesh renderers under its root, all in the guest's material. The drawing world holds
+// this as a system; its owner keeps the guests alive while they are listed.
+class GuestBodies : public System {
+ public:
+  struct Guest {
+    const World* world = nullptr;
+    const SceneObject* root = nullptr;
+    std::shared_ptr<const Material> material;
+  };
+  std::vector<Guest> guests;
+
+  static GuestBodies& of(World& world);
 };
 
 // Fills the list for the world's current state and screen size: the cameras' passes, then the

@@ -459,6 +459,7 @@ void GameRun::Impl::setUp() {
     };
   }
 
+  if (setup.runKind) setup.runKind(o.headless);
   if (setup.startupHook)
     World::guarded("start-up hook", nullptr, [&] { setup.startupHook(*world); });
   for (const auto& [opt, value] : o.gameOptions) {
@@ -568,6 +569,13 @@ int GameRun::Impl::finish() {
   // A test or a script must not take a run over empty or broken scenes, or one that lost its
   // progress, for a good one.
   if (o.headless && assets::errorCount() > assetErrorsBefore) code = 1;
+  // The closing line's own count: a run that logged an error (a failed routine, a save it
+  // could not read) is no clean run, and says so once.
+  if (o.headless && code == 0 && log::errorCount() > 0) {
+    const int n = log::errorCount();
+    printError(setup, std::to_string(n) + (n == 1 ? " error" : " errors") + " logged, see above");
+    code = 1;
+  }
   if (o.headless && setup.failures && setup.failures(*world) > 0) code = 1;
   return code;
 }

@@ -21,6 +21,8 @@ struct GameSetup {
   std::string version;                 // what --version prints after the program's name
   std::function<void()> registerComponents;
   std::function<void(World&)> startupHook;  // once, before the first scene loads
+  // Once, before the start-up hook: whether the run has no window.
+  std::function<void(bool headless)> runKind;
   // Back (Escape / the back button): true when the game handled it, otherwise the game quits.
   std::function<bool(World&)> onBack;
   // The window lost focus or went to the background (or a replay says so), before the frame.

@@ -1,0 +1,49 @@
+// The player's best clear of each grip level: its time in physics steps and its climb, in one
+// string key per level ("BestClimb1" … "BestClimb5": "STEPS CODE"), so the two never disagree.
+// A damaged key counts as no best (logged) and the next clear replaces it. A best made under
+// other physics is played again on first use: kept with its new time when it still clears,
+// dropped when not.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/climb_link.h"
+
+namespace hh {
+class World;
+}
+
+namespace handhold {
+
+class BestClimbs {
+ public:
+  struct Best {
+    long steps = 0;
+    std::string code;  // ClimbLink's code of the climb
+  };
+  // A day of steps: no clear takes longer.
+  static constexpr long kMaxSteps = 24L * 3600 * 50;
+
+  static std::string key(int level);  // "BestClimb3"
+  // "12.34 s" for a time in physics steps of 0.02 s.
+  static std::string secondsText(long steps);
+
+  // The level's best, or nothing (none yet, damaged, unreadable, or no longer clearing).
+  static std::optional<Best> read(hh::World& world, int level);
+  // Keeps the clear when it beats the stored best, and returns the best after it: never slower.
+  static std::optional<Best> offer(hh::World& world, int level, long steps,
+                                   const std::string& code);
+
+  static std::string text(const Best& best);
+  // The key's text, when it holds a time and a code of a climb of this level.
+  static std::optional<Best> parse(std::string_view text, int level);
+
+  // How a climb of other physics is played again: the steps of its clear, or nothing. The grip
+  // mode sets it; without one such a best is dropped.
+  using Resimulate = std::optional<long> (*)(const Climb& climb);
+  static void setResimulate(Resimulate resimulate);
+};
+
+}  // namespace handhold

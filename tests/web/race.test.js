@@ -1,0 +1,73 @@
+// A climb shared from one page and watched in a fresh one: level 1's clear replay played by
+// touch, Share gives the page's own address with the climb in its fragment, and a fresh page (a
+// browser context of its own, with no saves) opened on that address offers Watch, plays the
+// climb to its end and shows the sharer's time. Bad links are refused with their one line.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { after, before, test } = require('node:test');
+const { serve, launch, close, Game, loadReplay } = require('./browser.js');
+
+let server, browser, url;
+before(async () => {
+  server = await serve();
+  browser = await launch();
+  url = `http://127.0.0.1:${server.address().port}/`;
+});
+after(async () => {
+  if (browser) await close(browser);
+  if (server) server.close();
+});
+
+// A page in a browser context of its own: its own storage, as another phone's.
+async function freshGame(address) {
+  const context = await browser.createBrowserContext();
+  const game = await Game.open(browser, address, { page: await context.newPage() });
+  game.context = context;
+  return game;
+}
+
+test('a climb shared from a page is watched in a fresh page to the sharer\'s time', async () => {
+  const sharer = await freshGame(url + '?scene=GripPlay&level=1');
+  await sharer.waitForLevel();
+  await sharer.playTouches(loadReplay('lv001-clear.json'), await sharer.time());
+  let report = await sharer.waitFor('the clear\'s time', (r) => r.race && r.race.steps !== null);
+  assert.equal(report.outcome, 'cleared');
+  const sharerSteps = report.race.steps;
+  assert.equal(report.race.best, sharerSteps);
+  // The panel slides in a second after the win: Share is tapped where it comes to rest.
+  await sharer.waitGameSeconds(2.5);
+  await sharer.tapButton('Share');
+  const link = await (await sharer.page.waitForFunction(() => handhold.sharedLink)).jsonValue();
+  assert.ok(link.startsWith(url + '#climb='), link);
+  assert.ok(link.length - link.indexOf('#climb=') - '#climb='.length <= 2000, `${link.length} characters`);
+  await sharer.context.close();
+
+  const watcher = await freshGame(link);
+  assert.equal((await watcher.report()).link, 'Level 1');
+  await watcher.tapButton('Watch');
+  report = await watcher.waitFor('the watched climb\'s time',
+                                 (r) => r.race && r.race.role === 'watch' && r.race.steps !== null, 180000);
+  assert.equal(report.race.steps, sharerSteps);
+  assert.equal(report.errors, 0, watcher.console.join('\n'));
+  // Watching kept nothing: the level is not cleared and no best is stored.
+  assert.equal(report.race.best, null);
+  assert.equal(report.CurrentLevel, 1);
+  await watcher.context.close();
+});
+
+test('a bad link is refused on the title with its one line, and plays nothing', async () => {
+  const cases = [
+    ['#climb=AAAAAAAA', 'This climb link is damaged'],
+    ['#climb=' + 'A'.repeat(40000), 'This climb link is damaged'],
+    ['#climb=<script>alert(1)</script>', 'This climb link is damaged'],
+  ];
+  for (const [fragment, line] of cases) {
+    const game = await freshGame(url + fragment);
+    const report = await game.report();
+    assert.equal(report.scene, 'Title');
+    assert.equal(report.link, line, fragment.slice(0, 40));
+    assert.ok((await game.trace()).buttons.some((b) => b.label === 'OK'));
+    await game.context.close();
+  }
+});
