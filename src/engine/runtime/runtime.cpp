@@ -12,7 +12,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -263,7 +262,8 @@ void printError(const GameSetup& setup, const std::string& message) {
 }
 
 void printReport(World& world, const GameSetup& setup) {
-  std::cout << closingLine(world, setup) << std::endl;
+  std::puts(closingLine(world, setup).c_str());
+  std::fflush(stdout);
 }
 
 // Writes the pointer events the world received as timed samples.
