@@ -8,9 +8,11 @@
 #include "app/level_choice.h"
 #include "app/ui_build.h"
 #include "daily/calendar.h"
+#include "daily/day_calendar.h"
 #include "engine/assets/loader.h"
 #include "engine/assets/registry.h"
 #include "engine/core/world.h"
+#include "fade/fade.h"
 
 namespace handhold::daily {
 
@@ -40,10 +42,18 @@ std::string routesText(const Proof& p) {
   return s + std::to_string(p.clearFrames[0]) + " " + std::to_string(p.clearFrames[1]);
 }
 
+// The day picked on the calendar, and the frame its scene ended: a pick holds through the
+// reload it starts and through Retry, not past a visit to the title.
+std::optional<int32_t> pickedDay;
+long long endedAtFrame = -100;
+
 }  // namespace
 
 void DailyClimb::onStart() {
-  day_ = today();
+  const int32_t now = today();
+  const bool reloaded = world().time().frameCount - endedAtFrame <= 2;
+  if (!reloaded || (pickedDay && !inCalendar(*pickedDay, now))) pickedDay.reset();
+  day_ = pickedDay.value_or(now);
   if (auto it = proven().find(day_); it != proven().end()) {
     build(*it->second);
     return;
@@ -74,7 +84,17 @@ void DailyClimb::build(const Proof& proof) {
   hh::assets::buildScene(world(), LevelChoice::kPlayScene);
   auto tmpl = hh::assets::parseTemplate(*proof.templateText, templateName(day_));
   hh::assets::instantiate(world(), *tmpl);
+  hh::World* w = &world();
+  DayCalendar::build(world(), today(), day_, [w](int32_t day) {
+    if (Fade::IsFading(*w)) return;
+    pickedDay = day;
+    Fade::LoadScene(*w, w->scenes().activeIndex());
+  });
   built_ = true;
+}
+
+void DailyClimb::onDestroy() {
+  endedAtFrame = world().time().frameCount;
 }
 
 void DailyClimb::addReportFields(hh::ReportFields& fields) const {

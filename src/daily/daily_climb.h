@@ -23,6 +23,7 @@ class DailyClimb : public hh::Component {
 
   void onStart() override;
   void onUpdate() override;
+  void onDestroy() override;
   void addReportFields(hh::ReportFields& fields) const override;
 
   // The day being played (today unless --today names another).

@@ -6,6 +6,7 @@
 
 #include "app/scene_loader.h"
 #include "daily/calendar.h"
+#include "daily/day_calendar.h"
 #include "engine/ui/ui.h"
 #include "grip_play/game_controller1.h"
 #include "store/data_serializer.h"
@@ -66,6 +67,52 @@ TEST(DailyClimb, TheTitlesButtonOpensIt) {
   EXPECT_EQ(w.scenes().activeName(), "DailyPlay");
   ASSERT_NE(w.findFirst<DailyClimb>(), nullptr);
   EXPECT_TRUE(w.findFirst<DailyClimb>()->ready());
+  setTodayOverride(std::nullopt);
+}
+
+void tapObject(hh::World& w, const std::string& name) {
+  hh::SceneObject* o = w.findObject(name);
+  ASSERT_NE(o, nullptr) << name;
+  const hh::Vec3 c = o->getComponent<hh::RectTransform>()->position();
+  handhold::test::pointerFrame(w, {c.x, c.y}, true, true, false);
+  handhold::test::pointerFrame(w, {c.x, c.y}, false, false, true);
+}
+
+void runUntilReady(hh::World& w) {
+  for (int i = 0; i < 400; ++i) {
+    handhold::test::pointerFrame(w, {0, 0}, false, false, false);
+    const DailyClimb* d = w.findFirst<DailyClimb>();
+    const GameController1* c = w.findFirst<GameController1>();
+    if (i > 30 && d && d->ready() && c && !c->templateName().empty()) return;
+  }
+}
+
+// The calendar offers the 30 days up to today, no later one; a tap plays that day, Retry keeps
+// it, and a visit to the title brings back today.
+TEST(DailyClimb, TheCalendarPlaysAPastDayUntilTheTitle) {
+  const handhold::test::TestFilesDirectory files("daily-days");
+  setTodayOverride(1100);  // 2027-01-05
+  hh::World w;
+  handhold::test::useGameScenes(w);
+  w.loadSceneNow(DailyClimb::sceneName);
+  runUntilReady(w);
+  tapObject(w, DayCalendar::buttonName);
+  EXPECT_NE(w.findObject("Day2027-01-05"), nullptr);
+  EXPECT_NE(w.findObject("Day2026-12-07"), nullptr);
+  EXPECT_EQ(w.findObject("Day2026-12-06"), nullptr);
+  EXPECT_EQ(w.findObject("Day2027-01-06"), nullptr);
+  tapObject(w, "Day2027-01-02");
+  runUntilReady(w);
+  EXPECT_EQ(w.findFirst<DailyClimb>()->day(), 1097);
+  EXPECT_EQ(w.findFirst<GameController1>()->templateName(), "2 Jan");
+  w.scenes().load(DailyClimb::sceneName);  // as Retry does
+  runUntilReady(w);
+  EXPECT_EQ(w.findFirst<DailyClimb>()->day(), 1097);
+  w.scenes().load("Title");
+  for (int i = 0; i < 30; ++i) handhold::test::pointerFrame(w, {0, 0}, false, false, false);
+  w.scenes().load(DailyClimb::sceneName);
+  runUntilReady(w);
+  EXPECT_EQ(w.findFirst<DailyClimb>()->day(), 1100);
   setTodayOverride(std::nullopt);
 }
 
