@@ -1,5 +1,9 @@
-// In this file: the window presenter (SDL window and GL ES context, input from SDL's events and
-// a browser's timed touches, drawing, screenshots, size, density and safe area) and its makers.
+// The SDL window and its GL context, as a Presenter. In this file:
+//   WindowPresenter            the window, context and renderer, made and torn down
+//   pollInput                  SDL's events, and a browser's timed touches, into pointer events
+//                              at their own input times
+//   draw, saveScreenshot       a frame on screen, and its pixels kept for a PNG
+//   updateSize, updateDensityAndSafeArea   the drawable, pixel density and safe area
 #include "engine/render/window.h"
 
 #include <GLES3/gl3.h>
@@ -83,13 +87,15 @@ class WindowPresenter final : public Presenter {
     using Kind = PointerEvent::Kind;
     const bool multi = world.pointer().multiTouchEnabled;
     const Uint32 now = sdl_.GetTicks();
+    const double frameStart = world.time().unscaledTime;  // the frame about to run
     SDL_Event e;
     while (sdl_.PollEvent(&e)) {
       // SDL stamps events in whole milliseconds as they arrive.
       const float age = static_cast<float>(now - e.common.timestamp) / 1000.0f;
       auto pointer = [&](Kind kind, Vec2 at) {
         position_ = at;
-        in.pointer.push_back({kind, at, std::clamp(frameSeconds - age, 0.0f, frameSeconds)});
+        in.pointer.push_back(
+            {kind, at, frameStart + std::clamp(frameSeconds - age, 0.0f, frameSeconds)});
       };
       switch (e.type) {
         case SDL_QUIT:
@@ -142,7 +148,7 @@ class WindowPresenter final : public Presenter {
           break;
       }
     }
-    takePageTouches(multi, in, frameSeconds);
+    takePageTouches(multi, in, frameSeconds, frameStart);
     // The browser's back gesture comes through the page's history, not as a key.
     if (host::takeHistoryBack()) in.back = true;
     if (host::takePageHidden()) in.focusLost = true;
@@ -271,7 +277,8 @@ class WindowPresenter final : public Presenter {
   // anchor is taken only when a gesture starts more than kMaxLagSeconds behind, so the pauses
   // between gestures keep their length too and the lag stays bounded.
   static constexpr double kMaxLagSeconds = 1.0;
-  void takePageTouches(bool multi, InputFrame& in, float frameSeconds) {
+  // worldStart: the world's input time at the start of the frame about to run.
+  void takePageTouches(bool multi, InputFrame& in, float frameSeconds, double worldStart) {
     const double nowMs = host::pageClockMs();
     const double startMs = lastPollMs_ > 0 ? lastPollMs_ : nowMs - frameSeconds * 1000.0;
     lastPollMs_ = nowMs;
@@ -294,7 +301,7 @@ class WindowPresenter final : public Presenter {
       const QueuedTouch q = touches_.front();
       touches_.pop_front();
       applyPageTouch(q.touch, multi, in,
-                     static_cast<float>(std::clamp(q.due - frameStart, 0.0, double{frameSeconds})));
+                     worldStart + std::clamp(q.due - frameStart, 0.0, double{frameSeconds}));
     }
   }
 
@@ -302,7 +309,7 @@ class WindowPresenter final : public Presenter {
     return anchor_->game + (t.wallMs - anchor_->wallMs) / 1000.0;
   }
 
-  void applyPageTouch(const host::PageTouch& t, bool multi, InputFrame& in, float time) {
+  void applyPageTouch(const host::PageTouch& t, bool multi, InputFrame& in, double time) {
     using Kind = PointerEvent::Kind;
     const Finger f{kPageTouches, t.id};
     const Vec2 at = fingerPixels(t.x, t.y);
