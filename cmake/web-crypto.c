@@ -1,7 +1,8 @@
 /* The browser build's libcrypto: the few EVP calls the store makes (AES-256-CBC with PKCS#7
- * padding, and one-shot MD5, SHA-1 and SHA-256), over OpenSSL's own AES, SHA and MD5 cores.
- * The whole library with its providers is most of a megabyte of WebAssembly; these calls are
- * all the store uses, and the key files come out byte for byte the same. */
+ * padding, looked up by name or by function, and one-shot MD5, SHA-1 and SHA-256), over OpenSSL's
+ * own AES, SHA and MD5 cores. The whole library with its providers is most of a megabyte of
+ * WebAssembly; these calls are all the store uses, and the key files come out byte for byte the
+ * same. */
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/aes.h>
 #include <openssl/crypto.h>
@@ -29,11 +30,17 @@ struct evp_cipher_ctx_st {
   int encrypt;
 };
 
-static const EVP_CIPHER kAes256Cbc = {256};
+static EVP_CIPHER kAes256Cbc = {256};
 static const EVP_MD kMd5 = {0}, kSha1 = {1}, kSha256 = {2};
 
 const EVP_CIPHER* EVP_aes_256_cbc(void) {
   return &kAes256Cbc;
+}
+/* OpenSSL 3's look-up by name, for the one cipher there is; never freed by the store. */
+EVP_CIPHER* EVP_CIPHER_fetch(OSSL_LIB_CTX* ctx, const char* algorithm, const char* properties) {
+  (void)ctx;
+  (void)properties;
+  return algorithm && strcmp(algorithm, "AES-256-CBC") == 0 ? &kAes256Cbc : NULL;
 }
 const EVP_MD* EVP_md5(void) {
   return &kMd5;

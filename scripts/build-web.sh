@@ -8,7 +8,7 @@
 # HANDHOLD_WEB_JOBS   parallel jobs (default: the number of cores)
 # HANDHOLD_WEB_BUILD  build folder (default build-web/ in the repository; dist/ inside it)
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cache="${HANDHOLD_WEB_CACHE:-$HOME/.cache/handhold-web}"
 jobs="${HANDHOLD_WEB_JOBS:-$(nproc)}"
 build="${HANDHOLD_WEB_BUILD:-$root/build-web}"
@@ -253,24 +253,46 @@ build_game() {
   NODE_PATH=/usr/share/nodejs ninja -C "$build" -j "$jobs" handhold web_packages
 }
 
-# Beside each file its gzip (and brotli) copy, which scripts/serve-web.sh serves to a browser
-# that takes it: the page's bytes over the wire are what a phone on mobile data waits for.
+# The folder any static server can host. Every file a version needs is named after its
+# contents (name.HASH.ext), so an old page and new files (or the reverse) can never meet in one
+# load, a server may cache them for good, and an update fetches only what changed; index.html,
+# sw.js, version.txt, the manifest and the icons keep their names. Beside each file its gzip and
+# brotli copy, which scripts/serve-web.sh serves to a browser that takes it. Two builds of one
+# commit lay out the same bytes.
 lay_out_dist() {
-  local dist="$build/dist" f
+  local dist="$build/dist" f name
   rm -rf "$dist"; mkdir -p "$dist"
+  local stage="$build/dist-stage"
+  rm -rf "$stage"; mkdir -p "$stage"
   cp "$build"/handhold.js "$build"/handhold.wasm "$build"/handhold.data \
-    "$build"/handhold-sounds.js "$build"/handhold-sounds.data "$dist/"
-  cp -r "$root"/web/. "$dist/"
-  # What the page ships of others' work (SDL2, Bullet, zlib, parts of OpenSSL, the font) comes
-  # with its licenses.
-  cp "$root"/LICENSE "$root"/THIRD_PARTY_NOTICES.txt "$dist/"
-  # The offline cache is named after the build, so a new build replaces the old copy.
-  local stamp
-  stamp=$(cat "$dist"/handhold*.js "$dist"/handhold*.data "$dist"/handhold.wasm "$dist"/page.js \
-    "$dist"/index.html | sha256sum | cut -c1-12)
-  sed -i "s/@BUILD@/$stamp/" "$dist/sw.js"
-  # The page's loading bar counts every byte of what it waits for; it learns the sizes here.
-  sed -i "s/@SIZES@/$(sizes_json "$dist" handhold.js handhold.wasm handhold.data)/" "$dist/page.js"
+    "$build"/handhold-sounds.js "$build"/handhold-sounds.data "$stage/"
+  # The file packager stamps each package with a random id, used only by a preload cache the
+  # page does not use: one made from the package's bytes instead.
+  for f in handhold handhold-sounds; do
+    sed -i -E "s/(package_uuid\"?: *\")[0-9a-f-]{36}/\1$(sha256sum "$stage/$f.data" | cut -c1-8)-0000-4000-8000-$(sha256sum "$stage/$f.data" | cut -c9-20)/" "$stage/$f.js"
+  done
+  cat "$root"/web/storage.js "$root"/web/page.js >"$stage/page.js"
+  cp "$root"/web/index.html "$root"/web/sw.js "$root"/web/manifest.webmanifest "$root"/web/icon* "$dist/"
+  # What the page ships of others' work (SDL2, Bullet, zlib, parts of OpenSSL, the font, the C
+  # and C++ runtime libraries) comes with its licenses.
+  cp "$root"/LICENSE "$dist/"
+  runtime_notices >"$dist/THIRD_PARTY_NOTICES.txt"
+  local version
+  version=$(cat "$stage"/* "$root"/web/index.html | sha256sum | cut -c1-12)
+  sed -i -e "s/@VERSION@/$version/" \
+    -e "s/@SIZES@/$(sizes_json "$stage" handhold.js handhold.wasm handhold.data)/" "$stage/page.js"
+  local files="{" sep=""
+  for name in page.js handhold.js handhold.wasm handhold.data handhold-sounds.js handhold-sounds.data; do
+    f="${name%.*}.$(sha256sum "$stage/$name" | cut -c1-12).${name##*.}"
+    cp "$stage/$name" "$dist/$f"
+    files+="$sep\"$name\":\"$f\""; sep=","
+  done
+  files+="}"
+  rm -rf "$stage"
+  sed -i "s/@FILES@/$files/" "$dist/index.html"
+  # The version's mark in the page, which the page compares with what the server says now.
+  sed -i "s|<title>handhold</title>|<title>handhold</title>\n<meta name=\"handhold-version\" content=\"$version\">|" "$dist/index.html"
+  echo "$version" >"$dist/version.txt"
   local plain=0 zipped=0
   for f in "$dist"/*; do
     plain=$((plain + $(stat -c %s "$f")))
@@ -278,7 +300,25 @@ lay_out_dist() {
     brotli -q 11 -k "$f"
     zipped=$((zipped + $(stat -c %s "$f.gz")))
   done
-  log "ready: $dist ($plain bytes, $zipped bytes gzipped)"
+  log "ready: $dist ($plain bytes, $zipped bytes gzipped), version $version"
+}
+
+# The project's notices and, after them, those of the runtime emscripten compiles into the
+# wasm and its JavaScript, as Debian's emscripten package states them (one file covering
+# musl, the LLVM runtime libraries, dlmalloc and emscripten's own).
+emscripten_runtime="musl libc (libc.a), libc++ (libc++-except.a), libc++abi (libc++abi-except.a), \
+libunwind (libunwind-except.a), compiler-rt (libcompiler_rt.a), dlmalloc (libdlmalloc.a), and \
+emscripten's own libraries (libGL-webgl2.a, libal.a, libhtml5.a, libnoexit.a, libsockets.a, \
+libstubs.a) and JavaScript runtime (in handhold.js)"
+runtime_notices() {
+  local copyright=/usr/share/doc/emscripten/copyright
+  [[ -f $copyright ]] || { log "no $copyright: install Debian's emscripten package"; exit 1; }
+  cat "$root/THIRD_PARTY_NOTICES.txt"
+  printf '\n%s\n%s\n%s\n\n' "==============================================================================" \
+    "The C and C++ runtime compiled into handhold.wasm and handhold.js by emscripten" \
+    "=============================================================================="
+  printf '%s.\n\nTheir licenses, as Debian'"'"'s emscripten package gives them:\n\n' "$emscripten_runtime" | fold -s -w 96
+  cat "$copyright"
 }
 
 sizes_json() {

@@ -8,12 +8,16 @@
   const cover = document.getElementById('cover');
   const fill = document.getElementById('fill');
   const message = document.getElementById('message');
-  // The folder the game keeps its files in; its contents live in IndexedDB.
+  const boot = window.handholdBoot;
+  // The folder the game keeps its files in; its contents live in IndexedDB (storage.js).
   const dataDir = '/data';
   const saveDir = dataDir + '/serialize_data';
-  // Bytes of each file the first frame waits for (build-web.sh writes them in).
-  const sizesText = '@SIZES@';
-  const sizes = sizesText.startsWith('{') ? JSON.parse(sizesText) : {};
+  // Bytes of each file the first frame waits for, and this version's name (build-web.sh
+  // writes them in).
+  const sizes = @SIZES@;
+  const version = '@VERSION@';
+  // The most frames whose times the page keeps: a long session must not grow the heap.
+  const keptFrames = 1000;
 
   function showProblem(text) {
     message.textContent = text;
@@ -21,24 +25,26 @@
     cover.hidden = false;
   }
 
-  if (!document.createElement('canvas').getContext('webgl2')) {
-    showProblem('This game draws with WebGL 2, which this browser does not offer. ' +
-                'A recent Chrome, Firefox or Safari plays it.');
-    return;
-  }
-
-  // What tests and the curious can read: when the first frame was drawn (ms since navigation),
-  // each frame's CPU time in milliseconds, the loading bar's values with their times, how the saves stand in
-  // IndexedDB, and which event started the sound.
+  // What tests and the curious can read: when the first frame was drawn and when the version
+  // was ready to play offline (ms since navigation), the CPU time of the last frames in
+  // milliseconds and the count of all, the loading bar's values with their times, how the
+  // saves stand in IndexedDB, the sound's state and the sounds' fetches, whether a newer
+  // version is ready.
   const handhold = window.handhold = {
+    version,
     firstFrameMs: null,
+    offlineReadyMs: null,
     frameMs: [],
+    frames: 0,
     bar: [],
     savesLoaded: false,
-    savesPending: 0,
-    savesStored: 0,
+    get savesPending() { return handholdStorage.state.pending; },
+    get savesStored() { return handholdStorage.state.written; },
+    get savesProblem() { return handholdStorage.state.problem; },
     soundsLoaded: false,
+    soundFetches: 0,
     audio: { kind: null, resumedBy: null, state: null },
+    updateReady: null,
     ended: false,
     // The last climb link Share made.
     sharedLink: null,
@@ -49,15 +55,15 @@
     trace() { return JSON.parse(Module.ccall('handhold_trace', 'string')); },
   };
 
-  // Loading: the three files come in parallel, the wasm compiled while it arrives. The bar
-  // counts the bytes of all three as they come out of the response (the sizes are those of the
-  // files, whatever the server compressed), so it is full only once the last byte is in.
-  const received = {};
+  // Loading: the three files come in parallel (index.html started them), the wasm compiled
+  // while it arrives. The bar counts the bytes of all three as they come out of the response
+  // (the sizes are those of the files, whatever the server compressed), so it is full only
+  // once the last byte is in.
   function showProgress() {
     let got = 0, total = 0;
     for (const [name, size] of Object.entries(sizes)) {
       total += size;
-      got += Math.min(size, received[name] || 0);
+      got += Math.min(size, boot.received[name] || 0);
     }
     if (!total) return;
     const percent = 100 * got / total;
@@ -65,51 +71,64 @@
     if (!last || last.percent !== percent) handhold.bar.push({ t: performance.now(), percent });
     fill.style.width = percent + '%';
   }
-
-  function fetchCounted(name, type) {
-    return fetch(name).then((res) => {
-      if (!res.ok) throw new Error(name + ': HTTP ' + res.status);
-      const reader = res.body.getReader();
-      received[name] = 0;
-      const counted = new ReadableStream({
-        async pull(controller) {
-          const { done, value } = await reader.read();
-          if (done) {
-            controller.close();
-            return;
-          }
-          received[name] += value.byteLength;
-          showProgress();
-          controller.enqueue(value);
-        },
-      });
-      return new Response(counted, { headers: { 'Content-Type': type } });
-    });
-  }
+  boot.onBytes = showProgress;
 
   function failedDownload(e) {
     console.error('handhold: download failed:', e);
+    if (boot.stalled) return;  // its own message, with the retry button
     showProblem('The game could not be downloaded. Check the connection and reload.');
   }
 
-  const wasm = fetchCounted('handhold.wasm', 'application/wasm').then((res) =>
+  const body = (name) => boot.responses[name].then((r) => r.body);
+  const wasm = body('handhold.wasm').then((res) =>
     WebAssembly.compileStreaming ? WebAssembly.compileStreaming(res)
                                  : res.arrayBuffer().then((b) => WebAssembly.compile(b)));
-  const data = fetchCounted('handhold.data', 'application/octet-stream').then((r) => r.arrayBuffer());
-  const code = fetchCounted('handhold.js', 'text/javascript').then((r) => r.text());
+  const data = body('handhold.data').then((r) => r.arrayBuffer());
+  const code = body('handhold.js').then((r) => r.text());
 
-  // Saves. IDBFS loads the folder before the game starts; every write is then put into
-  // IndexedDB at once, in the same task as the write, so a page closed or reloaded right after
-  // a win still keeps it. The page going away (pagehide, hidden) stores whatever is left.
-  let db = null;
-  const storedAt = new Map();  // path -> mtime of what IndexedDB holds
+  // Saves. The folder lives in the game's memory; storage.js loads it from IndexedDB before
+  // the game starts (the load begins now, beside the downloads), and after every write the
+  // page stores what changed at once, in the same task as the write, so a page closed or
+  // reloaded right after a win still keeps it. The page going away (pagehide, hidden) stores
+  // whatever is left. What another tab stored comes into this tab's folder as it happens.
+  const stored = handholdStorage.load();
+  const damagedName = /\.damaged-\d+$/;
+  // What was put aside and has been told on the title (found in a climb, it is told on the
+  // next title), by name, across sessions.
+  const toldKey = 'handhold-told-damaged';
+  let toBeTold = [];
+  function told() {
+    try {
+      return JSON.parse(localStorage.getItem(toldKey) || '[]');
+    } catch {
+      return [];  // no storage to remember in: told this session only
+    }
+  }
+  function tellDamaged(paths) {
+    const before = told();
+    const fresh = paths.filter((p) => damagedName.test(p) && !before.includes(p) && !toBeTold.includes(p));
+    if (!fresh.length) return;
+    toBeTold.push(...fresh);
+    notice('damaged');
+  }
+  // The title showed it.
+  function toldDamaged() {
+    if (!toBeTold.length) return;
+    try {
+      localStorage.setItem(toldKey, JSON.stringify([...told(), ...toBeTold].slice(-100)));
+    } catch {
+      // as above
+    }
+    toBeTold = [];
+  }
 
   function localEntries() {
     const FS = Module.FS, out = new Map();
     (function walk(path) {
       const stat = FS.stat(path);
-      out.set(path, stat);
-      if (!FS.isDir(stat.mode)) return;
+      const dir = FS.isDir(stat.mode);
+      out.set(path, { mode: stat.mode, contents: dir ? null : FS.readFile(path) });
+      if (!dir) return;
       for (const name of FS.readdir(path)) if (name !== '.' && name !== '..') walk(path + '/' + name);
     })(dataDir);
     out.delete(dataDir);
@@ -117,40 +136,15 @@
   }
 
   function storeSaves() {
+    if (!handhold.savesLoaded) return;
     try {
-      putSaves();
+      const entries = localEntries();
+      // The game put a damaged file aside: the title says so, once.
+      tellDamaged([...entries.keys()]);
+      handholdStorage.store(entries);
     } catch (e) {
       console.error('handhold: saves not stored:', e);
-      storedAt.clear();  // the next store writes everything again
     }
-  }
-
-  function putSaves() {
-    if (!db) return;
-    const FS = Module.FS;
-    const entries = localEntries();
-    const puts = [...entries].filter(([path, stat]) => storedAt.get(path) !== stat.mtime.getTime());
-    const gone = [...storedAt.keys()].filter((path) => !entries.has(path));
-    if (!puts.length && !gone.length) return;
-    const tx = db.transaction('FILE_DATA', 'readwrite');
-    const store = tx.objectStore('FILE_DATA');
-    for (const [path, stat] of puts) {
-      const entry = { timestamp: stat.mtime, mode: stat.mode };
-      if (FS.isFile(stat.mode)) entry.contents = FS.readFile(path);
-      store.put(entry, path);
-      storedAt.set(path, stat.mtime.getTime());
-    }
-    for (const path of gone) {
-      store.delete(path);
-      storedAt.delete(path);
-    }
-    handhold.savesPending++;
-    tx.oncomplete = () => { handhold.savesPending--; handhold.savesStored++; };
-    tx.onerror = tx.onabort = () => {
-      handhold.savesPending--;
-      console.error('handhold: saves not stored:', tx.error);
-      storedAt.clear();  // the next store writes everything again
-    };
   }
 
   // A file (or anything but a folder) where the save folder belongs keeps every save from
@@ -165,22 +159,64 @@
     console.warn(`handhold: ${saveDir} was not a folder; moved aside to serialize_data.damaged-${n}`);
   }
 
-  function loadSaves() {
+  function putFile(path, mode, contents) {
     const FS = Module.FS;
+    if (mode === null) {
+      if (FS.analyzePath(path).exists && !FS.isDir(FS.stat(path).mode)) FS.unlink(path);
+      return;
+    }
+    if (handholdStorage.isDir(mode)) {
+      FS.mkdirTree(path);
+      return;
+    }
+    FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+    FS.writeFile(path, contents);
+  }
+
+  function loadSaves() {
     Module.addRunDependency('saves');
-    FS.syncfs(true, (err) => {
-      if (err) console.error('handhold: saves not loaded:', err);
-      db = FS.filesystems.IDBFS.dbs[dataDir] || null;
-      for (const [path, stat] of localEntries()) storedAt.set(path, stat.mtime.getTime());
+    stored.then((files) => {
+      // Folders first: a file's folder may come after it.
+      const sorted = [...files].sort(([a, x], [b, y]) => handholdStorage.isDir(y.mode) - handholdStorage.isDir(x.mode));
+      for (const [path, f] of sorted) {
+        try {
+          putFile(path, f.mode, f.contents);
+        } catch (e) {
+          console.error('handhold: cannot restore', path + ':', e);
+        }
+      }
       try {
         clearSaveFolder();
       } catch (e) {
         console.error('handhold: cannot move aside', saveDir + ':', e);
       }
-      storeSaves();
+      if (handholdStorage.state.problem === 'refused') notice('refused');
+      tellDamaged([...files.keys()]);
+      handholdStorage.follow((path, mode, contents) => {
+        try {
+          putFile(path, mode, contents);
+        } catch (e) {
+          console.error('handhold: cannot take another tab\'s', path + ':', e);
+        }
+      });
       handhold.savesLoaded = true;
+      storeSaves();
       Module.removeRunDependency('saves');
     });
+  }
+
+  // One line on the title when saves cannot be kept or something was put aside: once a
+  // session, in place of a notice at every save.
+  const noticeTexts = {
+    refused: 'Progress cannot be saved in this browser',
+    damaged: 'Some saved progress was damaged and was put aside',
+  };
+  let noticeShown = null;
+  function notice(kind) {
+    if (noticeShown) return;
+    noticeShown = noticeTexts[kind];
+    document.getElementById('notice').textContent = noticeShown;
+    watchTitle();
   }
 
   addEventListener('pagehide', () => {
@@ -188,7 +224,13 @@
     if (handhold.firstFrameMs !== null && !handhold.ended) console.log(Module.ccall('handhold_report', 'string'));
   });
   document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'hidden') storeSaves();
+    if (document.visibilityState === 'hidden') {
+      storeSaves();
+      suspendAudio();
+    } else {
+      resumeAudio();
+      checkForUpdate();
+    }
   });
 
   // Sound. A phone starts audio only from the end of a gesture (touchend, pointerup, click),
@@ -270,6 +312,17 @@
   for (const type of ['touchend', 'pointerup', 'click', 'keydown']) {
     addEventListener(type, startAudio, { capture: true, passive: true });
   }
+  // While the page is hidden the game is paused: a running context would mix silence for
+  // nothing. Shown again, it resumes; where the phone refuses that without a gesture, the
+  // next tap does (startAudio).
+  function suspendAudio() {
+    if (audio.context && audio.context.state === 'running') audio.context.suspend().catch(() => {});
+  }
+  function resumeAudio() {
+    if (audio.context && audio.context.state !== 'running' && audio.context.state !== 'closed') {
+      audio.context.resume().then(() => { handhold.audio.state = audio.context.state; }, () => {});
+    }
+  }
 
   // ?scene=GripPlay&level=2&fixed-delta become --scene GripPlay --level 2 --fixed-delta; the
   // page keeps ?back-to-back (frames one after another, for measuring) to itself.
@@ -304,7 +357,6 @@
       const FS = Module.FS;
       Module.ENV.HANDHOLD_DATA_DIR = dataDir;
       FS.mkdir(dataDir);
-      FS.mount(FS.filesystems.IDBFS, {}, dataDir);
       // Files a test or a measurement puts in place before the game starts (a replay: the
       // packed data carries none), by path.
       for (const [file, text] of Object.entries(window.handholdFiles || {})) {
@@ -323,11 +375,12 @@
       handhold.firstFrameMs = performance.now();
       cover.hidden = true;
       canvas.focus();
-      // In a task of their own: the sounds' fetches and the worker's registration must not
-      // lengthen the frame that shows the game.
+      // In a task of their own: the sounds' fetches, the offline copy and the worker's
+      // registration must not lengthen the frame that shows the game.
       setTimeout(() => {
         loadSounds();
         offlinePlay();
+        checkForUpdate();
       });
     },
     onGameEnd() { handhold.ended = true; },
@@ -347,7 +400,10 @@
     },
     // The call that ends a run plays no frame (it writes the closing line): not counted.
     postMainLoop() {
-      if (!handhold.ended) handhold.frameMs.push(performance.now() - frameStart);
+      if (handhold.ended) return;
+      handhold.frames++;
+      handhold.frameMs.push(performance.now() - frameStart);
+      if (handhold.frameMs.length > keptFrames) handhold.frameMs.shift();
     },
   };
 
@@ -363,10 +419,15 @@
     runScript(text);
   }).catch(failedDownload);
 
-  // The sounds arrive after the first frame; until then the game plays none.
-  function loadSounds() {
-    Promise.all([fetch('handhold-sounds.js').then((r) => r.text()),
-                 fetch('handhold-sounds.data').then((r) => r.arrayBuffer())])
+  // The sounds arrive after the first frame; until then the game plays none. A fetch that
+  // fails is tried again, 1 s later, then 2, 4, up to every 60 s.
+  const soundFiles = ['handhold-sounds.js', 'handhold-sounds.data'];
+  function loadSounds(wait = 1000) {
+    handhold.soundFetches++;
+    Promise.all(soundFiles.map((name) => fetch(boot.files[name]).then((r) => {
+      if (!r.ok) throw new Error(name + ': HTTP ' + r.status);
+      return r;
+    }))).then(([js, bytes]) => Promise.all([js.text(), bytes.arrayBuffer()]))
       .then(([text, bytes]) => {
         const previous = Module.getPreloadedPackage;
         Module.getPreloadedPackage = (name) => (name.endsWith('handhold-sounds.data') ? bytes : null);
@@ -374,7 +435,10 @@
         Module.getPreloadedPackage = previous;
         handhold.soundsLoaded = true;
       })
-      .catch((e) => console.warn('handhold: no sounds:', e));
+      .catch((e) => {
+        console.warn(`handhold: no sounds yet (trying again in ${wait / 1000} s):`, e);
+        setTimeout(() => loadSounds(Math.min(2 * wait, 60000)), wait);
+      });
   }
 
   // The canvas in whole device pixels, as many as it covers: the input library sizes it to its
@@ -400,19 +464,78 @@
   for (const type of ['contextmenu', 'dblclick', 'gesturestart']) {
     document.addEventListener(type, (e) => e.preventDefault(), { passive: false });
   }
-  // The input library cancels every touch event it handles, a touchcancel too, which cannot be
-  // cancelled: the browser would log each attempt.
-  const preventDefault = Event.prototype.preventDefault;
-  Event.prototype.preventDefault = function () {
-    if (this.type === 'touchcancel' && !this.cancelable) return;
-    preventDefault.call(this);
-  };
-
-  // Registered once the game shows: the worker's own copy of the files must not compete with
-  // the first download.
-  function offlinePlay() {
-    if ('serviceWorker' in navigator && location.protocol !== 'file:') {
-      navigator.serviceWorker.register('sw.js').catch((e) => console.warn('handhold: no offline play:', e));
+  // Offline play: every file of this version goes into the cache the service worker serves
+  // from. The game's three files are the responses this load already received (their copies
+  // kept by index.html), the rest come from the server or the browser's cache, so a first
+  // visit downloads each file once. The page itself goes in last, once all it needs is there:
+  // an offline load is this version whole or the one before. The worker is registered then,
+  // so its start does not compete with the first download either.
+  const cacheName = 'handhold';
+  async function offlinePlay() {
+    if (!('caches' in self) || !('serviceWorker' in navigator) || location.protocol === 'file:') return;
+    try {
+      const cache = await caches.open(cacheName);
+      const wanted = Object.values(boot.files).map((f) => new URL(f, location).href);
+      for (const [name, response] of Object.entries(boot.responses)) {
+        const { copy } = await response;
+        const url = new URL(boot.files[name], location).href;
+        if (!(await cache.match(url))) await cache.put(url, copy);
+      }
+      const others = ['manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'];
+      for (const url of [...wanted, ...others.map((f) => new URL(f, location).href)]) {
+        if (!(await cache.match(url))) await cache.add(url);
+      }
+      const pageUrl = new URL('./', location).href;
+      const page = await fetch(pageUrl, { cache: 'force-cache' });
+      if (!(await page.clone().text()).includes(version)) throw new Error('the server has moved on to another version');
+      await cache.put(pageUrl, page);
+      // Files of other versions go: content-named files that no version here names.
+      const keep = new Set([...wanted, pageUrl, ...others.map((f) => new URL(f, location).href)]);
+      for (const request of await cache.keys()) if (!keep.has(request.url)) await cache.delete(request);
+      await navigator.serviceWorker.register('sw.js');
+      handhold.offlineReadyMs = performance.now();
+    } catch (e) {
+      console.warn('handhold: no offline play:', e);
     }
+  }
+
+  // A newer version on the server: the next load takes it (the worker asks the server for the
+  // page first), and while the title shows, "Update ready" reloads into it when tapped. Never
+  // in a climb. Looked for after the first frame, when the page is shown again, and every
+  // five minutes.
+  async function checkForUpdate() {
+    if (handhold.firstFrameMs === null || handhold.updateReady) return;
+    try {
+      const res = await fetch('version.txt', { cache: 'no-store' });
+      const latest = res.ok ? (await res.text()).trim() : '';
+      if (latest && latest !== version) {
+        handhold.updateReady = latest;
+        watchTitle();
+      }
+    } catch {
+      // Offline: nothing newer to be had.
+    }
+  }
+  setInterval(checkForUpdate, 5 * 60 * 1000);
+  document.getElementById('update').addEventListener('click', () => location.reload());
+
+  // The notice and "Update ready" show on the title only.
+  let titleWatch = null;
+  function watchTitle() {
+    if (titleWatch) return;
+    const look = () => {
+      let onTitle = false;
+      try {
+        onTitle = handhold.firstFrameMs !== null && handhold.report().scene === 'Title';
+      } catch {
+        // not started yet
+      }
+      const update = document.getElementById('update'), line = document.getElementById('notice');
+      update.hidden = !(onTitle && handhold.updateReady);
+      line.hidden = !(onTitle && noticeShown) || !update.hidden;
+      if (!line.hidden && noticeShown === noticeTexts.damaged) toldDamaged();
+    };
+    titleWatch = setInterval(look, 250);
+    look();
   }
 })();

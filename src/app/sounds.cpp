@@ -52,16 +52,15 @@ EffectSound soundOf(Sounds::Effect e) {
 
 // What the sounds remember, per world: the setting as read, and the heart's last band, which a
 // new scene starts afresh.
-struct SoundState : hh::System {
+struct SoundState {
   std::optional<bool> on;
   std::optional<bool> vibrationOn;
   int lastHeartBand = 0;
-  void sceneUnloaded() override { lastHeartBand = 0; }
+  long long heartScene = -1;  // the scene load the band was heard in
 };
 
 SoundState& stateOf(hh::World& world) {
-  if (SoundState* s = world.system<SoundState>()) return *s;
-  return world.addSystem(std::make_unique<SoundState>());
+  return world.settings<SoundState>();
 }
 
 void playSound(hh::World& world, Sounds::Effect e, float gain, float pitch) {
@@ -83,7 +82,12 @@ void Sounds::play(hh::World& world, Effect effect) {
 }
 
 void Sounds::heart(hh::World& world, int band, float load) {
-  int& last = stateOf(world).lastHeartBand;
+  SoundState& s = stateOf(world);
+  if (s.heartScene != world.scenes().loads()) {
+    s.heartScene = world.scenes().loads();
+    s.lastHeartBand = 0;
+  }
+  int& last = s.lastHeartBand;
   // The heavier the load the higher the creak: pitch 1 at the amber edge, 1.15 at red.
   if (band > last) playSound(world, Effect::Creak, soundOf(Effect::Creak).gain, 0.8f + load);
   last = band;

@@ -20,7 +20,7 @@ void ClimbRecorder::onPhysicsStep() {
 
 void ClimbRecorder::takeStepEvents() {
   const double t = static_cast<double>(steps_) * kStepSeconds - kStepSeconds / 2;
-  for (const hh::PointerEvent& e : world().pointer().events()) {
+  for (const hh::PointerEvent& e : world().pointer().input(world().time().stepInput).events()) {
     if (e.kind != hh::PointerEvent::Kind::Move) held_ = e.kind == hh::PointerEvent::Kind::Down;
     if (!touches_.samples.empty()) {
       const hh::PointerSample& last = touches_.samples.back();

@@ -5,7 +5,7 @@
 
 namespace handhold {
 
-void Cursor::follow(hh::RectTransform& cursor, hh::Image& image, const hh::Pointer& pointer) {
+void Cursor::follow(hh::RectTransform& cursor, hh::Image& image, const hh::PointerInput& pointer) {
   const hh::Vec2 at = pointer.position();
   cursor.setPosition(hh::Vec3{at.x, at.y, 0});
   hh::Color c = image.color();

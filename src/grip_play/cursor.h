@@ -4,7 +4,7 @@
 
 namespace hh {
 class Image;
-class Pointer;
+class PointerInput;
 class RectTransform;
 }  // namespace hh
 
@@ -19,7 +19,7 @@ class Cursor {
   static constexpr float kTurnLeft = -75.0f;
   static constexpr float kTurnRight = 1.0f;
 
-  static void follow(hh::RectTransform& cursor, hh::Image& image, const hh::Pointer& pointer);
+  static void follow(hh::RectTransform& cursor, hh::Image& image, const hh::PointerInput& pointer);
   static void turnAfterPress(hh::RectTransform& cursor);
 };
 

@@ -87,7 +87,7 @@ hh::Routine GameController1::mainLoop() {
     if (isDead) co_return;
     if (!glideStarted_) glide_.rest(mainCamera->transform().position());
     showGauge();
-    Cursor::follow(*finger, *fingerImg, world().pointer());
+    Cursor::follow(*finger, *fingerImg, world().pointer().input(world().time().stepInput));
     if (pickOnPress() || dragHeld()) co_return;  // the level is won
     tutorialCoupling_.step(tutorial.get(), glide_.overBy(stepClock()), gripList);
     showHeldHolds();
@@ -122,7 +122,7 @@ Grip* GameController1::limbUnder(hh::Vec2 at) const {
 }
 
 bool GameController1::pickOnPress() {
-  const hh::Pointer& pointer = world().pointer();
+  const hh::PointerInput pointer = world().pointer().input(world().time().stepInput);
   if (!pointer.wentDown()) return false;
   const hh::Vec2 pressAt = pointer.downPosition();
   if (Grip* candidate = limbUnder(pressAt)) {
@@ -151,7 +151,7 @@ hh::Vec2 GameController1::grabOffsetAt(const Grip& g, hh::Vec2 at) const {
 bool GameController1::dragHeld() {
   Grip* held = drag_.held();
   if (!held) return false;
-  const hh::Pointer& pointer = world().pointer();
+  const hh::PointerInput pointer = world().pointer().input(world().time().stepInput);
   held->updateCatch();
   if (!drag_.lifted() && !pointer.held()) drag_.lift();
   if (!drag_.lifted())

@@ -286,13 +286,14 @@ hh::Routine GameController::directionLoop() {
   bool inTouch = false;
   float angle = 0;
   for (;;) {
-    // The aim waits, open or not, while the game is paused.
-    while (PauseMenu::isPaused(world())) co_await hh::NextFrame{};
-    const hh::Pointer& pointer = world().pointer();
+    // The aim waits, open or not, while the game is paused; it reads the finger only as each
+    // physics step saw it.
+    while (PauseMenu::isPaused(world())) co_await hh::AfterPhysicsStep{};
+    const hh::PointerInput pointer = world().pointer().input(world().time().stepInput);
     const hh::Vec3 mouse{pointer.position().x, pointer.position().y, 0};
     // Once at the top the climb is over: only the panel's button counts.
     if (topReached_) {
-      co_await hh::NextFrame{};
+      co_await hh::AfterPhysicsStep{};
       continue;
     }
     // A press on a button ("Try again", "Pause") is the UI's and opens no aim. A tap inside one

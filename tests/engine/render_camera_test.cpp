@@ -161,6 +161,19 @@ TEST(TwoWorlds, EachIsDrawnOnlyThroughItsOwnCameras) {
   EXPECT_EQ(list.instances.size(), 6u) << "world b's three boxes, through each of its two cameras";
 }
 
+// Lighting is a world's: a second world keeps the defaults whatever the first one sets.
+TEST(WorldLighting, EachWorldDrawsWithItsOwnAmbient) {
+  World a, b;
+  RenderSettings::of(a).ambient = {1, 0, 0, 1};
+  render::FontCache fonts;
+  render::DrawList list;
+  render::buildDrawList(a, fonts, list);
+  EXPECT_EQ(list.ambient.g, 0.0f);
+  render::buildDrawList(b, fonts, list);
+  EXPECT_EQ(list.ambient.r, 0.45f);
+  EXPECT_EQ(list.ambient.b, 0.5f);
+}
+
 // A component made on its own has no object and no world: using it says so, in every build,
 // instead of reading through a null pointer.
 TEST(NoWorld, AComponentOutsideAnyWorldThrowsNamingTheMistake) {

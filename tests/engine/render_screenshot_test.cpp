@@ -267,7 +267,7 @@ TEST_F(ScreenshotTest, ShadowFallsOnTheWallWhereTheLightSays) {
   Vec3 lit{-shaded.x, -shaded.y, wallFront};  // as far off on the other side
   Camera& camera = *cam.getComponent<Camera>();
   Vec3 shadedPx = camera.worldToScreenPoint(shaded), litPx = camera.worldToScreenPoint(lit);
-  const Color ambient = RenderSettings::instance().ambient;
+  const Color ambient = RenderSettings::of(*world).ambient;
   auto wallColor = [&](float direct) {
     return Color{0.8f * (ambient.r + direct), 0.8f * (ambient.g + direct),
                  0.8f * (ambient.b + direct), 1};

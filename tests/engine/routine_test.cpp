@@ -261,8 +261,8 @@ TEST_F(RoutineTest, AnExceptionBeforeTheFirstWaitReturnsAnEndedHandle) {
 // The pointer's down edge, as code that runs per physics step sees it.
 struct PressCounter : Component {
   int physicsPresses = 0, framePresses = 0;
-  void onPhysicsStep() override { physicsPresses += world().pointer().wentDown(); }
-  void onUpdate() override { framePresses += world().pointer().wentDown(); }
+  void onPhysicsStep() override { physicsPresses += test::stepInput(world()).wentDown(); }
+  void onUpdate() override { framePresses += test::frameInput(world()).wentDown(); }
 };
 
 TEST_F(RoutineTest, APressIsSeenOncePerPhysicsStepCodeWhateverTheStepsPerFrame) {

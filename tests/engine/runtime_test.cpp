@@ -24,6 +24,7 @@
 #include "engine/render/presenter.h"
 #include "engine/runtime/replay.h"
 #include "engine/runtime/trace.h"
+#include "support/pointer_feed.h"
 #include "support/temp_dir.h"
 
 namespace hh {
@@ -201,7 +202,7 @@ void playFrame(World& world, ReplayPlayer& player, float delta) {
   world.frame(delta, hooks);
 }
 
-std::string describe(const std::vector<PointerEvent>& events) {
+std::string describe(std::span<const PointerEvent> events) {
   static const char* const names[] = {"down", "move", "up", "cancel"};
   std::string out;
   char buf[64];
@@ -213,7 +214,7 @@ std::string describe(const std::vector<PointerEvent>& events) {
   return out;
 }
 
-TEST(ReplayTest, PlayerTurnsSamplesIntoEventsTimedWithinTheirFrame) {
+TEST(ReplayTest, PlayerTurnsSamplesIntoEventsAtTheirOwnTimes) {
   Replay r = Replay::parse(R"({"screen": [720, 1440], "samples": [
       {"t": 0.10, "x": 10, "y": 20, "down": true},
       {"t": 0.12, "x": 30, "y": 40, "down": true},
@@ -226,16 +227,16 @@ TEST(ReplayTest, PlayerTurnsSamplesIntoEventsTimedWithinTheirFrame) {
   ReplayPlayer p(r);
   World world;
   playFrame(world, p, 0.05f);
-  EXPECT_EQ(describe(world.pointer().events()), "");
+  EXPECT_EQ(describe(test::frameInput(world).events()), "");
   playFrame(world, p, 0.08f);  // 0.05 to 0.13 s: the press and a move, each at its own time
-  EXPECT_EQ(describe(world.pointer().events()), "down(10,20)@0.050 move(30,40)@0.070");
-  EXPECT_TRUE(world.pointer().held());
+  EXPECT_EQ(describe(test::frameInput(world).events()), "down(10,20)@0.100 move(30,40)@0.120");
+  EXPECT_TRUE(test::frameInput(world).held());
   playFrame(world, p, 0.07f);
-  EXPECT_EQ(describe(world.pointer().events()), "");
+  EXPECT_EQ(describe(test::frameInput(world).events()), "");
   playFrame(world, p, 0.35f);  // 0.2 to 0.55 s: a release, then a whole tap
-  EXPECT_EQ(describe(world.pointer().events()),
-            "up(30,40)@0.300 down(50,60)@0.310 up(50,60)@0.320");
-  EXPECT_FALSE(world.pointer().held());
+  EXPECT_EQ(describe(test::frameInput(world).events()),
+            "up(30,40)@0.500 down(50,60)@0.510 up(50,60)@0.520");
+  EXPECT_FALSE(test::frameInput(world).held());
   EXPECT_TRUE(p.finished());
 }
 
@@ -244,13 +245,13 @@ struct PressWatch : Component {
   long long step = 0, frame = 0;
   Vec2 downAt{};
   void onPhysicsStep() override {
-    if (world().pointer().wentDown() && !step) {
+    if (test::stepInput(world()).wentDown() && !step) {
       step = world().time().physicsStepCount + 1;
-      downAt = world().pointer().downPosition();
+      downAt = test::stepInput(world()).downPosition();
     }
   }
   void onUpdate() override {
-    if (world().pointer().wentDown() && !frame) frame = world().time().frameCount;
+    if (test::frameInput(world()).wentDown() && !frame) frame = world().time().frameCount;
   }
 };
 
@@ -288,7 +289,7 @@ TEST(ReplayTest, APressIsSeenByTheFirstStepAtOrAfterItsTime) {
 struct PositionLog : Component {
   std::vector<std::string> seen;
   void onPhysicsStep() override {
-    const Pointer& p = world().pointer();
+    const PointerInput p = test::stepInput(world());
     char buf[64];
     std::snprintf(buf, sizeof buf, "%s%s(%g,%g)", p.wentDown() ? "D" : "", p.wentUp() ? "U" : "",
                   p.position().x, p.position().y);
@@ -310,9 +311,9 @@ TEST(ReplayTest, EachStepOfALongFrameSeesTheFingerAtItsOwnTime) {
   EXPECT_EQ(log.seen,
             (std::vector<std::string>{"D(20,20)", "(40,40)", "(40,40)", "DU(60,60)", "DU(70,70)"}));
   // Outside the steps the frame shows all of it.
-  EXPECT_EQ(world.pointer().events().size(), 8u);
-  EXPECT_EQ(world.pointer().downPosition(), (Vec2{10, 10}));
-  EXPECT_FALSE(world.pointer().held());
+  EXPECT_EQ(test::frameInput(world).events().size(), 8u);
+  EXPECT_EQ(test::frameInput(world).downPosition(), (Vec2{10, 10}));
+  EXPECT_FALSE(test::frameInput(world).held());
 }
 
 // A paused game (time scale 0) runs no steps while the finger keeps moving: the events wait in a
@@ -383,29 +384,61 @@ TEST(ReplayTest, SavedReplaysReadBack) {
 namespace hh {
 namespace {
 
-// An event's time is held within its frame and after the event before it, whatever the source
-// wrote: just before the one ahead it is moved up to it, just after it keeps its own; past the
-// frame's end it is held at the end.
+// An event's time is held within its frame and not before the event ahead of it, whatever the
+// source wrote: just before the one ahead it is moved up to it, just after it keeps its own;
+// past the frame's end it is held at the end.
 TEST(PointerOrder, AnEventsTimeIsHeldAfterTheOneBeforeAndInsideItsFrame) {
   struct Case {
-    float written, kept;
+    double written, kept;
   };
   const Case cases[] = {
-      {0.0249f, 0.025f},   // before the press ahead of it
-      {0.0251f, 0.0251f},  // after it
-      {0.0399f, 0.0399f},  // inside the frame
-      {0.0401f, 0.04f},    // past its end
+      {0.0249, 0.025},   // before the press ahead of it
+      {0.0251, 0.0251},  // after it
+      {0.0399, 0.0399},  // inside the frame
+      {0.0401, 0.04},    // past its end
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
     World world;
-    world.pointer().add({PointerEvent::Kind::Down, {10, 10}, 0.025f});
+    world.pointer().add({PointerEvent::Kind::Down, {10, 10}, 0.025});
     world.pointer().add({PointerEvent::Kind::Move, {20, 20}, c.written});
     world.frame(0.04f);
-    const auto& events = world.pointer().events();
+    const auto events = test::frameInput(world).events();
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_FLOAT_EQ(events[0].time, 0.025f);
-    EXPECT_FLOAT_EQ(events[1].time, c.kept);
+    EXPECT_NEAR(events[0].time, 0.025, 1e-9);
+    EXPECT_NEAR(events[1].time, c.kept, 1e-7) << "0.04 is a float's frame length";
+  }
+}
+
+}  // namespace
+}  // namespace hh
+
+namespace hh {
+namespace {
+
+// A reader names the time it asks about, so the answer does not hang on when in the frame it
+// asks. A window is (after, upTo]: an event at its start belongs to the window before.
+TEST(PointerOrder, AReaderAsksForATimeItNames) {
+  World world;
+  world.pointer().add({PointerEvent::Kind::Down, {10, 10}, 0.03});
+  world.pointer().add({PointerEvent::Kind::Up, {12, 10}, 0.05});
+  world.frame(0.06f);
+  struct Case {
+    double at;
+    bool held;
+  };
+  for (Case c : {Case{0.0299, false}, Case{0.0301, true}, Case{0.0499, true}, Case{0.0501, false}})
+    EXPECT_EQ(world.pointer().stateAt(c.at).held, c.held) << c.at;
+  struct Window {
+    double after, upTo;
+    size_t events;
+    bool wentDown;
+  };
+  for (Window w : {Window{0.0299, 0.03, 1, true}, Window{0.03, 0.0499, 0, false},
+                   Window{0.03, 0.05, 1, false}, Window{0.0, 0.06, 2, true}}) {
+    const PointerInput in = world.pointer().input({w.after, w.upTo});
+    EXPECT_EQ(in.events().size(), w.events) << w.after << " to " << w.upTo;
+    EXPECT_EQ(in.wentDown(), w.wentDown) << w.after << " to " << w.upTo;
   }
 }
 

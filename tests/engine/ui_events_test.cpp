@@ -278,11 +278,11 @@ TEST_F(UiEventsTest, EachWorldKeepsItsOwnPointerAndPress) {
   frame({50, 50}, true, true, false);
   frame({50, 50}, false, false, true, &other);
   EXPECT_EQ(journal, (std::vector<std::string>{"Here:down"}));
-  ASSERT_EQ(world.pointer().events().size(), 1u);
-  EXPECT_EQ(world.pointer().events()[0].kind, PointerEvent::Kind::Down);
-  EXPECT_TRUE(world.pointer().events()[0].takenByUi) << "this world's button took it";
-  ASSERT_EQ(other.pointer().events().size(), 1u);
-  EXPECT_EQ(other.pointer().events()[0].kind, PointerEvent::Kind::Move) << "no press there";
+  ASSERT_EQ(test::frameInput(world).events().size(), 1u);
+  EXPECT_EQ(test::frameInput(world).events()[0].kind, PointerEvent::Kind::Down);
+  EXPECT_TRUE(test::frameInput(world).events()[0].takenByUi) << "this world's button took it";
+  ASSERT_EQ(test::frameInput(other).events().size(), 1u);
+  EXPECT_EQ(test::frameInput(other).events()[0].kind, PointerEvent::Kind::Move) << "no press there";
 
   journal.clear();
   frame({50, 50}, false, false, true);
@@ -310,8 +310,8 @@ TEST_F(UiEventsTest, APressTheUiTookIsNotPlays) {
       bool* held;
       bool* wentDown;
       void onPhysicsStep() override {
-        *held = *held || world().pointer().held();
-        *wentDown = *wentDown || world().pointer().wentDown();
+        *held = *held || test::stepInput(world()).held();
+        *wentDown = *wentDown || test::stepInput(world()).wentDown();
       }
     };
     auto& p = probe.addComponent<StepProbe>();
@@ -319,12 +319,12 @@ TEST_F(UiEventsTest, APressTheUiTookIsNotPlays) {
     p.wentDown = &stepWentDown;
     hh::test::feedFinger(world.pointer(), c.at, true, true, false);
     world.frame(0.02f);
-    EXPECT_EQ(world.pointer().wentDown(), !c.ui);
-    EXPECT_EQ(world.pointer().held(), !c.ui);
-    EXPECT_EQ(world.pointer().position(), c.at) << "the cursor follows either press";
+    EXPECT_EQ(test::frameInput(world).wentDown(), !c.ui);
+    EXPECT_EQ(test::frameInput(world).held(), !c.ui);
+    EXPECT_EQ(test::frameInput(world).position(), c.at) << "the cursor follows either press";
     hh::test::feedFinger(world.pointer(), c.at, false, false, true);
     world.frame(0.02f);
-    EXPECT_EQ(world.pointer().wentUp(), !c.ui);
+    EXPECT_EQ(test::frameInput(world).wentUp(), !c.ui);
     EXPECT_EQ(stepHeld, !c.ui);
     EXPECT_EQ(stepWentDown, !c.ui);
     EXPECT_EQ(journal, c.ui ? (std::vector<std::string>{"Pause:down", "Pause:up", "Pause:click"})

@@ -94,7 +94,15 @@ class HangOnStartingHolds : public ::testing::TestWithParam<int> {};
 
 TEST_P(HangOnStartingHolds, StillCalmAndInFrontOfTheWall) {
   PlayHarness h(GetParam());
-  h.idle(180);
+  // Untouched, the heart reads green from the level's first frame, with no breaking cue.
+  int notGreen = 0, cue = 0;
+  for (int i = 0; i < 180; ++i) {
+    h.idle(1);
+    notGreen += band(h) != 1;
+    cue += h.controller().breaking();
+  }
+  EXPECT_EQ(notGreen, 0) << "frames of the untouched start not green";
+  EXPECT_EQ(cue, 0);
   EXPECT_FALSE(h.controller().isDead);
   EXPECT_EQ(band(h), 1) << "hanging on four holds shows the lowest band";
   JointGaps gaps(h);

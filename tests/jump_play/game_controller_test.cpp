@@ -249,6 +249,67 @@ TEST_F(ControllerTest, TheFallCameraFollowsAboveAndInFrontUntilTheBodySlowsBelow
   EXPECT_LT(center->position().y, 9.5f);
 }
 
+// The fall camera's watch ends once the body is slower than a tenth of a unit a second: just
+// under, it stops following; just over, it follows on.
+struct WatchCase {
+  const char* name;
+  float speed;
+  bool ends;
+};
+void PrintTo(const WatchCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class FallWatch : public JumpWorld, public ::testing::WithParamInterface<WatchCase> {};
+TEST_P(FallWatch, EndsOnlyUnderATenthOfAUnitASecond) {
+  makeController();
+  frame({}, false);
+  center->setPosition({5.5f, 10, -0.5f});  // out of the band: dead, the fall camera on
+  center->setVelocity({1, -3, 0});
+  frame({}, false);
+  center->setVelocity({GetParam().speed, 0, 0});
+  frame({}, false);
+  const Vec3 watched = fallCamera->transform().position();
+  center->setVelocity({0, -5, 0});
+  for (int i = 0; i < 5; ++i) frame({}, false);
+  EXPECT_EQ(fallCamera->transform().position() == watched, GetParam().ends);
+}
+INSTANTIATE_TEST_SUITE_P(Speeds, FallWatch,
+                         ::testing::Values(WatchCase{"under", 0.0995f, true},
+                                           WatchCase{"over", 0.1005f, false}));
+
+// "Try again" comes once the climber, flying or fallen but not dead, has lain slower than one
+// unit a second (in the wall's plane) for half a second; at 1 ms frames, just before and just
+// after it, and never when just over the speed.
+struct LyingCase {
+  const char* name;
+  Vec3 velocity;
+  int frames;  // of 1 ms
+  bool shown;
+};
+void PrintTo(const LyingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class LyingStill : public JumpWorld, public ::testing::WithParamInterface<LyingCase> {};
+TEST_P(LyingStill, OffersTryAgainAfterHalfASecondUnderOneUnitASecond) {
+  const LyingCase& c = GetParam();
+  makeController();
+  controller->tryAgainButton = &world.createObject("TryAgain").addComponent<hh::EventTrigger>();
+  frame({}, false);
+  player->jump(0, 0);  // flying, with nothing to push it
+  for (int i = 0; i < c.frames; ++i) {
+    center->setVelocity(c.velocity);
+    world.frame(0.001f);
+  }
+  EXPECT_EQ(controller->tryAgainShown(), c.shown);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Lying, LyingStill,
+    ::testing::Values(LyingCase{"still_497ms", {}, 497, false},
+                      LyingCase{"still_503ms", {}, 503, true},
+                      LyingCase{"slow_0_995", {0.995f, 0, 0}, 600, true},
+                      LyingCase{"fast_1_005", {0.6f, 0.804f, 0}, 600, false},  // 1.0032 in plane
+                      LyingCase{"in_depth_only", {0, 0, 3}, 600, true}));
+
 // A full pull is 150 density-independent units: 150 pixels at density 1, 450 on a 3x phone.
 TEST_F(ControllerTest, FullPowerIsTheSameFingerLengthAtEveryDensity) {
   struct Case {

@@ -42,7 +42,7 @@ function serve() {
 // README tells a player to host it. Resolves to { url, encodings, close }.
 function serveCompressed() {
   const child = spawn(path.join(root, 'scripts', 'serve-web.sh'), ['0', dist], {
-    env: { ...process.env, HANDHOLD_SERVE_BIND: '127.0.0.1' }, stdio: ['ignore', 'pipe', 'inherit'],
+    stdio: ['ignore', 'pipe', 'inherit'],
   });
   return new Promise((resolve, reject) => {
     let out = '';
@@ -174,12 +174,23 @@ class Game {
   // Plays a replay's samples as touches on the game's own clock: each sample goes out once the
   // game's time since start passes its time, so a slow software GPU (a few frames a second)
   // sees the same moves at the same game times as a headless run. Positions are scaled from
-  // the replay's screen to the canvas.
+  // the replay's screen to the canvas. The browser times each touch by the moment given with
+  // it: the first touch now, each later one as long after it as the replay says, so the
+  // replay keeps its own pace however the frames fall.
   async playTouches(replay, start) {
     const { width, height } = await this.canvasSize();
     const [rw, rh] = replay.screen || [540, 1080];
-    let down = false, i = 0;
+    const cdp = await this.page.createCDPSession();
+    let down = false, i = 0, pace = null;
     const samples = replay.samples;
+    const send = async (type, s) => {
+      const now = Date.now() / 1000;
+      if (!pace) pace = { wall: now, t: s.t };
+      const timestamp = Math.min(now, pace.wall + (s.t - pace.t));
+      const p = await this.toPage(s.x * width / rw, s.y * height / rh);
+      await cdp.send('Input.dispatchTouchEvent',
+                     { type, touchPoints: type === 'touchEnd' ? [] : [{ x: p.x, y: p.y, id: 1 }], timestamp });
+    };
     while (i < samples.length) {
       const now = (await this.trace()).t - start;
       // Of a run of moves due together only the last matters; presses and lifts all go out.
@@ -188,15 +199,15 @@ class Game {
         const next = samples[i + 1];
         const moveOnly = s.down && down && next && next.down && next.t <= now;
         if (moveOnly) continue;
-        const p = await this.toPage(s.x * width / rw, s.y * height / rh);
-        if (s.down && !down) await this.page.touchscreen.touchStart(p.x, p.y);
-        else if (s.down) await this.page.touchscreen.touchMove(p.x, p.y);
-        else if (down) await this.page.touchscreen.touchEnd();
+        if (s.down && !down) await send('touchStart', s);
+        else if (s.down) await send('touchMove', s);
+        else if (down) await send('touchEnd', s);
         down = s.down;
       }
       await sleep(5);
     }
-    if (down) await this.page.touchscreen.touchEnd();
+    if (down) await send('touchEnd', samples[samples.length - 1]);
+    await cdp.detach();
   }
 }
 

@@ -77,3 +77,48 @@ test('with no Debian entry to copy the script says so, stops, and leaves no list
     assert.deepEqual(r.left, []);
   }
 });
+
+// lay_out_dist on a build folder made for the test: the game's five outputs, the packages
+// stamped with the file packager's random ids.
+function layOut(build, uuid) {
+  fs.mkdirSync(build, { recursive: true });
+  const put = (name, text) => fs.writeFileSync(path.join(build, name), text);
+  put('handhold.js', `var x;loadPackage({"files":[],"remote_package_size":3,"package_uuid":"${uuid}"});`);
+  put('handhold-sounds.js', `loadPackage({"files": [], "remote_package_size": 3, "package_uuid": "${uuid}"});`);
+  put('handhold.wasm', 'wasm');
+  put('handhold.data', 'data');
+  put('handhold-sounds.data', 'sounds');
+  const r = spawnSync('bash', ['-c', `source "${script}" && lay_out_dist`],
+                      { env: { ...process.env, HANDHOLD_WEB_BUILD: build }, encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+  const dist = path.join(build, 'dist');
+  return Object.fromEntries(fs.readdirSync(dist).sort().map((f) => [f, fs.readFileSync(path.join(dist, f))]));
+}
+
+test('two lay-outs of the same build are byte for byte the same, whatever ids the packager drew', () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'handhold-layout-'));
+  try {
+    const a = layOut(path.join(work, 'a'), '62b1c6b6-0021-4157-a1fd-ddeea10eb656');
+    const b = layOut(path.join(work, 'b'), '9c2a8787-10fa-4709-8521-8d5424ad88cc');
+    assert.deepEqual(Object.keys(a), Object.keys(b));
+    for (const name of Object.keys(a)) assert.ok(a[name].equals(b[name]), name);
+    // Every file a version needs named after its contents, and index.html naming them.
+    const index = a['index.html'].toString();
+    const files = JSON.parse(/const files = (\{[^}]*\})/.exec(index)[1]);
+    assert.deepEqual(Object.keys(files).sort(), ['handhold-sounds.data', 'handhold-sounds.js', 'handhold.data',
+                                                 'handhold.js', 'handhold.wasm', 'page.js']);
+    for (const [name, served] of Object.entries(files)) {
+      assert.match(served, /^[a-z-]+\.[0-9a-f]{12}\.[a-z]+$/, name);
+      assert.ok(a[served], `${served} in dist`);
+      assert.ok(a[served + '.br'] && a[served + '.gz'], `${served}'s compressed copies`);
+    }
+    assert.ok(!a[files['handhold.js']].toString().includes('62b1c6b6'), 'the random id replaced');
+    // The notices name the runtime compiled into the wasm.
+    const notices = a['THIRD_PARTY_NOTICES.txt'].toString();
+    for (const lib of ['musl libc', 'libc++', 'libc++abi', 'libunwind', 'compiler-rt', 'dlmalloc', 'libhtml5.a']) {
+      assert.ok(notices.includes(lib), lib);
+    }
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+});

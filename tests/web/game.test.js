@@ -42,7 +42,7 @@ function desktopSaves() {
   }
 }
 
-// The browser's key files as IndexedDB itself holds them (the database IDBFS names after the
+// The browser's key files as IndexedDB itself holds them (the page's storage names the database after the
 // mount point), by file name.
 async function storedSaves(game) {
   const files = await game.page.evaluate(() => new Promise((resolve, reject) => {

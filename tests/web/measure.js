@@ -138,7 +138,6 @@ async function pageFrames(browser, url, { throttle = 1, backToBack = false, runs
       if (!(await page.evaluate(() => self.crossOriginIsolated))) throw new Error('the page is not cross-origin isolated');
       (l === 0 ? cold : warm).push(await page.evaluate(() => handhold.frameMs));
       await page.evaluate(() => new Promise((resolve, reject) => {
-        Module.FS.filesystems.IDBFS.dbs['/data'].close();
         const del = indexedDB.deleteDatabase('/data');
         del.onsuccess = resolve;
         del.onerror = () => reject(del.error);

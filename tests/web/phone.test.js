@@ -36,7 +36,8 @@ test('before its first frame the page fetches at most 0.8 MB, compressed', async
   const game = await Game.open(browser, server.url);
   const files = await wireBytesBeforeFirstFrame(game.page);
   const total = files.reduce((sum, f) => sum + f.bytes, 0);
-  const names = files.map((f) => f.name).sort();
+  // Each served under a name made of its contents (name.HASH.ext).
+  const names = files.map((f) => f.name.replace(/\.[0-9a-f]{12}\./, '.')).sort();
   for (const name of ['/', '/handhold.data', '/handhold.js', '/handhold.wasm', '/page.js']) {
     assert.ok(names.includes(name), `${name} among ${names}`);
   }
@@ -65,7 +66,7 @@ test('at 1.6 Mbps and 150 ms the first frame comes within 5 s, the bar full only
   const { firstFrameMs, bar, ends } = await page.evaluate(() => ({
     firstFrameMs: handhold.firstFrameMs,
     bar: handhold.bar,
-    ends: performance.getEntriesByType('resource').filter((e) => /handhold\.(js|wasm|data)$/.test(e.name))
+    ends: performance.getEntriesByType('resource').filter((e) => /handhold\.[0-9a-f]{12}\.(js|wasm|data)$/.test(e.name))
       .map((e) => e.responseEnd),
   }));
   assert.ok(firstFrameMs < 5000, `first frame after ${firstFrameMs} ms`);
@@ -200,9 +201,8 @@ test('a reload at any moment up to 100 ms after a win keeps the progress, 20 tim
       await game.waitForFirstFrame();
       const after = await game.waitForLevel();
       assert.deepEqual([after.CurrentLevel, after.PlayLevel], [2, 3], `try ${i}, left ${wait} ms after the win`);
-      // A fresh store for the next try: the page's connection closed, the database gone.
+      // A fresh store for the next try: the database gone (the page lets go of it when asked).
       await page.evaluate(() => new Promise((resolve, reject) => {
-        Module.FS.filesystems.IDBFS.dbs['/data'].close();
         const del = indexedDB.deleteDatabase('/data');
         del.onsuccess = resolve;
         del.onerror = () => reject(del.error);

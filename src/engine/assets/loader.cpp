@@ -10,10 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <unordered_map>
 
 #include "engine/assets/json_text.h"
@@ -58,10 +58,11 @@ struct Context {
   throw AssetError(ctx.file + ": " + where + ": " + msg);
 }
 
+// As a stream writes a double: six significant digits.
 std::string numberText(double d) {
-  std::ostringstream s;
-  s << d;
-  return s.str();
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", d);
+  return text;
 }
 
 // One value of a file; a field's range, when it has one, holds for every number inside it.

@@ -116,7 +116,7 @@ void SceneManager::load(int buildIndex) {
 
 // ---- World ----------------------------------------------------------------------------------
 
-World::World() : pointer_(time_), scheduler_(time_) {}
+World::World() : scheduler_(time_) {}
 
 World::~World() {
   scheduler_.stopAll();
@@ -229,6 +229,14 @@ void World::stepPhysics() {
   time_.inPhysicsStep = false;
 }
 
+void World::takeInput() {
+  const double frameStart = time_.unscaledTime - time_.unscaledDeltaTime;
+  pointer_.forgetUpTo(std::min(time_.stepInput.upTo, time_.frameInput.upTo));
+  // After every window a step has read: a step's reaches a hair past its time.
+  pointer_.arrive(std::max(frameStart, time_.stepInput.upTo), time_.unscaledTime);
+  time_.frameInput = {frameStart, time_.unscaledTime};
+}
+
 void World::runPhysicsSteps() {
   const double carried = time_.physicsAccumulator;
   const double frameStart = time_.unscaledTime - time_.unscaledDeltaTime;
@@ -243,8 +251,10 @@ void World::runPhysicsSteps() {
     const double scaledInto = steps * static_cast<double>(time_.fixedDeltaTime) - carried;
     const double into =
         time_.timeScale > 0 ? scaledInto / time_.timeScale : time_.unscaledDeltaTime;
-    pointer_.takeForStep(frameStart +
-                         std::clamp(into, 0.0, static_cast<double>(time_.unscaledDeltaTime)));
+    const double stepEnd =
+        frameStart + std::clamp(into, 0.0, static_cast<double>(time_.unscaledDeltaTime));
+    const double after = std::max(time_.stepInput.upTo, pointer_.playResumesAfter());
+    time_.stepInput = {after, pointer_.stepInputEnd(after, stepEnd)};
     stepPhysics();
   }
   if (steps == time_.maxPhysicsStepsPerFrame && time_.physicsAccumulator > time_.fixedDeltaTime)
@@ -342,6 +352,7 @@ void World::loadSceneNow(const std::string& name) {
   unloadScene();
   flushDestroyed();
   scenes_.activeName_ = name;
+  ++scenes_.loads_;
   if (scenes_.builder) scenes_.builder(*this, name);
 }
 
@@ -357,7 +368,7 @@ void World::endFrame() {
 void World::frame(float unscaledDelta, const FrameHooks& hooks) {
   beginFrame(unscaledDelta);
   if (hooks.input) hooks.input(*this);
-  pointer_.beginFrame();
+  takeInput();
   runPhysicsSteps();
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->beforeUpdate();
   runFrameStep();

@@ -90,6 +90,8 @@ class SceneManager {
   void load(const std::string& name);
   void load(int buildIndex);
   bool loadPending() const { return !pending_.empty(); }
+  // How many scenes the world has loaded: what is kept per scene knows a new one by it.
+  long long loads() const { return loads_; }
 
   // Builds a scene's objects into the world (the runtime sets the asset loader here).
   std::function<void(World&, const std::string&)> builder;
@@ -99,6 +101,7 @@ class SceneManager {
   std::vector<std::string> buildList_;
   std::string activeName_;
   std::string pending_;
+  long long loads_ = 0;
 };
 
 // What the world's owner does in the phases of a frame the world cannot do itself.
@@ -174,6 +177,15 @@ class World {
     return it == systemIndex_.end() ? nullptr : static_cast<S*>(it->second);
   }
 
+  // What a layer above keeps per world (the render's lighting, say): one of each type, made
+  // with its defaults on first use, gone with the world; never a process's singleton.
+  template <class T>
+  T& settings() {
+    std::shared_ptr<void>& slot = settings_[typeid(T)];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
   // The one frame function: every phase of a frame, in order (docs/architecture.md).
   void frame(float unscaledDelta, const FrameHooks& hooks = {});
 
@@ -215,6 +227,8 @@ class World {
   // when it was already flagged.
   bool markDoomed(Component& c);
   void beginFrame(float unscaledDelta);
+  // The frame's input phase is over: the pointer takes what was added.
+  void takeInput();
   void runPhysicsSteps();
   // One physics step; runs pending start callbacks first.
   void stepPhysics();
@@ -238,6 +252,7 @@ class World {
   std::vector<Component*> pendingDestroyComponents_;
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, System*> systemIndex_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> settings_;
   // The components that have work in a phase, in the order of creation: the frame loop
   // visits only these.
   std::vector<Component*> updaters_;

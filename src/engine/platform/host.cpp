@@ -1,7 +1,13 @@
+// In this file: where a browser touch falls in a frame (both builds); the desktop's host (next
+// to nothing); the browser's: the page's hooks, the frame loop, history and hiding, the safe
+// area, saves and sounds, the page's own touches with their browser times; the page's questions.
 #include "engine/platform/host.h"
+
+#include <algorithm>
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <cstdio>
 #include <exception>
@@ -13,6 +19,12 @@
 #endif
 
 namespace hh::host {
+
+float frameTimeOfWall(double wallMs, double startMs, double endMs, float frameSeconds) {
+  if (!(endMs > startMs)) return frameSeconds;
+  const double share = std::clamp((wallMs - startMs) / (endMs - startMs), 0.0, 1.0);
+  return static_cast<float>(share * frameSeconds);
+}
 
 #ifndef __EMSCRIPTEN__
 
@@ -46,6 +58,12 @@ bool soundsArriving() {
 bool savesStoring() {
   return false;
 }
+std::vector<PageTouch> takePageTouches() {
+  return {};
+}
+double pageClockMs() {
+  return 0;
+}
 
 #else
 
@@ -58,12 +76,21 @@ std::string gAnswer;  // kept until the page's next question, which copies it fi
 bool gFirstFrameShown = false;
 bool gBackFromHistory = false;
 
+// Every function of the page the game calls (Module.NAME), named here and nowhere else.
+enum class PageHook { FirstFrame, GameEnd, Abort, FilesChanged, ShareClimb };
+constexpr const char* kPageHooks[] = {"onFirstFrame", "onGameEnd", "onAbort", "onFilesChanged",
+                                      "onShareClimb"};
+
 // clang-format off: the body is JavaScript, kept as written
-EM_JS(void, tellPage, (const char* event, const char* text), {
-  var handler = Module["on" + UTF8ToString(event)];
-  if (handler) handler(UTF8ToString(text));
+EM_JS(void, callPageHook, (const char* name, const char* text), {
+  var hook = Module[UTF8ToString(name)];
+  if (hook) hook(UTF8ToString(text));
 });
 // clang-format on
+
+void tellPage(PageHook hook, const char* text = "") {
+  callPageHook(kPageHooks[static_cast<int>(hook)], text);
+}
 
 // The page's own history entry, pushed once above the page's, and a count of the backs that
 // popped it.
@@ -109,18 +136,18 @@ void oneFrame() {
     if (gFrame()) {
       if (!gFirstFrameShown) {
         gFirstFrameShown = true;
-        tellPage("FirstFrame", "");
+        tellPage(PageHook::FirstFrame);
       }
       return;
     }
     emscripten_cancel_main_loop();
     gFinish();
-    tellPage("GameEnd", "");
+    tellPage(PageHook::GameEnd);
   } catch (const std::exception& e) {
     // As a desktop run ends on an error that escapes the frame.
     emscripten_cancel_main_loop();
     std::fprintf(stderr, "%s: %s\n", app::name().c_str(), e.what());
-    tellPage("Abort", e.what());
+    tellPage(PageHook::Abort, e.what());
   }
 }
 
@@ -218,18 +245,12 @@ bool backDone(bool handled) {
   return true;
 }
 
-// clang-format off
-EM_JS(void, syncFiles, (), {
-  if (Module.onFilesChanged) Module.onFilesChanged();
-});
-// clang-format on
-
 void filesChanged() {
-  syncFiles();
+  tellPage(PageHook::FilesChanged);
 }
 
 bool shareFragment(const std::string& fragment) {
-  tellPage("ShareClimb", fragment.c_str());
+  tellPage(PageHook::ShareClimb, fragment.c_str());
   return true;
 }
 
@@ -247,6 +268,54 @@ EM_JS(int, savesInFlight, (), { return window.handhold ? window.handhold.savesPe
 
 bool savesStoring() {
   return savesInFlight() > 0;
+}
+
+namespace {
+
+std::vector<PageTouch> gTouches;
+bool gTouchesTaken = false;
+
+// In place of the input library's: each touch keeps the browser's time. Every touch event but
+// touchcancel (which cannot be) is cancelled, so the page neither scrolls nor zooms nor makes
+// mouse events of it.
+EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void*) {
+  double width = 0, height = 0;
+  emscripten_get_element_css_size("#canvas", &width, &height);
+  const PageTouch::Kind kind = type == EMSCRIPTEN_EVENT_TOUCHSTART  ? PageTouch::Kind::Start
+                               : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? PageTouch::Kind::Move
+                               : type == EMSCRIPTEN_EVENT_TOUCHEND  ? PageTouch::Kind::End
+                                                                    : PageTouch::Kind::Cancel;
+  for (int i = 0; i < e->numTouches; ++i) {
+    const EmscriptenTouchPoint& t = e->touches[i];
+    if (!t.isChanged) continue;
+    gTouches.push_back({kind, t.identifier, width > 0 ? static_cast<float>(t.targetX / width) : 0,
+                        height > 0 ? static_cast<float>(t.targetY / height) : 0, e->timestamp});
+  }
+  // A page that was never read from (no window) must not hold touches for ever.
+  if (gTouches.size() > 4096) gTouches.erase(gTouches.begin(), gTouches.begin() + 2048);
+  return type != EMSCRIPTEN_EVENT_TOUCHCANCEL;
+}
+
+}  // namespace
+
+std::vector<PageTouch> takePageTouches() {
+  if (!gTouchesTaken) {
+    gTouchesTaken = true;
+    // A null callback removes the input library's handlers for the event; then ours.
+    emscripten_set_touchstart_callback("#canvas", nullptr, 0, nullptr);
+    emscripten_set_touchmove_callback("#canvas", nullptr, 0, nullptr);
+    emscripten_set_touchend_callback("#canvas", nullptr, 0, nullptr);
+    emscripten_set_touchcancel_callback("#canvas", nullptr, 0, nullptr);
+    emscripten_set_touchstart_callback("#canvas", nullptr, 0, onTouch);
+    emscripten_set_touchmove_callback("#canvas", nullptr, 0, onTouch);
+    emscripten_set_touchend_callback("#canvas", nullptr, 0, onTouch);
+    emscripten_set_touchcancel_callback("#canvas", nullptr, 0, onTouch);
+  }
+  return std::exchange(gTouches, {});
+}
+
+double pageClockMs() {
+  return emscripten_get_now();
 }
 
 #endif

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace hh::host {
 
@@ -51,5 +52,30 @@ bool savesStoring();
 // True while the page is still fetching the sound files (it does so after the first frame).
 // Never on the desktop.
 bool soundsArriving();
+
+// A touch as the browser timed it: event.timeStamp, on the clock the frames are timed by
+// (milliseconds since the page began), so an event that reached a busy page late keeps the
+// moment the finger moved.
+struct PageTouch {
+  enum class Kind { Start, Move, End, Cancel };
+  Kind kind = Kind::Move;
+  long id = 0;
+  float x = 0, y = 0;  // 0..1 across the canvas, from its top-left
+  double wallMs = 0;
+};
+
+// In a browser: the canvas's touches since the last call, in order; from the first call on
+// they come here instead of through the input library. Empty on the desktop.
+std::vector<PageTouch> takePageTouches();
+
+// The clock page touches are timed by, in milliseconds (0 on the desktop).
+double pageClockMs();
+
+// Where in a frame's game time (0..frameSeconds) an event at wallMs falls, for a frame whose
+// wall time ran from startMs to endMs. A frame longer than the game lets one frame be (the
+// delta clamp) plays less game time than wall time: its events are spread over the game time
+// in proportion, so they keep their order and their share of the frame. An event from before
+// the frame's start comes at its start, one after its end at its end.
+float frameTimeOfWall(double wallMs, double startMs, double endMs, float frameSeconds);
 
 }  // namespace hh::host

@@ -235,7 +235,7 @@ void buildDrawList(World& world, FontCache& fonts, DrawList& out) {
   out.clear();
   out.width = world.screen().width;
   out.height = world.screen().height;
-  const RenderSettings& rs = RenderSettings::instance();
+  const RenderSettings& rs = RenderSettings::of(world);
   out.ambient = rs.ambient;
   Light* light = world.findFirst<Light>();
   out.shadowStrength = light && light->shadows ? std::clamp(light->shadowStrength, 0.0f, 1.0f) : 0;

@@ -10,10 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "engine/platform/app_identity.h"
+#include "engine/platform/files.h"
 #include "stb_truetype.h"
 
 namespace hh::render {
@@ -169,12 +168,15 @@ std::string FontCache::defaultFontFile() {
 
 FontCache::FontCache(std::string fontFile) {
   if (fontFile.empty()) fontFile = defaultFontFile();
-  std::ifstream in(fontFile, std::ios::binary);
-  if (!in) {
+  // No font is near this size (DejaVu Sans is 0.7 MB); the cap only bounds a wrong path.
+  constexpr size_t kMaxFontBytes = 64u << 20;
+  try {
+    const std::vector<uint8_t> bytes = files::readFile(fontFile, kMaxFontBytes);
+    ttf_.assign(bytes.begin(), bytes.end());
+  } catch (const files::FileError&) {
     error_ = "no font at " + fontFile;
     return;
   }
-  ttf_.assign(std::istreambuf_iterator<char>(in), {});
   info_ = std::make_unique<stbtt_fontinfo>();
   if (stbtt_InitFont(info_.get(), ttf_.data(), stbtt_GetFontOffsetForIndex(ttf_.data(), 0)) == 0) {
     error_ = fontFile + " is not a TrueType font";

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/core/object.h"
+#include "engine/core/world.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 
@@ -33,11 +34,11 @@ class Light : public Component {
   float shadowStrength = 0.7f;  // 1: only the ambient light is left in a shadow
 };
 
-// Scene-wide lighting settings.
+// The world's lighting settings.
 struct RenderSettings {
   Color ambient{0.45f, 0.45f, 0.5f, 1};
   Vec3 defaultLightDirection{0.35f, -0.6f, 0.7f};
-  static RenderSettings& instance();
+  static RenderSettings& of(World& world) { return world.settings<RenderSettings>(); }
 };
 
 // Registers Camera, MeshRenderer and Light with the asset loader.

@@ -16,7 +16,7 @@ class World;
 
 // What the window saw during one frame.
 struct InputFrame {
-  std::vector<PointerEvent> pointer;  // in order, each timed within the frame
+  std::vector<PointerEvent> pointer;  // in order, each at its time in the world's input time
   bool back = false;                  // Escape on desktop, the back button on a phone
   bool focusLost = false;             // the window lost focus or the app went to the background
   bool quit = false;                  // the window was closed

@@ -4,11 +4,6 @@
 
 namespace hh {
 
-RenderSettings& RenderSettings::instance() {
-  static RenderSettings s;
-  return s;
-}
-
 void registerRenderComponents() {
   auto& reg = ComponentRegistry::instance();
   reg.add<Camera>("Camera")

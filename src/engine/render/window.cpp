@@ -1,9 +1,17 @@
+// The SDL window and its GL context, as a Presenter. In this file:
+//   WindowPresenter            the window, context and renderer, made and torn down
+//   pollInput                  SDL's events, and a browser's timed touches, into pointer events
+//                              at their own input times
+//   draw, saveScreenshot       a frame on screen, and its pixels kept for a PNG
+//   updateSize, updateDensityAndSafeArea   the drawable, pixel density and safe area
 #include "engine/render/window.h"
 
 #include <GLES3/gl3.h>
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -79,13 +87,15 @@ class WindowPresenter final : public Presenter {
     using Kind = PointerEvent::Kind;
     const bool multi = world.pointer().multiTouchEnabled;
     const Uint32 now = sdl_.GetTicks();
+    const double frameStart = world.time().unscaledTime;  // the frame about to run
     SDL_Event e;
     while (sdl_.PollEvent(&e)) {
       // SDL stamps events in whole milliseconds as they arrive.
       const float age = static_cast<float>(now - e.common.timestamp) / 1000.0f;
       auto pointer = [&](Kind kind, Vec2 at) {
         position_ = at;
-        in.pointer.push_back({kind, at, std::clamp(frameSeconds - age, 0.0f, frameSeconds)});
+        in.pointer.push_back(
+            {kind, at, frameStart + std::clamp(frameSeconds - age, 0.0f, frameSeconds)});
       };
       switch (e.type) {
         case SDL_QUIT:
@@ -138,6 +148,7 @@ class WindowPresenter final : public Presenter {
           break;
       }
     }
+    takePageTouches(multi, in, frameSeconds, frameStart);
     // The browser's back gesture comes through the page's history, not as a key.
     if (host::takeHistoryBack()) in.back = true;
     if (host::takePageHidden()) in.focusLost = true;
@@ -257,6 +268,77 @@ class WindowPresenter final : public Presenter {
                  inset(x + windowW_ - (usable.x + usable.w)),
                  inset(y + windowH_ - (usable.y + usable.h))};
   }
+  // A browser's touches, each at the time the browser gave it. They keep their wall-time
+  // spacing in game time: a touch comes as many game seconds after the anchor as it was made
+  // after it, in the frame whose game time reaches it. The anchor is a gesture's first touch
+  // (first finger down), placed in the frame that reads it by its share of the frame's wall
+  // time, last poll to this one (host::frameTimeOfWall). Frames longer than the delta clamp
+  // play less game time than wall time, so touches then fall behind the wall clock; a new
+  // anchor is taken only when a gesture starts more than kMaxLagSeconds behind, so the pauses
+  // between gestures keep their length too and the lag stays bounded.
+  static constexpr double kMaxLagSeconds = 1.0;
+  // worldStart: the world's input time at the start of the frame about to run.
+  void takePageTouches(bool multi, InputFrame& in, float frameSeconds, double worldStart) {
+    const double nowMs = host::pageClockMs();
+    const double startMs = lastPollMs_ > 0 ? lastPollMs_ : nowMs - frameSeconds * 1000.0;
+    lastPollMs_ = nowMs;
+    const double frameStart = gameSeconds_, frameEnd = gameSeconds_ + frameSeconds;
+    gameSeconds_ = frameEnd;
+    for (const host::PageTouch& t : host::takePageTouches()) {
+      const double fresh =
+          frameStart + host::frameTimeOfWall(t.wallMs, startMs, nowMs, frameSeconds);
+      const bool gestureStart =
+          touches_.empty() && fingers_.empty() && t.kind == host::PageTouch::Kind::Start;
+      if (!anchor_ || (gestureStart && anchorDue(t) - fresh > kMaxLagSeconds))
+        anchor_ = Anchor{t.wallMs, fresh};
+      double due = std::max(anchorDue(t), fresh - kMaxLagSeconds);
+      if (!touches_.empty()) due = std::max(due, touches_.back().due);
+      touches_.push_back({t, due});
+    }
+    // Clock readings a few microseconds apart must not push a touch into the next frame.
+    constexpr double kSameFrame = 0.002;
+    while (!touches_.empty() && touches_.front().due <= frameEnd + kSameFrame) {
+      const QueuedTouch q = touches_.front();
+      touches_.pop_front();
+      applyPageTouch(q.touch, multi, in,
+                     worldStart + std::clamp(q.due - frameStart, 0.0, double{frameSeconds}));
+    }
+  }
+
+  double anchorDue(const host::PageTouch& t) const {
+    return anchor_->game + (t.wallMs - anchor_->wallMs) / 1000.0;
+  }
+
+  void applyPageTouch(const host::PageTouch& t, bool multi, InputFrame& in, double time) {
+    using Kind = PointerEvent::Kind;
+    const Finger f{kPageTouches, t.id};
+    const Vec2 at = fingerPixels(t.x, t.y);
+    auto pointer = [&](Kind kind) {
+      position_ = at;
+      in.pointer.push_back({kind, at, time});
+    };
+    switch (t.kind) {
+      case host::PageTouch::Kind::Start: {
+        if (!multi && !fingers_.empty()) break;  // only the first active touch counts
+        const bool first = fingers_.empty();
+        fingers_.insert(f);
+        pointer(first ? Kind::Down : Kind::Move);
+        break;
+      }
+      case host::PageTouch::Kind::Move:
+        if (fingers_.count(f)) pointer(Kind::Move);
+        break;
+      case host::PageTouch::Kind::End:
+      case host::PageTouch::Kind::Cancel:
+        if (!fingers_.erase(f)) break;
+        if (!fingers_.empty())
+          pointer(Kind::Move);
+        else
+          pointer(t.kind == host::PageTouch::Kind::End ? Kind::Up : Kind::Cancel);
+        break;
+    }
+  }
+
   // SDL's finger coordinates are 0..1 from the top-left; ours are pixels from the bottom-left.
   Vec2 fingerPixels(float x, float y) const {
     return {x * width_, (1 - y) * height_};
@@ -276,6 +358,19 @@ class WindowPresenter final : public Presenter {
   float density_ = 1;
   Insets safeArea_;
   std::set<Finger> fingers_;
+  // The touch device id of a browser's own touches (SDL's are positive; its mouse's is -1).
+  static constexpr SDL_TouchID kPageTouches = -2;
+  double lastPollMs_ = 0;
+  double gameSeconds_ = 0;  // unscaled game time at the end of the last frame polled
+  struct Anchor {
+    double wallMs, game;  // a touch: when it was made, and where it fell in game time
+  };
+  std::optional<Anchor> anchor_;
+  struct QueuedTouch {
+    host::PageTouch touch;
+    double due;  // game seconds
+  };
+  std::deque<QueuedTouch> touches_;
   Vec2 position_{};
   std::vector<unsigned char> frame_;
   int frameW_ = 0, frameH_ = 0;

@@ -6,6 +6,11 @@
 
 namespace hh {
 
+// A stretch of input time, (after, upTo]: unscaled seconds since the world began.
+struct InputWindow {
+  double after = 0, upTo = 0;
+};
+
 struct Time {
   float deltaTime = 0;          // scaled frame delta
   float unscaledDeltaTime = 0;  // frame delta before the time scale
@@ -18,6 +23,8 @@ struct Time {
   long long physicsStepCount = 0;
   int targetFrameRate = -1;  // -1: as fast as the display allows
   bool inPhysicsStep = false;
+  // The input the running (else the last) physics step reads, and the frame's.
+  InputWindow stepInput, frameInput;
   double physicsAccumulator = 0;
 
   // Real time since the app started, unaffected by the time scale. Headless runs and tests

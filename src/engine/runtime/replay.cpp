@@ -135,7 +135,7 @@ void ReplayPlayer::advance(double frameStart, float frameSeconds, Pointer& point
   const double frameEnd = frameStart + frameSeconds;
   while (next_ < replay_.samples.size() && replay_.samples[next_].t <= frameEnd + 1e-6) {
     const PointerSample& s = replay_.samples[next_++];
-    pointer.addSample(s.position, s.down, static_cast<float>(std::max(0.0, s.t - frameStart)));
+    pointer.addSample(s.position, s.down, s.t);
   }
 }
 

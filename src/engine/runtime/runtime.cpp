@@ -12,7 +12,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -263,21 +262,21 @@ void printError(const GameSetup& setup, const std::string& message) {
 }
 
 void printReport(World& world, const GameSetup& setup) {
-  std::cout << closingLine(world, setup) << std::endl;
+  std::puts(closingLine(world, setup).c_str());
+  std::fflush(stdout);
 }
 
 // Writes the pointer events the world received as timed samples.
 class Recorder {
  public:
-  void record(double frameStart, const std::vector<PointerEvent>& events) {
+  void record(std::span<const PointerEvent> events) {
     for (const PointerEvent& e : events) {
       if (e.kind != PointerEvent::Kind::Move) held_ = e.kind == PointerEvent::Kind::Down;
       if (!replay_.samples.empty()) {
         const PointerSample& last = replay_.samples.back();
         if (last.down == held_ && last.position == e.position) continue;
       }
-      const double t =
-          std::max(frameStart + e.time, replay_.samples.empty() ? 0.0 : replay_.samples.back().t);
+      const double t = std::max(e.time, replay_.samples.empty() ? 0.0 : replay_.samples.back().t);
       replay_.samples.push_back({t, e.position, held_});
     }
   }
@@ -529,9 +528,7 @@ bool GameRun::Impl::frame() {
       }
     };
   world->frame(dt, hooks);
-  if (!o.record.empty())
-    recorder.record(world->time().unscaledTime - world->time().unscaledDeltaTime,
-                    world->pointer().events());
+  if (!o.record.empty()) recorder.record(world->pointer().input(world->time().frameInput).events());
   return true;
 }
 

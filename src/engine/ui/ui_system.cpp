@@ -137,7 +137,7 @@ bool PointerStep::takesPress(Vec2 at) {
 void PointerStep::beforeUpdate() {
   // In order, each at its own position: a tap inside one frame presses, then clicks. Only the
   // presses taken as they arrived are the UI's; the others are play's.
-  for (const PointerEvent& e : world_.pointer().events()) {
+  for (const PointerEvent& e : world_.pointer().input(world_.time().frameInput).events()) {
     if (!e.takenByUi) continue;
     switch (e.kind) {
       case PointerEvent::Kind::Down:
