@@ -1,21 +1,33 @@
 // A fixed scene, stepped a fixed number of times, hashes its bodies' poses to a stored value:
 // an unintended change anywhere in the physics (solver, contacts, joints, filters, write-back)
-// shows here at once. After an intended change, print the new hash and store it.
+// shows here at once. After an intended change, print the new hash and store it in a new row
+// with the next physics version.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
+#include "engine/physics/physics_version.h"
 #include "engine/support/physics_fixture.h"
 
 namespace hh::test {
 namespace {
 
 constexpr int kSteps = 240;
-// The hash of kSteps steps of the scene below.
-constexpr uint64_t kStoredHash = 0xec6e388cf36ce97dull;
+// The hash of kSteps steps of the scene below, one row per physics version: a change that
+// moves it adds a row and bumps hh::physics::kVersion, so a climb of another version is known
+// to play differently.
+struct StoredHash {
+  int physicsVersion;
+  uint64_t hash;
+};
+constexpr StoredHash kStoredHashes[] = {
+    {1, 0xec6e388cf36ce97dull},  // the one maths and Bullet from Debian's source
+};
+constexpr StoredHash kStored = kStoredHashes[std::size(kStoredHashes) - 1];
 
 // FNV-1a over the bits of the floats, so that a one-ulp change shows.
 class PoseHash {
@@ -149,7 +161,8 @@ TEST_F(DeterminismScene, StepsToTheStoredHash) {
   EXPECT_EQ(physics->jointCount(), 3u);
   std::printf("pose hash after %d steps: 0x%016llx\n", kSteps,
               static_cast<unsigned long long>(hash));
-  EXPECT_EQ(hash, kStoredHash);
+  EXPECT_EQ(hash, kStored.hash) << "the physics moved: bump hh::physics::kVersion and add a row";
+  EXPECT_EQ(kStored.physicsVersion, physics::kVersion) << "the last row is this version's";
 }
 
 // A second world in the same process steps to the same hash: nothing carries over between

@@ -1,6 +1,7 @@
 // The runtime: command lines and headless runs, the frame trace, replays. In this file:
 //   run, emptyGame, tempFile            runGame on assets of empty scenes, its output captured
-//   RuntimeTest                         the closing line, bad command lines, a game's options
+//   RuntimeTest                         the closing line, bad command lines, the state hashes,
+//                                       a game's options
 //   TraceProbe, BrokenTrace, TraceTest  components' trace fields; a failing one is logged
 //   playFrame, describe                 a replay played frame by frame; events as text
 //   ReplayTest                          samples become events timed within their frame and
@@ -115,6 +116,31 @@ TEST(RuntimeTest, BadCommandLinesEndWithOneLineAndNonZero) {
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     EXPECT_EQ(o.out, "") << c.message;
   }
+}
+
+// --state-hashes: one line per physics step, numbered from 1, the hash in 16 hex digits; ten
+// frames of 1/60 s hold eight steps of 0.02 s. A file it cannot write ends the run before its
+// first frame, and so does the file of another output.
+TEST(RuntimeTest, StateHashesComeOneLinePerPhysicsStep) {
+  const std::string path = (files() / "hashes.txt").string();
+  Outcome o =
+      run({"--headless", "--frames", "10", "--scene", "Play", "--state-hashes", path}, emptyGame());
+  ASSERT_EQ(o.code, 0) << o.err;
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 8u);
+  for (size_t i = 0; i < lines.size(); ++i)
+    EXPECT_THAT(lines[i], ::testing::MatchesRegex(std::to_string(i + 1) + " [0-9a-f]{16}"));
+
+  Outcome nowhere =
+      run({"--headless", "--state-hashes", "/no/such/folder/hashes.txt"}, emptyGame());
+  EXPECT_EQ(nowhere.code, 1);
+  EXPECT_THAT(nowhere.err, HasSubstr("cannot write state hashes"));
+  EXPECT_EQ(nowhere.out, "");
+  Outcome same = run({"--headless", "--trace", path, "--state-hashes", path}, emptyGame());
+  EXPECT_EQ(same.code, 2);
+  EXPECT_THAT(same.err, HasSubstr("--state-hashes " + path + " is the file of --trace"));
 }
 
 TEST(RuntimeTest, GameOptionsAndStartUpHookRunBeforeTheFirstScene) {
