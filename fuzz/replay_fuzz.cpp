@@ -5,8 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/core/pointer.h"
-#include "engine/routine/clock.h"
+#include "engine/core/world.h"
 #include "engine/runtime/replay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,13 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const double seconds = replay.duration();
   if (!(seconds >= 0)) __builtin_trap();
-  hh::Time time;
-  hh::Pointer pointer(time);
+  // An empty world: its frames take the pointer's events in as a headless run's do.
+  hh::World world;
   hh::ReplayPlayer player(std::move(replay));
   constexpr float kFrame = 1.0f / 60;
-  for (int frame = 0; frame < 600; ++frame) {
-    player.advance(frame * double{kFrame}, kFrame, pointer);
+  int frame = 0;
+  const hh::FrameHooks hooks{[&](hh::World& w) {
+    player.advance(frame * double{kFrame}, kFrame, w.pointer());
     (void)player.takeFocusLost(frame * double{kFrame});
-  }
+  }};
+  for (; frame < 600; ++frame) world.frame(kFrame, hooks);
   return 0;
 }
