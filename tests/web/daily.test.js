@@ -1,8 +1,8 @@
 // The day's climb in the browser and on the desktop: for a table of dates, both builds make the
 // same wall (the template's bytes, by hash) on the same sub-seed and prove it by the same routes,
-// and the page says how long its set-up took. The proof's frame count is printed beside the
-// desktop's, not compared: until both builds take their maths from one implementation a
-// physics run may end a frame apart (2027-01-17: 15,483 against 15,484 on 2027-01-05).
+// and the page says how long its set-up took. The proof's frame count is compared too: with one
+// maths in both builds the proof's physics runs end on the same frame (before it, 2027-01-17
+// ended 15,483 against 15,484).
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -16,7 +16,7 @@ const { serve, launch, close, Game, root } = require('./browser.js');
 const nativeGame = process.env.HANDHOLD_NATIVE || path.join(root, 'build', 'handhold');
 // The epoch, a leap day, today's date when this was written, and a Sunday (the longest wall).
 const dates = ['2024-01-01', '2024-02-29', '2027-01-05', '2027-01-17'];
-const agreed = ['dayTemplateHash', 'daySubSeed', 'dayFallback', 'dayRoutes'];
+const agreed = ['dayTemplateHash', 'daySubSeed', 'dayFallback', 'dayRoutes', 'dayProofFrames'];
 
 let server, browser, url;
 before(async () => {
