@@ -15,9 +15,7 @@ INDEX_LINES = 2
 FOLDERS = ("src", "tools")
 ENDINGS = (".h", ".cpp", ".c", ".inc", ".py", ".sh", ".js")
 
-KNOWN = {
-    "src/engine/runtime/runtime.cpp": "grown by the run-time hardening in flight; its split follows",
-}
+KNOWN = {}
 
 
 def opening_comment_lines(lines):

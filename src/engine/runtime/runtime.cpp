@@ -1,5 +1,4 @@
-// The program around the world. In this file:
-//   Options, parseArgs, printHelp   the command line
+// The program around the world (its command line is command_line.cpp's). In this file:
 //   Recorder                        --record: the pointer's samples, written at the end
 //   StateHashWriter                 --state-hashes: the simulation's hash after every step
 //   closingLine                     the JSON line a headless run ends with
@@ -28,6 +27,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/presenter.h"
 #include "engine/render/window.h"
+#include "engine/runtime/command_line.h"
 #include "engine/runtime/replay.h"
 #include "engine/runtime/trace.h"
 #include "engine/ui/canvas.h"
@@ -38,6 +38,9 @@
 namespace hh {
 namespace {
 
+using cli::Options;
+using cli::UsageError;
+
 constexpr float kHeadlessDelta = 1.0f / 60.0f;
 // How long a headless run may go on past its replay's last sample or focus loss.
 constexpr double kAfterReplaySeconds = 10;
@@ -45,220 +48,10 @@ constexpr double kAfterReplaySeconds = 10;
 // Set while the program's statics start, before main: the start-up figure's zero.
 const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
 
-struct Options {
-  std::string scene;
-  bool headless = false;
-  bool fixedDelta = false;
-  std::optional<long long> frames;
-  std::string replay, record, screenshot, trace, stateHashes, dataDir, assets;
-  std::optional<uint64_t> seed;
-  std::optional<std::pair<int, int>> screen;
-  std::optional<Insets> insets;
-  bool help = false;
-  bool version = false;
-  std::vector<std::pair<const GameSetup::Option*, std::string>> gameOptions;
-};
-
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-long long parseCount(const std::string& opt, const std::string& v) {
-  long long n = 0;
-  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-  if (ec != std::errc() || p != v.data() + v.size() || n < 0)
-    throw UsageError(opt + " expects a whole number of 0 or more, got '" + v + "'");
-  return n;
-}
-
-std::pair<int, int> parseSize(const std::string& opt, const std::string& v) {
-  auto x = v.find('x');
-  if (x == std::string::npos) throw UsageError(opt + " expects WIDTHxHEIGHT, got '" + v + "'");
-  long long w = parseCount(opt, v.substr(0, x)), h = parseCount(opt, v.substr(x + 1));
-  const std::string most = std::to_string(kMaxScreenSide);
-  if (w <= 0 || h <= 0 || w > kMaxScreenSide || h > kMaxScreenSide)
-    throw UsageError(opt + " expects a size from 1x1 to " + most + "x" + most + ", got '" + v +
-                     "'");
-  return {static_cast<int>(w), static_cast<int>(h)};
-}
-
-Insets parseInsets(const std::string& opt, const std::string& v) {
-  long long n[4];
-  size_t at = 0;
-  for (int i = 0; i < 4; ++i) {
-    size_t end = i < 3 ? v.find(',', at) : v.size();
-    if (end == std::string::npos)
-      throw UsageError(opt + " expects LEFT,TOP,RIGHT,BOTTOM in pixels, got '" + v + "'");
-    n[i] = parseCount(opt, v.substr(at, end - at));
-    if (n[i] > kMaxScreenSide)
-      throw UsageError(opt + " expects insets of at most " + std::to_string(kMaxScreenSide) +
-                       " pixels");
-    at = end + 1;
-  }
-  return {static_cast<float>(n[0]), static_cast<float>(n[1]), static_cast<float>(n[2]),
-          static_cast<float>(n[3])};
-}
-
-// The safe area must keep at least this share of the screen's width and of its height: the heart,
-// the badges, the pause button and the panels are laid out in it.
-constexpr double kLeastSafeShare = 0.5;
-
-void checkInsetsLeaveRoom(const Insets& i, std::pair<int, int> screen) {
-  const double width = screen.first - i.left - i.right, height = screen.second - i.top - i.bottom;
-  if (width < kLeastSafeShare * screen.first || height < kLeastSafeShare * screen.second)
-    throw UsageError("--insets leave " + std::to_string(static_cast<long long>(width)) + "x" +
-                     std::to_string(static_cast<long long>(height)) + " pixels of the " +
-                     std::to_string(screen.first) + "x" + std::to_string(screen.second) +
-                     " screen; the safe area needs at least half its width and half its height");
-}
-
-// A text from the command line as it may be shown on a terminal: no control characters.
-std::string printable(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-// An output given as the replay, or as another output, would be destroyed before it is read.
-void checkOutputsApart(const Options& o) {
-  const std::pair<const char*, const std::string*> named[] = {{"--replay", &o.replay},
-                                                              {"--record", &o.record},
-                                                              {"--screenshot", &o.screenshot},
-                                                              {"--trace", &o.trace},
-                                                              {"--state-hashes", &o.stateHashes}};
-  for (size_t out = 1; out < std::size(named); ++out)
-    for (size_t other = 0; other < out; ++other)
-      if (!named[out].second->empty() && !named[other].second->empty() &&
-          files::sameFile(*named[out].second, *named[other].second))
-        throw UsageError(std::string(named[out].first) + " " + *named[out].second +
-                         " is the file of " + named[other].first + "; give it a file of its own");
-}
-
-// Refused before the first frame: a run must not play to its end and then find it cannot write.
-void checkOutputTargets(const Options& o) {
-  for (const std::string* out : {&o.record, &o.screenshot}) {
-    if (out->empty()) continue;
-    try {
-      files::outputTarget(*out);
-    } catch (const files::FileError& e) {
-      throw std::runtime_error(std::string("cannot write ") +
-                               (out == &o.record ? "replay file: " : "screenshot: ") + e.what());
-    }
-  }
-}
-
-Options parseArgs(int argc, char** argv, const GameSetup& setup) {
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw UsageError(a + " needs a value");
-      return argv[++i];
-    };
-    // A script's unset variable must not fall back to the player's own saves or files.
-    auto nonEmpty = [&]() -> std::string {
-      std::string v = value();
-      if (v.empty()) throw UsageError(a + " needs a value, got an empty text");
-      return v;
-    };
-    if (a == "--help" || a == "-h")
-      o.help = true;
-    else if (a == "--version")
-      o.version = true;
-    else if (a == "--headless")
-      o.headless = true;
-    else if (a == "--fixed-delta")
-      o.fixedDelta = true;
-    else if (a == "--scene")
-      o.scene = nonEmpty();
-    else if (a == "--frames")
-      o.frames = parseCount(a, value());
-    else if (a == "--replay")
-      o.replay = nonEmpty();
-    else if (a == "--record")
-      o.record = nonEmpty();
-    else if (a == "--screenshot")
-      o.screenshot = nonEmpty();
-    else if (a == "--trace")
-      o.trace = nonEmpty();
-    else if (a == "--state-hashes")
-      o.stateHashes = nonEmpty();
-    else if (a == "--data-dir")
-      o.dataDir = nonEmpty();
-    else if (a == "--assets")
-      o.assets = nonEmpty();
-    else if (a == "--seed")
-      o.seed = static_cast<uint64_t>(parseCount(a, value()));
-    else if (a == "--screen")
-      o.screen = parseSize(a, value());
-    else if (a == "--insets")
-      o.insets = parseInsets(a, value());
-    else {
-      const GameSetup::Option* match = nullptr;
-      for (const auto& g : setup.options)
-        if (g.name == a) match = &g;
-      if (!match) throw UsageError("unknown option '" + a + "' (see --help)");
-      o.gameOptions.emplace_back(match, value());
-    }
-  }
-  if (!o.scene.empty()) {
-    bool known = false;
-    for (const auto& s : setup.buildList) known = known || s == o.scene;
-    if (!known) {
-      std::string all;
-      for (const auto& s : setup.buildList) all += (all.empty() ? "" : ", ") + s;
-      throw UsageError("no scene named '" + o.scene + "' (scenes: " + all + ")");
-    }
-  }
-  if (o.headless && !o.screenshot.empty())
-    throw UsageError(
-        "--screenshot needs a window: drop --headless (use SDL_VIDEODRIVER=offscreen)");
-  checkOutputsApart(o);
-  return o;
-}
-
-void printHelp(const GameSetup& setup) {
-  std::printf(
-      "usage: %s [options]\n"
-      "  --scene NAME       start in this scene (",
-      setup.appName.c_str());
-  for (size_t i = 0; i < setup.buildList.size(); ++i)
-    std::printf("%s%s", i ? ", " : "", setup.buildList[i].c_str());
-  std::printf(
-      ")\n"
-      "  --headless         no window, no drawing, 1/60 s per frame, as fast as it goes\n"
-      "  --frames N         stop after N frames\n"
-      "  --replay FILE      pointer input from a replay file\n"
-      "  --record FILE      write the pointer input of this run as a replay file\n"
-      "  --screenshot FILE  write a PNG of the last drawn frame\n"
-      "  --trace FILE       write one JSON line per frame: time, scene, buttons, scene state\n"
-      "  --state-hashes FILE  write the simulation's state hash after every physics step\n"
-      "  --screen WxH       screen size in pixels (default %dx%d)\n"
-      "  --insets L,T,R,B   the screen's safe-area insets in pixels (as a notch would hide)\n"
-      "  --fixed-delta      in a window too, 1/60 s per frame whatever the clock says\n"
-      "  --data-dir DIR     the app's files directory (saves)\n"
-      "  --assets DIR       the asset folder\n"
-      "  --seed N           seed of the random numbers\n",
-      setup.screenWidth, setup.screenHeight);
-  for (const auto& g : setup.options)
-    std::printf("  %s %-*s%s\n", g.name.c_str(), static_cast<int>(18 - g.name.size()),
-                g.valueName.c_str(), g.help.c_str());
-  std::printf("  --version          the version of the game\n");
-  std::printf("  --help             this text\n");
-}
-
 // One line on stderr, after the game's name.
 // Messages name what the command line gave, which may hold anything.
 void printError(const GameSetup& setup, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", setup.appName.c_str(), printable(message).c_str());
+  std::fprintf(stderr, "%s: %s\n", setup.appName.c_str(), cli::printable(message).c_str());
 }
 
 void printReport(World& world, const GameSetup& setup) {
@@ -409,7 +202,7 @@ void GameRun::Impl::setUp() {
   if (o.seed) random::seed(*o.seed);
 
   // Opened first, so a bad path ends the run before any frame.
-  checkOutputTargets(o);
+  cli::checkOutputTargets(o);
   if (!o.trace.empty()) trace.emplace(o.trace);
 
   std::pair<int, int> screen =
@@ -423,7 +216,7 @@ void GameRun::Impl::setUp() {
     player.emplace(std::move(r));
   }
 
-  if (o.insets) checkInsetsLeaveRoom(*o.insets, screen);
+  if (o.insets) cli::checkInsetsLeaveRoom(*o.insets, screen);
 
   registerRenderComponents();
   registerUiComponents();
@@ -633,9 +426,9 @@ std::unique_ptr<GameRun> startGame(int argc, char** argv, const GameSetup& setup
   try {
     if (setup.appName.empty() || setup.screenWidth <= 0 || setup.screenHeight <= 0)
       throw std::logic_error("the game gave no name or no screen size in its GameSetup");
-    Options o = parseArgs(argc, argv, setup);
+    Options o = cli::parseArgs(argc, argv, setup);
     if (o.help) {
-      printHelp(setup);
+      cli::printHelp(setup);
       return nullptr;
     }
     if (o.version) {
