@@ -25,6 +25,7 @@ struct Hurry {
   hh::Vec2 pressOffset{};  // pixels
   bool handsFirst = true;
   float startSeconds = 0;  // before the first press
+  int rounds = 6;          // of four swipes, at most
 };
 
 // n hurries from `seed`, hands first and feet first by turns.
@@ -51,15 +52,13 @@ inline std::vector<Hurry> hurriedTable(uint32_t seed, int n) {
 // Plays the hurry in-process and records the touches, one sample per change.
 class HurriedPlayer {
  public:
-  static constexpr int kRounds = 6;  // of four swipes, at most
-
   HurriedPlayer(int level, const Hurry& hurry) : hurry_(hurry), h_(level, "hurried") {}
 
   hh::Replay play() {
     const Grip::Position hands[] = {Grip::Position::LeftHand, Grip::Position::RightHand},
                          feet[] = {Grip::Position::LeftFoot, Grip::Position::RightFoot};
     std::vector<Grip::Position> order;
-    for (int round = 0; round < kRounds; ++round)
+    for (int round = 0; round < hurry_.rounds; ++round)
       for (const Grip::Position* pair : hurry_.handsFirst
                                             ? std::vector<const Grip::Position*>{hands, feet}
                                             : std::vector<const Grip::Position*>{feet, hands})
