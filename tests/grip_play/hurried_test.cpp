@@ -20,7 +20,6 @@
 namespace handhold::test {
 namespace {
 
-
 std::string describe(const Hurry& h) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "swipe %.2f s, pause %.2f s, %s first, first press at %.2f s",
