@@ -1,5 +1,6 @@
 #include "daily/day_calendar.h"
 
+#include "app/safe_area.h"
 #include "app/ui_build.h"
 #include "daily/calendar.h"
 #include "daily/wall.h"
@@ -21,8 +22,8 @@ void DayCalendar::build(hh::World& world, int32_t today, int32_t shown,
       ui_build::rect(canvas, "DaysPanel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, &kShade).object();
   panel.getComponent<hh::Image>()->setRaycastTarget(true);  // no tap reaches the wall behind
   hh::SceneObject& card =
-      ui_build::rect(panel, "Card", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {940, 1080}},
-                     &palette::card)
+      ui_build::rect(SafeArea::under(panel), "Card",
+                     {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {940, 1080}}, &palette::card)
           .object();
   ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -80}, {900, 110}}, kTitle, 70,
                   palette::ink);
@@ -42,8 +43,8 @@ void DayCalendar::build(hh::World& world, int32_t today, int32_t shown,
                    palette::back, [panelPtr] { panelPtr->setActive(false); });
   panel.setActive(false);
   hh::EventTrigger& open =
-      ui_build::button(canvas, buttonName, {{0, 0}, {0, 0}, {120, 80}, {190, 100}}, "Days",
-                       palette::badge, [panelPtr] { panelPtr->setActive(true); });
+      ui_build::button(SafeArea::under(canvas), buttonName, {{0, 0}, {0, 0}, {120, 80}, {190, 100}},
+                       "Days", palette::badge, [panelPtr] { panelPtr->setActive(true); });
   for (hh::Text* t : open.object().getComponentsInChildren<hh::Text>()) t->setFontSize(44);
 }
 
