@@ -12,8 +12,9 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
-const { serve, launch, close, Game, root, sleep } = require('./browser.js');
+const { serve, launch, close, Game, loadReplay, root, sleep } = require('./browser.js');
 const { layoutFaults } = require('./layout_rule.js');
+const { readPng } = require('./png.js');
 
 const nativeGame = process.env.HANDHOLD_NATIVE || path.join(root, 'build', 'handhold');
 const shots = process.env.HANDHOLD_SHOTS;
@@ -60,12 +61,12 @@ function sharedLink() {
   }
 }
 
-// A page whose game plays a stored replay by itself, at 1/60 s a frame however slowly it draws.
-async function playing(replay, options) {
-  const page = await browser.newPage();
-  const text = fs.readFileSync(path.join(root, 'assets', 'replays', replay), 'utf8');
-  await page.evaluateOnNewDocument((t) => { window.handholdFiles = { '/tmp/replay.json': t }; }, text);
-  return Game.open(browser, `${url}?scene=GripPlay&level=1&fixed-delta&replay=/tmp/replay.json${options}`, { page });
+// Level 1 played by touch with a stored replay, on the game's own clock, to its end panel.
+async function played(replay) {
+  const game = await Game.open(browser, url + '?scene=GripPlay&level=1');
+  await game.waitForLevel();
+  await game.playTouches(loadReplay(replay), await game.time());
+  return game;
 }
 
 const label = (trace, words) => (trace.buttons || []).some((b) => b.label === words && !b.covered);
@@ -116,6 +117,7 @@ const screens = [
     name: 'level 1 with its tutorial',
     open: () => Game.open(browser, url + '?scene=GripPlay&level=1'),
     ready: (t) => label(t, 'Pause') && (t.texts || []).some((x) => x.text.startsWith('Raise your feet')),
+    labelContrast: true,
   },
   {
     name: 'the pause card',
@@ -129,13 +131,13 @@ const screens = [
   },
   {
     name: 'the success panel',
-    open: () => playing('lv001-clear.json', ''),
+    open: () => played('lv001-clear.json'),
     ready: (t) => label(t, 'Next') && label(t, 'Share'),
     timeoutMs: 120000,
   },
   {
     name: 'the failure panel',
-    open: () => playing('stretch-fall.json', ''),
+    open: () => played('stretch-fall.json'),
     ready: (t) => label(t, 'Retry'),
     timeoutMs: 120000,
   },
@@ -151,6 +153,28 @@ const screens = [
   },
   { name: 'the jump climb', open: () => Game.open(browser, url + '?scene=JumpPlay'), ready: (t) => label(t, 'Pause') },
 ];
+
+const linear = (c) => (c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+const luminance = ([r, g, b]) => 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+
+// The contrast of a drawn text as the screen shows it: its brightest pixel (a stroke's core)
+// against the colour most of its box has (the backing between the strokes).
+async function drawnContrast(game, rect) {
+  const { height } = await game.canvasSize();
+  const clip = { x: Math.floor(rect[0]), y: Math.floor(height - rect[3]), width: Math.ceil(rect[2] - rect[0]), height: Math.ceil(rect[3] - rect[1]) };
+  const shot = readPng(await game.page.screenshot({ clip }));
+  const counts = new Map();
+  let brightest = 0;
+  for (let y = 0; y < shot.height; ++y)
+    for (let x = 0; x < shot.width; ++x) {
+      const px = shot.at(x, y);
+      brightest = Math.max(brightest, luminance(px));
+      const key = px.map((v) => Math.round(v * 255)).join();
+      counts.set(key, (counts.get(key) || 0) + 1);
+    }
+  const [mode] = [...counts].sort((a, b) => b[1] - a[1])[0];
+  return (brightest + 0.05) / (luminance(mode.split(',').map((v) => v / 255)) + 0.05);
+}
 
 // The trace once the screen is up and has come to rest on this shape: two lines a few frames
 // apart that lay out the same (a panel sliding in, a fade, a safe area read anew all move it).
@@ -195,6 +219,12 @@ for (const screen of screens) {
           await game.page.screenshot({ path: path.join(shots, file + '.png') });
         }
         for (const fault of layoutFaults(trace, safe)) faults.push(`${shape.name}: ${fault}`);
+        const levelLabel = trace.texts.find((t) => t.text === 'Level 1' && !t.covered);
+        if (screen.labelContrast && !landscape(shape)) {
+          assert.ok(levelLabel, `${shape.name}: the level label in view`);
+          const ratio = await drawnContrast(game, levelLabel.rect);
+          if (ratio < 4.5) faults.push(`${shape.name}: the level label reads at ${ratio.toFixed(2)}:1`);
+        }
         if (landscape(shape)) {
           // Nothing but the note is in view, and it asks in words.
           const shown = [...trace.buttons, ...trace.texts].filter((x) => !x.covered);
