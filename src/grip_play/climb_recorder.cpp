@@ -30,12 +30,16 @@ void ClimbRecorder::takeStepEvents() {
   }
 }
 
-Climb ClimbRecorder::climb(int level) const {
-  Climb c;
-  c.mode = Climb::Mode::Grip;
-  c.level = level;
+Climb ClimbRecorder::climb(const Climb& place) const {
+  Climb c = place;
   c.replay = touches_;
   return c;
+}
+
+Climb ClimbRecorder::climb(int level) const {
+  Climb place;
+  place.level = level;
+  return climb(place);
 }
 
 }  // namespace handhold

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kScene = "GripPlay";
 }
 
-ClimbRun::ClimbRun(const Climb& climb)
+ClimbRun::ClimbRun(const Climb& climb, std::shared_ptr<const hh::Template> wall)
     : world_(std::make_unique<hh::World>()),
       player_(climb.replay),
       touchesEnd_(climb.replay.duration()) {
@@ -25,6 +25,8 @@ ClimbRun::ClimbRun(const Climb& climb)
   const auto screen = climb.replay.screen.value_or(std::make_pair(540, 1080));
   w.screen() = {screen.first, screen.second};
   w.loadSceneNow(kScene);
+  // Before the controller's first frame, which takes the level the scene holds.
+  if (wall) hh::assets::instantiate(w, *wall);
   // A pause the player took is no step of the climb: its tap must not stop this world.
   if (PauseMenu* pause = PauseMenu::of(w)) pause->object().setActive(false);
   game_ = w.findFirst<GameController1>();
@@ -66,9 +68,11 @@ bool ClimbRun::pastTail() const {
   return world_->time().unscaledTime > touchesEnd_ + kTailSeconds;
 }
 
-std::optional<long> ClimbRun::clearTime(const Climb& climb) {
-  if (climb.mode != Climb::Mode::Grip) return std::nullopt;
-  ClimbRun run(climb);
+std::optional<long> ClimbRun::clearTime(const Climb& climb,
+                                        std::shared_ptr<const hh::Template> wall) {
+  if (climb.mode == Climb::Mode::Jump || (climb.mode != Climb::Mode::Grip && !wall))
+    return std::nullopt;
+  ClimbRun run(climb, std::move(wall));
   while (!run.over()) run.frame();
   return run.clearSteps();
 }

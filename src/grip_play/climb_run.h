@@ -1,7 +1,8 @@
 // A grip climb played the one way every copy of it is played (a ghost, a watched link, a best
 // checked under new physics): the play scene in a sandbox world of its own, at the climb's level
 // and screen, in frames of 1/60 s from the scene's start, each handed the touches timed within
-// it. Its time is the step of its winning release on its own level clock.
+// it. Its time is the step of its winning release on its own level clock. A climb of a wall
+// none of the levels is (the day's) is played on that wall's template, given.
 #pragma once
 
 #include <memory>
@@ -10,6 +11,10 @@
 #include "app/climb_link.h"
 #include "engine/core/world.h"
 #include "engine/runtime/replay.h"
+
+namespace hh {
+class Template;
+}
 
 namespace handhold {
 
@@ -22,7 +27,7 @@ class ClimbRun {
   // A run whose touches have ended and that has neither won nor fallen stops this much later.
   static constexpr double kTailSeconds = 2.0;
 
-  explicit ClimbRun(const Climb& climb);
+  explicit ClimbRun(const Climb& climb, std::shared_ptr<const hh::Template> wall = nullptr);
   ~ClimbRun();
   ClimbRun(const ClimbRun&) = delete;
   ClimbRun& operator=(const ClimbRun&) = delete;
@@ -42,7 +47,8 @@ class ClimbRun {
   const GameController1* game() const { return game_; }
 
   // Plays the climb to its end: the steps of its clear, or nothing when it does not clear.
-  static std::optional<long> clearTime(const Climb& climb);
+  static std::optional<long> clearTime(const Climb& climb,
+                                       std::shared_ptr<const hh::Template> wall = nullptr);
 
  private:
   std::unique_ptr<hh::World> world_;

@@ -7,8 +7,11 @@
 
 namespace handhold {
 
-Ghost::Ghost(hh::World& host, const Climb& climb, hh::Color look)
-    : host_(host), run_(climb), look_(hh::Material::create(hh::Material::Shader::Lit, look)) {
+Ghost::Ghost(hh::World& host, const Climb& climb, std::shared_ptr<const hh::Template> wall,
+             hh::Color look)
+    : host_(host),
+      run_(climb, std::move(wall)),
+      look_(hh::Material::create(hh::Material::Shader::Lit, look)) {
   look_->castShadows = false;
   look_->receiveShadows = false;
   if (const hh::SceneObject* climber = run_.world().findObject("Climber"))

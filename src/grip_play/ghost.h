@@ -20,7 +20,9 @@ class Ghost {
   static constexpr hh::Color kLook{0.55f, 0.8f, 1.0f, 0.38f};
 
   // Starts drawing in `host` at once, in kLook unless another colour is given.
-  Ghost(hh::World& host, const Climb& climb, hh::Color look = kLook);
+  // `wall`: the template of a wall none of the levels is (ClimbRun).
+  Ghost(hh::World& host, const Climb& climb, std::shared_ptr<const hh::Template> wall,
+        hh::Color look = kLook);
   ~Ghost();
   Ghost(const Ghost&) = delete;
   Ghost& operator=(const Ghost&) = delete;
