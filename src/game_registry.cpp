@@ -67,7 +67,8 @@ void registerGameComponents() {
 void setUpWorld(hh::World& world) {
   nameModeLayers(world, modes());
   std::vector<TitleButton> buttons;
-  for (const Mode& mode : modes()) buttons.push_back({mode.scene, mode.titleLabel, mode.buttonColor});
+  for (const Mode& mode : modes())
+    buttons.push_back({mode.scene, mode.titleLabel, mode.buttonColor});
   TitleMenu::setButtons(world, std::move(buttons));
 }
 

@@ -44,12 +44,12 @@ TEST(EngineLayers, NamingAgainAsNamedIsNoClashAndEveryClashIsALogicError) {
     NamedLayer layer;
     const char* says;
   } cases[] = {
-      {{21, "B"}, "but it is 'A'"},           // a named number
-      {{22, "A"}, "but layer 21 has"},        // a taken name
-      {{5, "B"}, "but it is 'UI'"},           // the engine's own
-      {{-1, "B"}, "no such layer"},           // below the range
-      {{32, "B"}, "no such layer"},           // above it
-      {{22, ""}, "no such layer"},            // no name
+      {{21, "B"}, "but it is 'A'"},     // a named number
+      {{22, "A"}, "but layer 21 has"},  // a taken name
+      {{5, "B"}, "but it is 'UI'"},     // the engine's own
+      {{-1, "B"}, "no such layer"},     // below the range
+      {{32, "B"}, "no such layer"},     // above it
+      {{22, ""}, "no such layer"},      // no name
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.layer.number) + " '" + c.layer.name + "'");
