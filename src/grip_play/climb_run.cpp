@@ -6,6 +6,7 @@
 #include "engine/physics/physics.h"
 #include "grip_play/climb_recorder.h"
 #include "grip_play/game_controller1.h"
+#include "grip_play/grip_physics.h"
 
 namespace handhold {
 
@@ -19,6 +20,7 @@ ClimbRun::ClimbRun(const Climb& climb, std::shared_ptr<const hh::Template> wall)
       touchesEnd_(climb.replay.duration()) {
   hh::World& w = *world_;
   Sandbox::enter(w, climb.level);
+  GripPhysics::nameLayers(w);
   w.addSystem(std::make_unique<hh::PhysicsWorld>());
   w.scenes().setBuildList({kScene});
   w.scenes().builder = hh::assets::buildScene;
