@@ -220,6 +220,25 @@ TEST_F(DayRace, ALinkOfADayIsWatchedOnThatDaysWallThenRaced) {
   EXPECT_NE(race->ghost(), nullptr);
 }
 
+// A day picked on the calendar while a shared climb of another day plays is the player's own.
+TEST_F(DayRace, ADayPickedOnTheCalendarLeavesTheSharedClimb) {
+  setTodayOverride(kDay + 1);
+  ClimbRequest::open("#climb=" + ClimbLink::encode(proofClimb()));
+  world.loadSceneNow(DailyClimb::sceneName);
+  ASSERT_NE(untilBuilt(), nullptr);
+  idle(2);
+  EXPECT_EQ(world.findFirst<DailyClimb>()->day(), kDay);
+  EXPECT_EQ(world.findFirst<ClimbRace>()->role(), ClimbRace::Role::Watch);
+  tap("Days");
+  tap("12 Jan");
+  idle(40);
+  DailyClimb* day = untilBuilt();
+  ASSERT_NE(day, nullptr);
+  EXPECT_EQ(day->day(), kDay + 1);
+  idle(2);
+  EXPECT_EQ(world.findFirst<ClimbRace>()->role(), ClimbRace::Role::Play);
+}
+
 // Today is 2027-01-11: a link may name 2026-12-13 to 2027-01-12.
 TEST_F(DayRace, ALinkOfADayOutOfReachIsRefusedInOneLine) {
   struct Case {
