@@ -13,11 +13,10 @@ std::optional<ClimbRequest::Pending> gPending;
 void ClimbRequest::open(std::string_view link) {
   ClimbLink::Decoded d = ClimbLink::decode(link);
   Pending p;
-  // A jump run's climb is not played back yet: as far as this game goes, another version's.
-  if (d.climb && d.climb->mode == Climb::Mode::Grip)
+  if (d.climb)
     p.climb = std::move(d.climb);
   else
-    p.refusal = d.climb ? ClimbLink::kOtherVersionText : d.message();
+    p.refusal = d.message();
   gPending = std::move(p);
 }
 

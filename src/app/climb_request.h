@@ -20,6 +20,11 @@ class ClimbRequest {
     Wanted wanted = Wanted::Watch;
   };
 
+  // The play scene a climb plays in.
+  static const char* sceneOf(const Climb& climb) {
+    return climb.mode == Climb::Mode::Jump ? "JumpPlay" : "GripPlay";
+  }
+
   // Reads the link; a refused one keeps only its line.
   static void open(std::string_view link);
   static Pending* pending();

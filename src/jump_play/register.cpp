@@ -1,9 +1,11 @@
 #include "jump_play/register.h"
 
+#include "app/best_climbs.h"
 #include "engine/assets/registry.h"
 #include "engine/physics/physics.h"
 #include "jump_play/collision_receiver.h"
 #include "jump_play/game_controller.h"
+#include "jump_play/jump_run.h"
 #include "jump_play/player_controller.h"
 #include "jump_play/random_wall.h"
 #include "jump_play/rock.h"
@@ -15,6 +17,8 @@ void registerJumpPlayComponents() {
   static bool done = false;
   if (done) return;
   done = true;
+  // A best from before a physics change is played again as every copy of a run plays.
+  JumpBestClimb::setResimulate(&JumpRun::heightOf);
   hh::registerPhysicsComponents();
   auto& r = hh::ComponentRegistry::instance();
   r.add<Rock>("Rock");
