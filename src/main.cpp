@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   setup.buildList = handhold::buildList();
   setup.version = HANDHOLD_VERSION;
   setup.registerComponents = handhold::registerGameComponents;
+  setup.setUpWorld = handhold::setUpWorld;
   setup.runKind = [](bool headless) { handhold::ClimbShare::setHeadless(headless); };
   setup.startupHook = [](hh::World& world) { handhold::AppInitializer::Initialize(world); };
   setup.onBack = [](hh::World& world) {

@@ -1,7 +1,6 @@
 // The title's card for a shared climb the player opened: "Watch" (the climb played back, with
 // its time or height) and "Race it" (the level, or the jump run's wall, with that climb as the
-// ghost), or the one line that refuses a bad link. Nothing of a link reaches the saves before the
-// player picks.
+// ghost), or the one line that refuses a bad link. Nothing of a link reaches the saves before the player picks.
 #pragma once
 
 #include "engine/core/object.h"
@@ -18,8 +17,10 @@ class LinkCard : public hh::Component {
   // "link": the card's line while it shows.
   void addReportFields(hh::ReportFields& fields) const override;
   bool isOpen() const;
-  // The card's line: "Level 3", "Jump", or the refusal.
+  // The card's line: "A shared climb of level 3", or the refusal.
   const std::string& line() const;
+
+  static constexpr const char* kPlayScene = "GripPlay";
 
  private:
   void watch();

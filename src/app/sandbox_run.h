@@ -1,7 +1,9 @@
 // A climb played again the one way every copy of it plays (a ghost, a watched link, a best checked
 // under new physics): its mode's play scene in a sandbox world of its own, at the climb's level,
 // wall and screen, in frames of 1/60 s from the scene's start, each handed the touches timed
-// within it. The mode reads the outcome from the scene's own components.
+// within it. The mode reads the outcome from the scene's own components, names its layers in the
+// world, and may place a template in the scene before its first frame (a wall none of the
+// levels is).
 #pragma once
 
 #include <memory>
@@ -11,6 +13,10 @@
 #include "engine/core/world.h"
 #include "engine/runtime/replay.h"
 
+namespace hh {
+class Template;
+}
+
 namespace handhold {
 
 class SandboxRun {
@@ -19,7 +25,8 @@ class SandboxRun {
   // A run whose touches have ended and that has not come to its end stops this much later.
   static constexpr double kTailSeconds = 2.0;
 
-  SandboxRun(const std::string& scene, const Climb& climb);
+  SandboxRun(const std::string& scene, const Climb& climb, void (*nameLayers)(hh::World&),
+             std::shared_ptr<const hh::Template> placed = nullptr);
   ~SandboxRun();
   SandboxRun(const SandboxRun&) = delete;
   SandboxRun& operator=(const SandboxRun&) = delete;

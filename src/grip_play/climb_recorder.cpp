@@ -18,12 +18,16 @@ void ClimbRecorder::onPhysicsStep() {
   if (!clearSteps_) touches_.take(world(), steps_);
 }
 
-Climb ClimbRecorder::climb(int level) const {
-  Climb c;
-  c.mode = Climb::Mode::Grip;
-  c.level = level;
+Climb ClimbRecorder::climb(const Climb& place) const {
+  Climb c = place;
   c.replay = touches_.replay();
   return c;
+}
+
+Climb ClimbRecorder::climb(int level) const {
+  Climb place;
+  place.level = level;
+  return climb(place);
 }
 
 }  // namespace handhold

@@ -22,7 +22,10 @@ class ClimbRecorder : public hh::Component {
   long steps() const { return steps_; }
   // The step of the winning release, counted from 1 at the level's first step.
   std::optional<long> clearSteps() const { return clearSteps_; }
-  // The touches up to the clear (all of them before it), from the level's start.
+  // The touches up to the clear (all of them before it), from the level's start, as a climb
+  // of `place` (its mode, level and seed).
+  Climb climb(const Climb& place) const;
+  // Of a grip level.
   Climb climb(int level) const;
 
  private:

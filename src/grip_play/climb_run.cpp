@@ -2,11 +2,13 @@
 
 #include "grip_play/climb_recorder.h"
 #include "grip_play/game_controller1.h"
+#include "grip_play/grip_physics.h"
 
 namespace handhold {
 
-ClimbRun::ClimbRun(const Climb& climb)
-    : run_("GripPlay", climb), game_(run_.world().findFirst<GameController1>()) {}
+ClimbRun::ClimbRun(const Climb& climb, std::shared_ptr<const hh::Template> wall)
+    : run_("GripPlay", climb, &GripPhysics::nameLayers, std::move(wall)),
+      game_(run_.world().findFirst<GameController1>()) {}
 
 void ClimbRun::frame() {
   run_.frame();
@@ -33,9 +35,11 @@ bool ClimbRun::over() const {
   return clearSteps() || fallen() || pastTail();
 }
 
-std::optional<long> ClimbRun::clearTime(const Climb& climb) {
-  if (climb.mode != Climb::Mode::Grip) return std::nullopt;
-  ClimbRun run(climb);
+std::optional<long> ClimbRun::clearTime(const Climb& climb,
+                                        std::shared_ptr<const hh::Template> wall) {
+  if (climb.mode == Climb::Mode::Jump || (climb.mode != Climb::Mode::Grip && !wall))
+    return std::nullopt;
+  ClimbRun run(climb, std::move(wall));
   while (!run.over()) run.frame();
   return run.clearSteps();
 }

@@ -4,6 +4,8 @@
 // save.
 #pragma once
 
+#include <memory>
+
 #include "app/climb_link.h"
 #include "app/guest_climber.h"
 #include "grip_play/climb_run.h"
@@ -15,8 +17,10 @@ class Ghost {
   static constexpr hh::Color kLook = GuestClimber::kLook;
 
   // Starts drawing in `host` at once, in kLook unless another colour is given.
-  Ghost(hh::World& host, const Climb& climb, hh::Color look = kLook)
-      : run_(climb), drawn_(host, run_.world(), look) {}
+  // `wall`: the template of a wall none of the levels is (ClimbRun).
+  Ghost(hh::World& host, const Climb& climb, std::shared_ptr<const hh::Template> wall,
+        hh::Color look = kLook)
+      : run_(climb, std::move(wall)), drawn_(host, run_.world(), look) {}
 
   // Plays on until its level clock has taken as many steps as the player's.
   void keepStepWith(long steps) { run_.stepTo(steps); }

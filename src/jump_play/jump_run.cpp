@@ -3,11 +3,12 @@
 #include "app/best_climbs.h"
 #include "jump_play/game_controller.h"
 #include "jump_play/jump_recorder.h"
+#include "jump_play/register.h"
 
 namespace handhold {
 
 JumpRun::JumpRun(const Climb& climb)
-    : run_(kScene, climb), game_(run_.world().findFirst<GameController>()) {}
+    : run_(kScene, climb, &nameJumpLayers), game_(run_.world().findFirst<GameController>()) {}
 
 void JumpRun::frame() {
   run_.frame();
