@@ -95,6 +95,17 @@ test('the layout rule: a table of small screens', () => {
 const screens = [
   { name: 'the title', open: () => Game.open(browser, url), ready: (t) => label(t, 'Levels') },
   {
+    name: 'the title with its notice that saves cannot be kept',
+    open: async () => {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument(() => {
+        IDBFactory.prototype.open = function () { throw new DOMException('The operation is insecure.', 'SecurityError'); };
+      });
+      return Game.open(browser, url, { page });
+    },
+    ready: (t) => label(t, 'Levels') && text(t, 'Progress cannot be saved in this browser'),
+  },
+  {
     name: 'the level choice',
     open: async () => {
       const game = await Game.open(browser, url);
@@ -184,7 +195,7 @@ async function settled(game, shape, ready, timeoutMs) {
   let last = null;
   while (Date.now() < end) {
     const size = await game.canvasSize();
-    const t = await game.trace();
+    const t = withPageNotices(await game.trace(), await pageNotices(game, size.height));
     if (size.width === shape.width && size.height === shape.height && ready(t)) {
       if (last && layout(last) === layout(t) && t.frame >= last.frame + 3) return t;
       if (!last || layout(last) !== layout(t)) last = t;
@@ -195,6 +206,18 @@ async function settled(game, shape, ready, timeoutMs) {
   }
   throw new Error(`${shape.name}: no resting screen; last trace ${JSON.stringify(await game.trace())}`);
 }
+
+// The page's own lines over the canvas ("Update ready", a saves notice), as the trace's texts,
+// in game pixels.
+function pageNotices(game, height) {
+  return game.page.evaluate((h) => ['notice', 'update'].map((id) => document.getElementById(id))
+    .filter((e) => e && !e.hidden && e.textContent)
+    .map((e) => {
+      const r = e.getBoundingClientRect();
+      return { text: e.textContent, rect: [r.left, h - r.bottom, r.right, h - r.top] };
+    }), height);
+}
+const withPageNotices = (trace, notices) => ({ ...trace, texts: [...(trace.texts || []), ...notices] });
 
 async function setShape(game, cdp, shape) {
   await game.page.setViewport({ width: shape.width, height: shape.height, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
