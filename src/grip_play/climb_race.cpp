@@ -243,8 +243,9 @@ void ClimbRace::buildPanelLines() {
   if (hh::SceneObject* next = childNamed(*card, "NextButton"))
     next->getComponent<hh::RectTransform>()->anchoredPosition.y -= kGrowth / 2;
   // The banner rides the card's top edge, which went up.
-  if (ClearEffect* effect = world().findFirst<ClearEffect>(); effect && effect->banner)
-    effect->banner->anchoredPosition.y += kGrowth;
+  ClearEffect* effect =
+      game_->clearEffect ? game_->clearEffect->getComponent<ClearEffect>() : nullptr;
+  if (effect && effect->banner) effect->banner->anchoredPosition.y += kGrowth;
 }
 
 void ClimbRace::showResult(long steps, std::optional<long> best) {

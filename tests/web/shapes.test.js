@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
-const { serve, launch, close, Game, loadReplay, root, sleep } = require('./browser.js');
+const { serve, launch, close, Game, root, sleep } = require('./browser.js');
 const { layoutFaults } = require('./layout_rule.js');
 const { readPng } = require('./png.js');
 
@@ -61,12 +61,15 @@ function sharedLink() {
   }
 }
 
-// Level 1 played by touch with a stored replay, on the game's own clock, to its end panel.
+// Level 1 played to its end panel by a stored replay, by the game itself at 1/60 s a frame
+// however slowly the page draws, on the replay's own screen (a busy machine cannot make a
+// touch late); the page then takes each shape.
 async function played(replay) {
-  const game = await Game.open(browser, url + '?scene=GripPlay&level=1');
-  await game.waitForLevel();
-  await game.playTouches(loadReplay(replay), await game.time());
-  return game;
+  const page = await browser.newPage();
+  const text = fs.readFileSync(path.join(root, 'assets', 'replays', replay), 'utf8');
+  await page.evaluateOnNewDocument((t) => { window.handholdFiles = { '/tmp/replay.json': t }; }, text);
+  const [width, height] = JSON.parse(text).screen || [540, 1080];
+  return Game.open(browser, `${url}?scene=GripPlay&level=1&fixed-delta&replay=/tmp/replay.json`, { page, width, height });
 }
 
 const label = (trace, words) => (trace.buttons || []).some((b) => b.label === words && !b.covered);
@@ -187,7 +190,7 @@ async function drawnContrast(game, rect) {
   return (brightest + 0.05) / (luminance(mode.split(',').map((v) => v / 255)) + 0.05);
 }
 
-// The trace once the screen is up and has come to rest on this shape: two lines a few frames
+// The trace once the screen is up and has come to rest on this shape (any, for none): two lines a few frames
 // apart that lay out the same (a panel sliding in, a fade, a safe area read anew all move it).
 async function settled(game, shape, ready, timeoutMs) {
   const end = Date.now() + timeoutMs;
@@ -196,7 +199,8 @@ async function settled(game, shape, ready, timeoutMs) {
   while (Date.now() < end) {
     const size = await game.canvasSize();
     const t = withPageNotices(await game.trace(), await pageNotices(game, size.height));
-    if (size.width === shape.width && size.height === shape.height && ready(t)) {
+    const sized = !shape || (size.width === shape.width && size.height === shape.height);
+    if (sized && ready(t)) {
       if (last && layout(last) === layout(t) && t.frame >= last.frame + 3) return t;
       if (!last || layout(last) !== layout(t)) last = t;
     } else {
@@ -204,7 +208,7 @@ async function settled(game, shape, ready, timeoutMs) {
     }
     await sleep(50);
   }
-  throw new Error(`${shape.name}: no resting screen; last trace ${JSON.stringify(await game.trace())}`);
+  throw new Error(`${shape ? shape.name : 'as opened'}: no resting screen; last trace ${JSON.stringify(await game.trace())}`);
 }
 
 // The page's own lines over the canvas ("Update ready", a saves notice), as the trace's texts,
@@ -232,6 +236,8 @@ for (const screen of screens) {
     const cdp = await game.page.createCDPSession();
     const faults = [];
     try {
+      // Up first where it was opened: a replay plays on its own screen.
+      await settled(game, null, screen.ready, screen.timeoutMs || 60000);
       for (const shape of shapes) {
         const safe = await setShape(game, cdp, shape);
         const ready = landscape(shape) ? (t) => text(t, turnNote) : screen.ready;
