@@ -258,6 +258,8 @@ TEST(SoundDeviceTest, AHeadlessRunOpensNoSoundAndAWindowOpensTheDevice) {
     setup.appName = kAppName;
     setup.screenWidth = kDesignWidth;
     setup.screenHeight = kDesignHeight;
+    setup.canvasWidth = kCanvasWidth;
+    setup.canvasHeight = kCanvasHeight;
     setup.buildList = buildList();
     setup.registerComponents = registerGameComponents;
     setup.setUpWorld = setUpWorld;
