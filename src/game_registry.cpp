@@ -27,12 +27,7 @@ const std::vector<Mode>& modes() {
        {SceneLoader::levelOption(), ClimbShare::shareOption(), ClimbShare::watchOption(),
         ClimbShare::ghostOption()}},
       // The climber's limbs pass in front of the holds; only its hands touch them.
-      {"JumpPlay",
-       "Jump",
-       {0.85f, 0.42f, 0.18f, 1},
-       registerJumpPlayComponents,
-       {{kBodyLayer, "JumpBody"}, {kHandLayer, "JumpHand"}, {kRockLayer, "JumpRock"}},
-       {}},
+      {"JumpPlay", "Jump", {0.85f, 0.42f, 0.18f, 1}, registerJumpPlayComponents, jumpLayers(), {}},
       // A grip wall of the day's own, on the grip mode's layers.
       {daily::DailyClimb::sceneName,
        "Today's climb",
