@@ -244,6 +244,7 @@ class BitReader {
       *out++ = static_cast<uint8_t>(buf_);
       drop(8);
     }
+    if (n == 0) return true;  // out may be null then
     if (static_cast<size_t>(end_ - p_) < n) return false;
     std::memcpy(out, p_, n);
     p_ += n;

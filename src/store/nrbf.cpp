@@ -43,7 +43,15 @@ constexpr Boxed kBoxed[] = {
 bool validUtf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
-    // Eight ASCII bytes at a time: most stored text is ASCII.
+    // Thirty-two, then eight ASCII bytes at a time: most stored text is ASCII.
+    if (s.size() - i >= 32) {
+      uint64_t words[4];
+      std::memcpy(words, s.data() + i, 32);
+      if (!((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u)) {
+        i += 32;
+        continue;
+      }
+    }
     uint64_t eight;
     if (s.size() - i >= 8 &&
         (std::memcpy(&eight, s.data() + i, 8), !(eight & 0x8080808080808080u))) {
@@ -95,7 +103,9 @@ class Writer {
       n >>= 7;
       byte(n ? (b | 0x80) : b);
     } while (n);
-    out.insert(out.end(), s.begin(), s.end());
+    // As bytes: a char-by-char insert converts each one on its way.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+    out.insert(out.end(), bytes, bytes + s.size());
   }
   std::vector<uint8_t> out;
 };

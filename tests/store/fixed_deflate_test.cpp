@@ -114,10 +114,12 @@ TEST(FixedDeflate, ZlibReadsWhatItWritesAndSoDoesItself) {
 }
 
 TEST(FixedDeflate, ReadsZlibsStoredBlocks) {
-  const Bytes data = words(70000);  // more than one stored block
-  const auto back = fixed_deflate::gunzip(zlibGzip(data, 0), data.size());
-  ASSERT_TRUE(back.has_value());
-  EXPECT_EQ(*back, data);
+  // More than one stored block; and one empty block into an empty output.
+  for (const Bytes& data : {words(70000), Bytes{}}) {
+    const auto back = fixed_deflate::gunzip(zlibGzip(data, 0), data.size());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, data);
+  }
 }
 
 TEST(FixedDeflate, LeavesEveryOtherStreamToZlib) {
