@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace handhold::fixed_deflate {
@@ -80,6 +81,12 @@ constexpr auto kDistIndex = [] {
   }
   return t;
 }();
+// A distance symbol's fixed code: five bits, in the order the stream takes them.
+constexpr auto kDistCodes = [] {
+  std::array<uint8_t, 30> t{};
+  for (uint32_t d = 0; d < t.size(); ++d) t[d] = static_cast<uint8_t>(reversed(d, 5));
+  return t;
+}();
 int distIndex(size_t d) {
   const size_t x = d - 1;
   return kDistIndex[x < 256 ? x : 256 + (x >> 7)];
@@ -106,17 +113,30 @@ constexpr auto kDistRead = [] {
   return t;
 }();
 
+// Little-endian words, read whole where the machine is little-endian itself.
+template <class Word>
+Word little(const uint8_t* p) {
+  Word v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    for (size_t i = 0; i < sizeof v; ++i) v |= Word{p[i]} << (8 * i);
+  }
+  return v;
+}
 uint32_t le32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  return little<uint32_t>(p);
 }
 uint8_t* putLe32(uint8_t* p, uint32_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 4);
+    return p + 4;
+  }
   for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(v >> (8 * i));
   return p;
 }
 uint64_t le64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= uint64_t{p[i]} << (8 * i);
-  return v;
+  return little<uint64_t>(p);
 }
 
 // Gzip's check (CRC-32, reflected polynomial 0xedb88320) eight bytes a step: table k holds the
@@ -147,13 +167,14 @@ uint32_t crcOf(const uint8_t* p, size_t n) {
 class BitWriter {
  public:
   explicit BitWriter(uint8_t* out) : out_(out) {}
+  // At most 16 bits at a time.
   void put(uint32_t bits, int count) {
     acc_ |= uint64_t{bits} << count_;
     count_ += count;
-    while (count_ >= 8) {
-      *out_++ = static_cast<uint8_t>(acc_);
-      acc_ >>= 8;
-      count_ -= 8;
+    if (count_ >= 32) {
+      out_ = putLe32(out_, static_cast<uint32_t>(acc_));
+      acc_ >>= 32;
+      count_ -= 32;
     }
   }
   void symbol(int s) { put(kCodes[s].bits, kCodes[s].length); }
@@ -162,11 +183,11 @@ class BitWriter {
     symbol(257 + li);
     put(static_cast<uint32_t>(length - kLengthBase[li]), kLengthExtra[li]);
     const int di = distIndex(distance);
-    put(reversed(static_cast<uint32_t>(di), 5), 5);
+    put(kDistCodes[di], 5);
     put(static_cast<uint32_t>(distance - kDistBase[di]), kDistExtra[di]);
   }
   uint8_t* finish() {
-    if (count_ > 0) *out_++ = static_cast<uint8_t>(acc_);
+    for (; count_ > 0; count_ -= 8, acc_ >>= 8) *out_++ = static_cast<uint8_t>(acc_);
     return out_;
   }
 
@@ -275,36 +296,47 @@ bool storedBlock(BitReader& in, Output& out) {
 }
 
 bool fixedBlock(BitReader& in, Output& out) {
-  for (;;) {
-    // A whole stream ends with its trailer, so nine bits are always there to look at.
-    if (!in.need(kPeekBits)) return false;
-    const Entry e = kReadTable[in.peek(kPeekBits)];
-    in.drop(e.length);
-    if (e.symbol < 256) {
-      if (out.room() == 0) return false;
-      out.bytes[out.produced++] = static_cast<uint8_t>(e.symbol);
-      continue;
+  // The reader and the output's ends as locals: a byte written through a pointer could be any
+  // of them to the compiler, which would then read each again after every byte.
+  BitReader bits = in;
+  uint8_t* const begin = out.bytes.data();
+  uint8_t* const end = begin + out.bytes.size();
+  uint8_t* to = begin + out.produced;
+  const bool ended = [&] {
+    for (;;) {
+      // A whole stream ends with its trailer, so nine bits are always there to look at.
+      if (!bits.need(kPeekBits)) return false;
+      const Entry e = kReadTable[bits.peek(kPeekBits)];
+      bits.drop(e.length);
+      if (e.symbol < 256) {
+        if (to == end) return false;
+        *to++ = static_cast<uint8_t>(e.symbol);
+        continue;
+      }
+      if (e.symbol == kEndOfBlock) return true;
+      const size_t li = e.symbol - 257u;
+      uint32_t extra = 0, distSymbol = 0;
+      if (li >= kLengthBase.size() || !bits.take(kLengthExtra[li], extra)) return false;
+      const size_t length = kLengthBase[li] + extra;
+      if (!bits.take(5, distSymbol)) return false;
+      distSymbol = kDistRead[distSymbol];
+      if (distSymbol >= kDistBase.size() || !bits.take(kDistExtra[distSymbol], extra)) return false;
+      const size_t distance = kDistBase[distSymbol] + extra;
+      if (distance > static_cast<size_t>(to - begin) || length > static_cast<size_t>(end - to))
+        return false;
+      const uint8_t* from = to - distance;
+      if (distance >= length)
+        std::memcpy(to, from, length);
+      else if (distance == 1)
+        std::memset(to, *from, length);
+      else
+        for (size_t k = 0; k < length; ++k) to[k] = from[k];
+      to += length;
     }
-    if (e.symbol == kEndOfBlock) return true;
-    const size_t li = e.symbol - 257u;
-    uint32_t extra = 0, distSymbol = 0;
-    if (li >= kLengthBase.size() || !in.take(kLengthExtra[li], extra)) return false;
-    const size_t length = kLengthBase[li] + extra;
-    if (!in.take(5, distSymbol)) return false;
-    distSymbol = kDistRead[distSymbol];
-    if (distSymbol >= kDistBase.size() || !in.take(kDistExtra[distSymbol], extra)) return false;
-    const size_t distance = kDistBase[distSymbol] + extra;
-    if (distance > out.produced || length > out.room()) return false;
-    uint8_t* to = out.bytes.data() + out.produced;
-    const uint8_t* from = to - distance;
-    if (distance >= length)
-      std::memcpy(to, from, length);
-    else if (distance == 1)
-      std::memset(to, *from, length);
-    else
-      for (size_t k = 0; k < length; ++k) to[k] = from[k];
-    out.produced += length;
-  }
+  }();
+  in = bits;
+  out.produced = static_cast<size_t>(to - begin);
+  return ended;
 }
 
 }  // namespace
@@ -329,6 +361,7 @@ std::vector<uint8_t> gzip(std::span<const uint8_t> data) {
         const size_t limit = std::min(n - i, kMaxMatch);
         const uint8_t* a = p + last;
         const uint8_t* b = p + i;
+        while (length + 8 <= limit && le64(a + length) == le64(b + length)) length += 8;
         while (length < limit && a[length] == b[length]) ++length;
         distance = i - static_cast<size_t>(last);
       }

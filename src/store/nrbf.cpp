@@ -93,7 +93,9 @@ class Writer {
   void byte(uint8_t b) { out.push_back(b); }
   void i32(int32_t v) { u(static_cast<uint32_t>(v), 4); }
   void u(uint64_t v, size_t n) {
-    for (size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    uint8_t b[8];
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    out.insert(out.end(), b, b + n);
   }
   // Length-prefixed string: the byte count in 7-bit groups, low group first.
   void lps(std::string_view s) {
@@ -128,7 +130,13 @@ class Reader {
   uint64_t u(size_t n, const char* what) {
     need(n, what);
     uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i) v |= uint64_t{bytes[pos + i]} << (8 * i);
+    if (std::endian::native == std::endian::little && n == 4) {
+      uint32_t word;  // the record's common width, read whole
+      std::memcpy(&word, bytes.data() + pos, 4);
+      v = word;
+    } else {
+      for (size_t i = 0; i < n; ++i) v |= uint64_t{bytes[pos + i]} << (8 * i);
+    }
     pos += n;
     return v;
   }
