@@ -182,24 +182,32 @@ build_zlib() {
 # emscripten configuration header is fixed, so the sources that build are compiled directly.
 sdl2_sources() {
   local d
-  for d in . atomic audio cpuinfo dynapi events file haptic joystick locale misc power render \
-    sensor stdlib thread timer video libm video/emscripten video/dummy video/yuv2rgb \
-    audio/emscripten audio/dummy audio/disk joystick/emscripten power/emscripten \
+  for d in . atomic audio cpuinfo dynapi events file haptic locale misc power render \
+    stdlib thread timer video libm video/emscripten video/dummy video/yuv2rgb \
+    audio/emscripten audio/dummy audio/disk power/emscripten \
     filesystem/emscripten timer/unix thread/generic loadso/dlopen locale/emscripten \
-    misc/emscripten haptic/dummy sensor/dummy main/dummy render/software render/opengles2; do
+    misc/emscripten haptic/dummy main/dummy render/software render/opengles2; do
     printf '%s\n' "$d"/*.c
-  done
+  done | grep -v '^video/SDL_blit'
 }
+
+# Without joysticks (a phone's browser plays by touch; SDL's controller tables were 60 kB of
+# the download), its 2D renderer or its software blitters and GL function table
+# (cmake/web-sdl-trim.c).
+sdl2_flags="-Os -w -DSDL_RENDER_DISABLED=1 -DSDL_JOYSTICK_DISABLED=1 -DSDL_SENSOR_DISABLED=1"
 
 build_sdl2() {
   local src stamp work
-  src=$(source_dir libsdl2); stamp=$(stamp_of "$src" sdl-2)
+  src=$(source_dir libsdl2)
+  stamp="$(stamp_of "$src" sdl-3) flags=[$sdl2_flags] trim=$(sha256sum "$root/cmake/web-sdl-trim.c" | cut -c1-16)"
   up_to_date sdl2 "$stamp" && return 0
   log "building SDL2"
   work="$cache/work/sdl2"; rm -rf "$work"; mkdir -p "$work"
+  # shellcheck disable=SC2086 # the flags are words
   (cd "$src/src" && sdl2_sources | sed 's|^\./||' |
-    xargs -P "$jobs" -I{} sh -c 'emcc -c -Os -w -DSDL_RENDER_DISABLED=1 -I../include "$1" -o "$2/$(echo "$1" | tr / _).o"' \
-      sh {} "$work")
+    xargs -P "$jobs" -I{} sh -c 'emcc -c '"$sdl2_flags"' -I../include "$1" -o "$2/$(echo "$1" | tr / _).o"' \
+      sh {} "$work" &&
+    emcc -c $sdl2_flags -I../include -Ivideo "$root/cmake/web-sdl-trim.c" -o "$work/handhold_trim.o")
   mkdir -p "$prefix/lib" "$prefix/include/SDL2"
   rm -f "$prefix/lib/libSDL2.a"
   emar rcs "$prefix/lib/libSDL2.a" "$work"/*.o
