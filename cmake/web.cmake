@@ -93,9 +93,6 @@ function(handhold_web_executable target)
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
     -sMINIFY_HTML=0
     -sEXPORTED_RUNTIME_METHODS=[FS,ENV,addRunDependency,removeRunDependency,ccall,FS_createPath,FS_createDataFile]
-    # SDL's audio calls these from its own JavaScript, which the linker cannot see. From a
-    # file: their names start with a dollar sign, which a shell would take.
-    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/web-library-funcs.json"
     "--exclude-file=*/replays" "--exclude-file=*/sounds"
     "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
     "--preload-file=${web_font}@${HANDHOLD_WEB_FONT}")

@@ -194,7 +194,7 @@ sdl2_sources() {
 # Without joysticks (a phone's browser plays by touch; SDL's controller tables were 60 kB of
 # the download), its 2D renderer or its software blitters and GL function table
 # (cmake/web-sdl-trim.c).
-sdl2_flags="-Os -w -DSDL_RENDER_DISABLED=1 -DSDL_JOYSTICK_DISABLED=1 -DSDL_SENSOR_DISABLED=1"
+sdl2_flags="-Os -w -DSDL_RENDER_DISABLED=1 -DSDL_JOYSTICK_DISABLED=1 -DSDL_SENSOR_DISABLED=1 -DSDL_AUDIO_DISABLED=1"
 
 build_sdl2() {
   local src stamp work
