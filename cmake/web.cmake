@@ -10,11 +10,11 @@ endif()
 # cost nothing until one is thrown; JavaScript's wrap every call that may throw.
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
-# Code that runs once per load or save, not per frame, is built for size: the asset and replay
-# readers (JSON), materials, the store.
-file(GLOB_RECURSE web_cold_sources CONFIGURE_DEPENDS
-  "${CMAKE_SOURCE_DIR}/src/engine/assets/*.cpp" "${CMAKE_SOURCE_DIR}/src/store/*.cpp"
-  "${CMAKE_SOURCE_DIR}/src/engine/runtime/replay.cpp" "${CMAKE_SOURCE_DIR}/src/engine/render/material.cpp")
+# Only the code every frame runs is built for speed (the physics, the world's frame, the
+# maths, the climbing modes' controllers); the rest (loading, scenes, menus, drawing lists,
+# saves) is built for size, which is most of the download.
+file(GLOB_RECURSE web_cold_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp")
+list(FILTER web_cold_sources EXCLUDE REGEX "/src/engine/(physics|core|maths)/|/src/(grip_play|jump_play)/")
 set_source_files_properties(${web_cold_sources} PROPERTIES COMPILE_OPTIONS -Os)
 # The coroutine header of this libc++ warns that it is deprecated; there is no other.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
@@ -91,6 +91,9 @@ function(handhold_web_executable target)
     # on every vertex-array bind, and the renderer keeps every array in buffers.
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+    # A page only (no code for node or a shell), the browser's own UTF-8 decoder, and the
+    # smaller allocator (a steady frame allocates nothing).
+    -sENVIRONMENT=web -sTEXTDECODER=2 -sMALLOC=emmalloc
     -sMINIFY_HTML=0
     -sEXPORTED_RUNTIME_METHODS=[FS,ENV,addRunDependency,removeRunDependency,ccall,FS_createPath,FS_createDataFile]
     "--exclude-file=*/replays" "--exclude-file=*/sounds"

@@ -215,13 +215,14 @@ build_sdl2() {
   echo "$stamp" >"$prefix/.stamp-sdl2"
 }
 
-# By the desktop build's recipe (scripts/bullet-recipe.sh): the same source and options.
+# By the desktop build's recipe (scripts/bullet-recipe.sh): the same source and options, built
+# for size (a quarter of the download was Bullet's code at -O3; its frames cost little more).
 build_bullet() {
   local src stamp
-  src=$(source_dir bullet); stamp="$(stamp_of "$src") $(bullet_recipe_id)"
+  src=$(source_dir bullet); stamp="$(stamp_of "$src") $(bullet_recipe_id) build=MinSizeRel"
   up_to_date bullet "$stamp" && return 0
   log "building Bullet"
-  bullet_build emcmake "$src" "$cache/work/bullet" "$prefix" "$jobs"
+  bullet_build emcmake "$src" "$cache/work/bullet" "$prefix" "$jobs" MinSizeRel
   echo "$stamp" >"$prefix/.stamp-bullet"
 }
 
