@@ -14,7 +14,7 @@ add_link_options(-fwasm-exceptions)
 # maths, the climbing modes' controllers); the rest (loading, scenes, menus, drawing lists,
 # saves) is built for size, which is most of the download.
 file(GLOB_RECURSE web_cold_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp")
-list(FILTER web_cold_sources EXCLUDE REGEX "/src/engine/(physics|core|maths)/|/src/(grip_play|jump_play)/")
+list(FILTER web_cold_sources EXCLUDE REGEX "/src/engine/(maths)/")
 set_source_files_properties(${web_cold_sources} PROPERTIES COMPILE_OPTIONS -Os)
 # The coroutine header of this libc++ warns that it is deprecated; there is no other.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
@@ -58,12 +58,13 @@ handhold_web_library(nlohmann_json::nlohmann_json
 
 set(HANDHOLD_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 # The game draws code points 32 to 255 only: the font is cut to those (a twentieth of its size),
-# outlines unchanged, and packed at the path the game reads.
+# outlines unchanged, without the kerning and layout tables, which the game's text never reads,
+# and packed at the path the game reads.
 find_program(HANDHOLD_PYFTSUBSET pyftsubset REQUIRED)
 set(web_font "${CMAKE_BINARY_DIR}/web-font/DejaVuSans.ttf")
 add_custom_command(OUTPUT "${web_font}"
   COMMAND "${HANDHOLD_PYFTSUBSET}" "${HANDHOLD_WEB_FONT}" --unicodes=U+0020-00FF
-    "--layout-features=*" --legacy-kern --no-hinting "--output-file=${web_font}"
+    "--layout-features=" "--drop-tables+=GDEF,GPOS,GSUB,MATH" --no-hinting "--output-file=${web_font}"
   DEPENDS "${HANDHOLD_WEB_FONT}" VERBATIM)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -94,6 +95,8 @@ function(handhold_web_executable target)
     # A page only (no code for node or a shell), the browser's own UTF-8 decoder, and the
     # smaller allocator (a steady frame allocates nothing).
     -sENVIRONMENT=web -sTEXTDECODER=2 -sMALLOC=emmalloc
+    # The link's own optimisation (binaryen's) for size too.
+    -Os
     -sMINIFY_HTML=0
     -sEXPORTED_RUNTIME_METHODS=[FS,ENV,addRunDependency,removeRunDependency,ccall,FS_createPath,FS_createDataFile]
     "--exclude-file=*/replays" "--exclude-file=*/sounds"

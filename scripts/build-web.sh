@@ -28,8 +28,9 @@ as_root() {
 
 install_packages() {
   "$root/scripts/install-deps.sh"
-  # brotli and fonttools make the served files small: precompressed copies, the font's subset.
-  local wanted=(emscripten chromium dpkg-dev brotli fonttools) missing=() p status
+  # brotli, zopfli and fonttools make the served files small: precompressed copies (zopfli's
+  # gzip is a twentieth smaller than gzip's own, for hosts without brotli), the font's subset.
+  local wanted=(emscripten chromium dpkg-dev brotli zopfli fonttools) missing=() p status
   # As any user but root, chromium runs only with its sandbox helper.
   [[ $(id -u) -eq 0 ]] || wanted+=(chromium-sandbox)
   # Any node 18 or later serves; only install Debian's when there is none.
@@ -165,13 +166,17 @@ source_dir() {
 stamp_of() { echo "recipe=${2:-$recipe} emcc=$(emcc -dumpversion) src=$(basename "$1")"; }
 up_to_date() { [[ -f $prefix/.stamp-$1 && $(cat "$prefix/.stamp-$1") == "$2" ]]; }
 
+# For size (a save is a few hundred bytes), its CRC tables made when first used instead of
+# 9 kB of them in the download.
+zlib_flags="-Os -DDYNAMIC_CRC_TABLE"
+
 build_zlib() {
   local src stamp work
-  src=$(source_dir zlib); stamp=$(stamp_of "$src")
+  src=$(source_dir zlib); stamp="$(stamp_of "$src" zlib-2) flags=[$zlib_flags]"
   up_to_date zlib "$stamp" && return 0
   log "building zlib"
   work="$cache/work/zlib"; rm -rf "$work"; mkdir -p "$work"; cp -a "$src/." "$work"
-  (cd "$work" && emconfigure ./configure --static --prefix="$prefix" >/dev/null &&
+  (cd "$work" && CFLAGS="$zlib_flags" emconfigure ./configure --static --prefix="$prefix" >/dev/null &&
     emmake make -j "$jobs" libz.a >/dev/null &&
     mkdir -p "$prefix/lib" "$prefix/include" &&
     cp libz.a "$prefix/lib/" && cp zlib.h zconf.h "$prefix/include/")
@@ -305,7 +310,7 @@ lay_out_dist() {
   local plain=0 zipped=0
   for f in "$dist"/*; do
     plain=$((plain + $(stat -c %s "$f")))
-    gzip -9 -n -k "$f"
+    zopfli -c "$f" >"$f.gz"
     brotli -q 11 -k "$f"
     zipped=$((zipped + $(stat -c %s "$f.gz")))
   done
