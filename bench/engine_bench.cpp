@@ -91,6 +91,7 @@ void BM_HeadlessStartUpToFirstFrame(benchmark::State& state) {
   handhold::registerGameComponents();
   for (auto _ : state) {
     World world;
+    handhold::setUpWorld(world);
     world.screen() = {handhold::kDesignWidth, handhold::kDesignHeight};
     world.scenes().setBuildList(handhold::buildList());
     world.scenes().builder = assets::buildScene;

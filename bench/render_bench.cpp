@@ -122,6 +122,7 @@ void sceneDrawCalls(benchmark::State& state, const char* scene, int level) {
                                       true);
   {
     World world;
+    handhold::setUpWorld(world);
     world.screen() = {1080, 2160};
     world.scenes().setBuildList(handhold::buildList());
     world.scenes().builder = assets::buildScene;

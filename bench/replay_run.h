@@ -49,6 +49,7 @@ class ReplayRun {
       : world_(std::make_unique<hh::World>()),
         player_(replay),
         frames_(static_cast<int>((replay.duration() + 2.0) * 60 + 0.5)) {
+    setUpWorld(*world_);
     world_->scenes().setBuildList(buildList());
     world_->scenes().builder = hh::assets::buildScene;
     world_->screen() = {handhold::kDesignWidth, handhold::kDesignHeight};

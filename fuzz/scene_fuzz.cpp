@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   hh::World world;
+  handhold::setUpWorld(world);
   world.addSystem(std::make_unique<hh::PhysicsWorld>());
   world.scenes().setBuildList(handhold::buildList());
   world.screen() = {540, 1080};

@@ -10,7 +10,7 @@
 #include "app/scene_loader.h"
 #include "app/title_menu.h"
 #include "daily/daily_climb.h"
-#include "engine/core/layers.h"
+#include "engine/core/world.h"
 #include "grip_play/grip_physics.h"
 #include "grip_play/register.h"
 #include "jump_play/register.h"
@@ -23,19 +23,11 @@ const std::vector<Mode>& modes() {
        "Climb",
        {0.2f, 0.62f, 0.4f, 1},
        registerGripPlayComponents,
-       {{GripPhysics::kPickLayer, "Player"},
-        {GripPhysics::kWallLayer, "Touch"},
-        {GripPhysics::kHoldLayer, "Hold"},
-        {GripPhysics::kClimberLayer, "Climber"}},
+       GripPhysics::layers(),
        {SceneLoader::levelOption(), ClimbShare::shareOption(), ClimbShare::watchOption(),
         ClimbShare::ghostOption()}},
       // The climber's limbs pass in front of the holds; only its hands touch them.
-      {"JumpPlay",
-       "Jump",
-       {0.85f, 0.42f, 0.18f, 1},
-       registerJumpPlayComponents,
-       {{kBodyLayer, "JumpBody"}, {kHandLayer, "JumpHand"}, {kRockLayer, "JumpRock"}},
-       {}},
+      {"JumpPlay", "Jump", {0.85f, 0.42f, 0.18f, 1}, registerJumpPlayComponents, jumpLayers(), {}},
       // A grip wall of the day's own, on the grip mode's layers.
       {daily::DailyClimb::sceneName,
        "Today's climb",
@@ -47,20 +39,14 @@ const std::vector<Mode>& modes() {
   return table;
 }
 
-void nameModeLayers(const std::vector<Mode>& table) {
+void nameModeLayers(hh::World& world, const std::vector<Mode>& table) {
   for (const Mode& mode : table)
-    for (const ModeLayer& layer : mode.layers) {
-      std::string what =
-          mode.scene + " names layer " + std::to_string(layer.number) + " '" + layer.name + "'";
-      if (layer.number < 0 || layer.number >= hh::layers::kCount || layer.name.empty())
-        throw std::logic_error(what + ": no such layer");
-      const std::string& now = hh::layers::layerToName(layer.number);
-      if (!now.empty() && now != layer.name)
-        throw std::logic_error(what + ", but it is '" + now + "'");
-      int named = hh::layers::nameToLayer(layer.name);
-      if (named >= 0 && named != layer.number)
-        throw std::logic_error(what + ", but layer " + std::to_string(named) + " has that name");
-      hh::layers::setLayerName(layer.number, layer.name);
+    for (const hh::NamedLayer& layer : mode.layers) {
+      try {
+        world.layers().name(layer);
+      } catch (const std::logic_error& e) {
+        throw std::logic_error(mode.scene + " names " + e.what());
+      }
     }
 }
 
@@ -69,14 +55,16 @@ void registerGameComponents() {
   static bool done = false;
   if (done) return;
   done = true;
-  nameModeLayers(modes());
   registerAppComponents();
+  for (const Mode& mode : modes()) mode.registerComponents();
+}
+
+void setUpWorld(hh::World& world) {
+  nameModeLayers(world, modes());
   std::vector<TitleButton> buttons;
-  for (const Mode& mode : modes()) {
-    mode.registerComponents();
+  for (const Mode& mode : modes())
     buttons.push_back({mode.scene, mode.titleLabel, mode.buttonColor});
-  }
-  TitleMenu::setButtons(std::move(buttons));
+  TitleMenu::setButtons(world, std::move(buttons));
 }
 
 const std::vector<std::string>& buildList() {

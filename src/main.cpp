@@ -12,6 +12,7 @@
 #include "engine/runtime/trace.h"
 #include "game_registry.h"
 #include "jump_play/game_controller.h"
+#include "jump_play/jump_race.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   setup.buildList = handhold::buildList();
   setup.version = HANDHOLD_VERSION;
   setup.registerComponents = handhold::registerGameComponents;
+  setup.setUpWorld = handhold::setUpWorld;
   setup.runKind = [](bool headless) { handhold::ClimbShare::setHeadless(headless); };
   setup.startupHook = [](hh::World& world) { handhold::AppInitializer::Initialize(world); };
   setup.onBack = [](hh::World& world) {
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
   setup.onRunEnd = [](hh::World& world) {
     for (handhold::GameController* jump : world.findAll<handhold::GameController>())
       jump->keepBest();
+    for (handhold::JumpRace* race : world.findAll<handhold::JumpRace>()) race->finish();
   };
   setup.options = handhold::modeOptions();
   setup.failures = [](hh::World& world) { return handhold::SaveNotice::failures(world); };

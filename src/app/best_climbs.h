@@ -46,4 +46,33 @@ class BestClimbs {
   static void setResimulate(Resimulate resimulate);
 };
 
+// The jump mode's best-height run: its height in millimetres above the start and its climb (its
+// wall's seed and touches), in one string key ("JumpBestClimb": "MILLIMETRES CODE"), written at
+// the end of a run that beats it, beside the height under "JumpBestHeight". Damaged, cut short or
+// not a jump climb counts as no best; a best of other physics is played again on first use and
+// kept with its new height.
+class JumpBestClimb {
+ public:
+  static constexpr const char* DataKey = "JumpBestClimb";
+  struct Best {
+    long millimetres = 0;
+    std::string code;
+  };
+  // A kilometre: no wall is taller.
+  static constexpr long kMaxMillimetres = 1000000;
+
+  // Whole millimetres of a height in metres, rounded down: "12.3 m" stays 12.3 m.
+  static long millimetres(float metres);
+  static std::optional<Best> read(hh::World& world);
+  // Keeps the run when it goes higher than the stored best; the best after it, never lower.
+  static std::optional<Best> offer(hh::World& world, long millimetres, const std::string& code);
+  static std::string text(const Best& best);
+  static std::optional<Best> parse(std::string_view text);
+
+  // How a jump climb of other physics is played again: its height in millimetres, or nothing.
+  // The jump mode sets it.
+  using Resimulate = std::optional<long> (*)(const Climb& climb);
+  static void setResimulate(Resimulate resimulate);
+};
+
 }  // namespace handhold

@@ -249,7 +249,7 @@ Climb readCode(std::string_view code, uint32_t physics) {
   if (r.byte() != ClimbLink::kFormatVersion) throw Refused{ClimbLink::Refusal::OtherVersion};
   if (r.varint() != physics) throw Refused{ClimbLink::Refusal::OtherVersion};
   const uint8_t mode = r.byte();
-  if (mode > static_cast<uint8_t>(Climb::Mode::Jump))
+  if (mode > static_cast<uint8_t>(Climb::Mode::Day))
     throw Refused{ClimbLink::Refusal::OtherVersion};
   Climb climb;
   climb.mode = static_cast<Climb::Mode>(mode);

@@ -21,10 +21,11 @@
 namespace handhold {
 
 struct Climb {
-  enum class Mode : uint8_t { Grip = 0, Jump = 1 };
+  // Day: a day's wall (the day's climb), named by its day number in `seed`.
+  enum class Mode : uint8_t { Grip = 0, Jump = 1, Day = 2 };
   Mode mode = Mode::Grip;
-  int level = 0;      // the grip level, 1 to 5; 0 for a jump run
-  uint64_t seed = 0;  // the jump wall's random seed; 0 for a grip level
+  int level = 0;      // the grip level, 1 to 5; 0 for a jump run or a day
+  uint64_t seed = 0;  // the jump wall's random seed, the day's number; 0 for a grip level
   hh::Replay replay;  // its screen, and the touches timed from the level's start
 };
 

@@ -44,8 +44,8 @@ bool ClimbShare::headless() {
   return gHeadless;
 }
 
-std::optional<Climb> ClimbShare::commandLineGhost(int level) {
-  if (gGhost && gGhost->mode == Climb::Mode::Grip && gGhost->level == level) return gGhost;
+std::optional<Climb> ClimbShare::commandLineGhost(int level, Climb::Mode mode) {
+  if (gGhost && gGhost->mode == mode && gGhost->level == level) return gGhost;
   return std::nullopt;
 }
 
@@ -58,7 +58,8 @@ hh::GameSetup::Option ClimbShare::shareOption() {
     }
     gShareFile = file;
   };
-  return {"--share", "FILE", "write each clear's climb link text (\"#climb=...\") to FILE", apply};
+  return {"--share", "FILE",
+          "write the climb link text (\"#climb=...\") of each clear or jump run to FILE", apply};
 }
 
 hh::GameSetup::Option ClimbShare::watchOption() {

@@ -1,7 +1,8 @@
 // Sharing a climb and the command line's climbs: in a browser "Share" hands the page the
 // climb's fragment (its address goes before it); on the desktop it copies "#climb=CODE" to the
 // window's clipboard, and --share FILE writes the same text at every clear and at Share. --watch
-// LINK|FILE opens a shared climb; --ghost FILE races one on its level, in place of the best's. A
+// LINK|FILE opens a shared climb; --ghost FILE races one on its level (or a jump run), in place
+// of the best's. A
 // headless run has no ghost but the one it is given.
 #pragma once
 
@@ -27,8 +28,9 @@ class ClimbShare {
   // A run without a window: ghosts only from --ghost.
   static void setHeadless(bool headless);
   static bool headless();
-  // The --ghost climb, for a level: nothing when none was given or it is of another level.
-  static std::optional<Climb> commandLineGhost(int level);
+  // The --ghost climb, for a level of a mode (0 for a jump run): nothing when none was given or
+  // it is of another.
+  static std::optional<Climb> commandLineGhost(int level, Climb::Mode mode = Climb::Mode::Grip);
 
   static hh::GameSetup::Option shareOption();
   static hh::GameSetup::Option watchOption();

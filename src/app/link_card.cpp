@@ -40,7 +40,8 @@ void LinkCard::onCreate() {
   ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -110}, {840, 120}}, "A shared climb",
                   76, palette::ink);
   line_ = &ui_build::label(card, "Line", {{0.5f, 1}, {0.5f, 1}, {0, -210}, {840, 80}},
-                           "Level " + std::to_string(request->climb->level), 50, palette::ink);
+                           ClimbRequest::placeOf(request->climb->mode)->name(*request->climb), 50,
+                           palette::ink);
   ui_build::button(card, "WatchButton", {{0.5f, 0.5f}, {0.5f, 0.5f}, {-200, -40}, {380, 150}},
                    "Watch", palette::choice, [this] { watch(); });
   ui_build::button(card, "RaceButton", {{0.5f, 0.5f}, {0.5f, 0.5f}, {200, -40}, {380, 150}},
@@ -64,9 +65,9 @@ const std::string& LinkCard::line() const {
 
 void LinkCard::watch() {
   ClimbRequest::Pending* request = ClimbRequest::pending();
-  if (!request || Fade::IsFading(world())) return;
+  if (!request || !request->climb || Fade::IsFading(world())) return;
   request->wanted = ClimbRequest::Wanted::Watch;
-  Fade::LoadScene(world(), kPlayScene);
+  Fade::LoadScene(world(), ClimbRequest::placeOf(request->climb->mode)->scene);
 }
 
 void LinkCard::race() {
@@ -74,12 +75,15 @@ void LinkCard::race() {
   if (!request || !request->climb || Fade::IsFading(world())) return;
   request->wanted = ClimbRequest::Wanted::Race;
   // As the level choice does: the level is stored as the one to play.
-  try {
-    DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{request->climb->level}, true);
-  } catch (const std::exception& e) {
-    hh::log::error(std::string("cannot store the level to race: ") + e.what());
+  if (request->climb->mode == Climb::Mode::Grip) {
+    try {
+      DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{request->climb->level},
+                              true);
+    } catch (const std::exception& e) {
+      hh::log::error(std::string("cannot store the level to race: ") + e.what());
+    }
   }
-  Fade::LoadScene(world(), kPlayScene);
+  Fade::LoadScene(world(), ClimbRequest::placeOf(request->climb->mode)->scene);
 }
 
 void LinkCard::close() {

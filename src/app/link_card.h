@@ -1,6 +1,7 @@
 // The title's card for a shared climb the player opened: "Watch" (the climb played back, with
-// its time) and "Race it" (the level with that climb as the ghost), or the one line that
-// refuses a bad link. Nothing of a link reaches the saves before the player picks.
+// its time or height) and "Race it" (the level, or the jump run's wall, with that climb as the
+// ghost), or the one line that refuses a bad link. Nothing of a link reaches the saves before the
+// player picks.
 #pragma once
 
 #include "engine/core/object.h"

@@ -17,10 +17,9 @@
 namespace handhold {
 namespace {
 
-std::vector<TitleButton>& registeredButtons() {
-  static std::vector<TitleButton> buttons;
-  return buttons;
-}
+struct TitleButtons {
+  std::vector<TitleButton> list;
+};
 
 void openOnClick(hh::EventTrigger& button, std::string scene) {
   auto entry = std::make_shared<hh::EventTrigger::Entry>();
@@ -34,14 +33,14 @@ void openOnClick(hh::EventTrigger& button, std::string scene) {
 
 }  // namespace
 
-void TitleMenu::setButtons(std::vector<TitleButton> buttons) {
-  registeredButtons() = std::move(buttons);
+void TitleMenu::setButtons(hh::World& world, std::vector<TitleButton> buttons) {
+  world.settings<TitleButtons>().list = std::move(buttons);
 }
 
 void TitleMenu::onCreate() {
   std::shared_ptr<const hh::Template> look = hh::assets::loadTemplate(buttonTemplate);
   float y = firstButtonY;
-  for (const TitleButton& entry : registeredButtons()) {
+  for (const TitleButton& entry : world().settings<TitleButtons>().list) {
     hh::SceneObject& button = hh::assets::instantiate(world(), *look);
     button.setName(entry.label + "Button");
     button.transform().setParent(&transform(), false);

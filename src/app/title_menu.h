@@ -31,9 +31,9 @@ class TitleMenu : public hh::Component {
 
   void onCreate() override;
 
-  // The buttons, top first; the game sets them from its mode table before any scene loads, so
-  // the app needs nothing from the modes above it.
-  static void setButtons(std::vector<TitleButton> buttons);
+  // The world's buttons, top first; the game sets them from its mode table before any scene
+  // loads, so the app needs nothing from the modes above it.
+  static void setButtons(hh::World& world, std::vector<TitleButton> buttons);
 
   // Back during play opens the pause panel, and from there goes to the title; on the title it
   // closes the level choice, else it is not handled (the game quits). During a fade it goes

@@ -5,14 +5,18 @@
 #include <map>
 #include <stdexcept>
 
+#include "app/climb_request.h"
 #include "app/level_choice.h"
 #include "app/ui_build.h"
 #include "daily/calendar.h"
+#include "daily/day_bests.h"
 #include "daily/day_calendar.h"
 #include "engine/assets/loader.h"
 #include "engine/assets/registry.h"
 #include "engine/core/world.h"
+#include "engine/platform/log.h"
 #include "fade/fade.h"
+#include "grip_play/climb_run.h"
 
 namespace handhold::daily {
 
@@ -47,15 +51,23 @@ std::string routesText(const Proof& p) {
 std::optional<int32_t> pickedDay;
 long long endedAtFrame = -100;
 
+// The day of a shared climb the player opened to watch or race.
+std::optional<int32_t> linkedDay() {
+  const ClimbRequest::Pending* request = ClimbRequest::pending();
+  if (!request || !request->climb) return std::nullopt;
+  return DayBests::dayOf(*request->climb);
+}
+
 }  // namespace
 
 void DailyClimb::onStart() {
   const int32_t now = today();
   const bool reloaded = world().time().frameCount - endedAtFrame <= 2;
-  if (!reloaded || (pickedDay && !inCalendar(*pickedDay, now))) pickedDay.reset();
+  if (!reloaded || (pickedDay && !linkDayAccepted(*pickedDay, now))) pickedDay.reset();
+  if (std::optional<int32_t> linked = linkedDay()) pickedDay = linked;
   day_ = pickedDay.value_or(now);
   if (auto it = proven().find(day_); it != proven().end()) {
-    build(*it->second);
+    build(it->second);
     return;
   }
   search_ = std::make_unique<DaySearch>(day_);
@@ -74,19 +86,22 @@ void DailyClimb::onUpdate() {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - searchStart_)
           .count();
   proven()[day_] = proof;
-  build(*proof);
+  build(proof);
 }
 
-void DailyClimb::build(const Proof& proof) {
+void DailyClimb::build(std::shared_ptr<const Proof> proof) {
   if (notice_) notice_->destroy();
   notice_ = nullptr;
-  if (proof.refused) return;
+  if (proof->refused) return;
+  proof_ = std::move(proof);
   hh::assets::buildScene(world(), LevelChoice::kPlayScene);
-  auto tmpl = hh::assets::parseTemplate(*proof.templateText, templateName(day_));
-  hh::assets::instantiate(world(), *tmpl);
+  wall_ = hh::assets::parseTemplate(*proof_->templateText, templateName(day_));
+  hh::assets::instantiate(world(), *wall_);
   hh::World* w = &world();
   DayCalendar::build(world(), today(), day_, [w](int32_t day) {
     if (Fade::IsFading(*w)) return;
+    // The player left the shared climb for a day of their own.
+    ClimbRequest::clear();
     pickedDay = day;
     Fade::LoadScene(*w, w->scenes().activeIndex());
   });
@@ -113,6 +128,59 @@ void DailyClimb::addReportFields(hh::ReportFields& fields) const {
   if (setupMs_ >= 0) fields.setNumber("daySetupMs", setupMs_);
 }
 
+Climb DailyClimb::place() const {
+  Climb c;
+  c.mode = Climb::Mode::Day;
+  c.seed = static_cast<uint64_t>(day_);
+  return c;
+}
+
+std::optional<BestClimbs::Best> DailyClimb::readBest() {
+  const int32_t now = today();
+  std::optional<DayBests::Best> best = DayBests::read(day_, now);
+  if (!best) return std::nullopt;
+  const uint32_t physics = *ClimbLink::physicsOf(best->code);
+  if (physics != ClimbLink::physicsVersion()) {
+    // As a level's best: played again on this wall under this physics, kept when it clears.
+    const ClimbLink::Decoded old = ClimbLink::decode(best->code, physics);
+    const std::optional<long> steps = ClimbRun::clearTime(*old.climb, wall_);
+    if (steps)
+      best = DayBests::Best{*steps, StarTimes::stars(*steps, proof_->stars),
+                            ClimbLink::encode(*old.climb)};
+    else
+      best.reset();
+    hh::log::debug("the day's best of other physics " +
+                   std::string(best ? "played again: " + std::to_string(best->steps) + " steps"
+                                    : "no longer clears, dropped"));
+    DayBests::replace(world(), day_, now, best);
+  }
+  if (!best) return std::nullopt;
+  return BestClimbs::Best{best->steps, best->code};
+}
+
+std::optional<BestClimbs::Best> DailyClimb::offerBest(long steps, const std::string& code) {
+  const std::optional<DayBests::Best> after = DayBests::offer(
+      world(), day_, today(), {steps, StarTimes::stars(steps, proof_->stars), code});
+  if (!after) return std::nullopt;
+  return BestClimbs::Best{after->steps, after->code};
+}
+
+std::optional<StarTimes::Lines> DailyClimb::starLines() const {
+  if (!proof_) return std::nullopt;
+  return proof_->stars;
+}
+
+std::string DailyClimb::watchedLine() const {
+  return "A shared climb of " + templateName(day_);
+}
+
+std::optional<std::string> DailyClimb::linkRefusal(const Climb& climb) {
+  const std::optional<int32_t> day = DayBests::dayOf(climb);
+  const int32_t now = today();
+  if (day && linkDayAccepted(*day, now)) return std::nullopt;
+  return day && *day <= now ? kTooOldText : kNotYetText;
+}
+
 hh::GameSetup::Option DailyClimb::todayOption() {
   auto set = [](hh::World&, const std::string& value) {
     const std::optional<int32_t> day = parseDate(value);
@@ -125,6 +193,13 @@ hh::GameSetup::Option DailyClimb::todayOption() {
 
 void registerDailyComponents() {
   hh::ComponentRegistry::instance().add<DailyClimb>("DailyClimb");
+  ClimbRequest::setPlace(Climb::Mode::Day, {DailyClimb::sceneName,
+                                            [](const Climb& c) {
+                                              const int32_t day = static_cast<int32_t>(c.seed);
+                                              return "The climb of " + templateName(day) + " " +
+                                                     std::to_string(dateOf(day).year);
+                                            },
+                                            &DailyClimb::linkRefusal});
 }
 
 }  // namespace handhold::daily

@@ -1,7 +1,9 @@
 // The day's climb in play: the scene starts with "Setting up today's climb…" while the route
 // finder proves the day's wall, a slice of its work per frame; then builds the grip play scene
 // around the proven wall, which plays like any level and advances no level key. A proof is kept
-// for the rest of the run, so a retry starts at once.
+// for the rest of the run, so a retry starts at once. The race on it (ClimbRace) keeps the day's
+// best (DayBests), earns stars on the proof's lines and shares links of the day; a link of a
+// day opens into that day's wall.
 #pragma once
 
 #include <chrono>
@@ -9,12 +11,12 @@
 #include <memory>
 
 #include "daily/route_finder.h"
-#include "engine/core/object.h"
 #include "engine/runtime/runtime.h"
+#include "grip_play/race_course.h"
 
 namespace handhold::daily {
 
-class DailyClimb : public hh::Component {
+class DailyClimb : public RaceCourse {
  public:
   static constexpr const char* sceneName = "DailyPlay";
   static constexpr const char* settingUpText = "Setting up today's climb\u2026";
@@ -32,8 +34,22 @@ class DailyClimb : public hh::Component {
   // --today YYYY-MM-DD: plays as if that were the player's date.
   static hh::GameSetup::Option todayOption();
 
+  Climb place() const override;
+  std::shared_ptr<const hh::Template> wall() const override { return wall_; }
+  std::optional<BestClimbs::Best> readBest() override;
+  std::optional<BestClimbs::Best> offerBest(long steps, const std::string& code) override;
+  std::optional<StarTimes::Lines> starLines() const override;
+  std::string watchedLine() const override;
+
+  // The one line that refuses a link of the day: out of the days a link may name.
+  static std::optional<std::string> linkRefusal(const Climb& climb);
+  static constexpr const char* kTooOldText = "This day's climb is more than 30 days old";
+  static constexpr const char* kNotYetText = "This day's climb is not out yet";
+
  private:
-  void build(const Proof& proof);
+  void build(std::shared_ptr<const Proof> proof);
+  std::shared_ptr<const Proof> proof_;
+  std::shared_ptr<const hh::Template> wall_;
   int32_t day_ = 0;
   bool built_ = false;
   std::unique_ptr<DaySearch> search_;

@@ -1,7 +1,9 @@
 #include "daily/day_calendar.h"
 
+#include "app/star_row.h"
 #include "app/ui_build.h"
 #include "daily/calendar.h"
+#include "daily/day_bests.h"
 #include "daily/wall.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
@@ -9,6 +11,17 @@
 namespace handhold::daily {
 
 const char* DayCalendar::kTitle = "Last 30 days";
+
+namespace {
+
+// A day with a best: its date moves up and its stars sit under it.
+void showStars(hh::SceneObject& dayButton, int stars) {
+  for (hh::Text* t : dayButton.getComponentsInChildren<hh::Text>())
+    t->object().getComponent<hh::RectTransform>()->anchorMin.y = 0.35f;
+  StarRow::make(dayButton, {{0.5f, 0}, {0.5f, 0}, {0, 26}, {100, 30}}).show(stars);
+}
+
+}  // namespace
 
 void DayCalendar::build(hh::World& world, int32_t today, int32_t shown,
                         std::function<void(int32_t)> play) {
@@ -26,6 +39,7 @@ void DayCalendar::build(hh::World& world, int32_t today, int32_t shown,
           .object();
   ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -80}, {900, 110}}, kTitle, 70,
                   palette::ink);
+  const DayBests::Days bests = DayBests::read(today);
   // Six a row, oldest first, so today is the last.
   for (int i = 0; i < kDaysKept; ++i) {
     const int32_t day = today - (kDaysKept - 1) + i;
@@ -36,13 +50,16 @@ void DayCalendar::build(hh::World& world, int32_t today, int32_t shown,
         card, "Day" + dateText(day), {{0.5f, 1}, {0.5f, 1}, {x, y}, {136, 120}}, templateName(day),
         day == shown ? palette::go : palette::choice, [play, day] { play(day); });
     for (hh::Text* t : b.object().getComponentsInChildren<hh::Text>()) t->setFontSize(34);
+    if (auto best = bests.find(day); best != bests.end()) showStars(b.object(), best->second.stars);
   }
   hh::SceneObject* panelPtr = &panel;
   ui_build::button(card, "CloseButton", {{0.5f, 0}, {0.5f, 0}, {0, 90}, {400, 110}}, "Close",
                    palette::back, [panelPtr] { panelPtr->setActive(false); });
   panel.setActive(false);
+  // The button sits under the success and failure panels (10), over the play's HUD (1).
+  hh::SceneObject& buttonCanvas = ui_build::canvas(world, "DaysButtonCanvas", 5);
   hh::EventTrigger& open =
-      ui_build::button(canvas, buttonName, {{0, 0}, {0, 0}, {120, 80}, {190, 100}}, "Days",
+      ui_build::button(buttonCanvas, buttonName, {{0, 0}, {0, 0}, {120, 80}, {190, 100}}, "Days",
                        palette::badge, [panelPtr] { panelPtr->setActive(true); });
   for (hh::Text* t : open.object().getComponentsInChildren<hh::Text>()) t->setFontSize(44);
 }

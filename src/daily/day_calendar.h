@@ -1,6 +1,6 @@
 // The calendar of the last 30 days on the day's climb: a small "Days" button at the foot of
 // the screen opens a card of the 30 days, today last and the one being played marked; a tap
-// plays that day's wall. No future day is ever on it.
+// plays that day's wall, and a day with a best shows its stars. No future day is ever on it.
 #pragma once
 
 #include <cstdint>

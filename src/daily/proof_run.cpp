@@ -9,6 +9,7 @@
 #include "engine/render/camera.h"
 #include "grip_play/game_controller1.h"
 #include "grip_play/grip.h"
+#include "grip_play/grip_physics.h"
 
 namespace handhold::daily {
 
@@ -26,6 +27,7 @@ ProofRun::ProofRun(const Wall& wall, std::shared_ptr<const std::string> template
                    bool warningsStop)
     : wall_(wall), warningsStop_(warningsStop), world_(std::make_unique<hh::World>()) {
   world_->screen() = {540, 1080};
+  GripPhysics::nameLayers(*world_);
   world_->scenes().builder = hh::assets::buildScene;
   world_->loadSceneNow(LevelChoice::kPlayScene);
   Sounds::silence(*world_);

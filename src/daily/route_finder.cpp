@@ -116,16 +116,10 @@ std::optional<std::vector<Move>> searchOtherRoute(const Wall& wall, std::set<Str
   return std::nullopt;
 }
 
-StarLines starLinesFor(long clearFrames) {
-  // Whole milliseconds from whole frames: no float reaches a line.
-  const int32_t ms = static_cast<int32_t>(clearFrames * 1000 / 60);
-  return {ms * 5 / 4, ms * 2};
-}
-
-int starsFor(const StarLines& lines, int32_t timeMs) {
-  if (timeMs <= lines.threeMs) return 3;
-  if (timeMs <= lines.twoMs) return 2;
-  return 1;
+StarTimes::Lines starLinesFor(long clearFrames) {
+  // Whole steps from whole frames: no float reaches a line.
+  const long steps = clearFrames * 5 / 6;
+  return {steps * 5 / 4, steps * 2};
 }
 
 struct DaySearch::Attempt {

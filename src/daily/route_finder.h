@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/star_times.h"
 #include "daily/proof_run.h"
 #include "daily/wall.h"
 #include "engine/runtime/replay.h"
@@ -30,13 +31,10 @@ inline constexpr int kRunsPerRoute = 6;
 // none would open hundreds of thousands.
 inline constexpr long kSearchStates = 20000;
 
-// Stars by time: three at or under `three`, two at or under `two`, one for any clear.
-struct StarLines {
-  int32_t threeMs = 0, twoMs = 0;
-};
-// From the proof's clear time: lines a player beats by climbing about as briskly as the proof.
-StarLines starLinesFor(long clearFrames);
-int starsFor(const StarLines& lines, int32_t timeMs);
+// The day's star lines, in physics steps of 0.02 s, from the proof's clear in frames of 1/60 s:
+// three stars a little over the proof's time, two at twice it, as the levels' lines sit over a
+// brisk, sure climb.
+StarTimes::Lines starLinesFor(long clearFrames);
 
 struct Proof {
   Wall wall;
@@ -44,7 +42,7 @@ struct Proof {
   std::vector<Move> routes[2];
   long clearFrames[2] = {0, 0};  // frames of 1/60 s from the first frame to the clear
   hh::Replay replay;             // the first route's touches
-  StarLines stars;
+  StarTimes::Lines stars;
   int subSeedsTried = 0;  // walls generated, this one included
   int rejected = 0;       // of them, those that failed
   bool fallback = false;  // no sub-seed passed within the work

@@ -24,6 +24,7 @@
 #include "grip_play/climb_run.h"
 #include "grip_play/game_controller1.h"
 #include "grip_play/ghost.h"
+#include "grip_play/race_course.h"
 #include "store/data_serializer.h"
 
 namespace handhold {
@@ -53,8 +54,9 @@ std::string ClimbRace::timeLine(long steps, std::optional<long> best) {
 void ClimbRace::onCreate() {
   // A climb played for its own sake races nobody.
   if (Sandbox::of(world())) return;
+  course_ = world().findFirst<RaceCourse>();
   ClimbRequest::Pending* request = ClimbRequest::pending();
-  if (request && request->climb && request->climb->mode == Climb::Mode::Grip) {
+  if (request && request->climb && ofThisWall(*request->climb)) {
     if (request->wanted == ClimbRequest::Wanted::Watch) {
       role_ = Role::Watch;
       watched_ = request->climb;
@@ -74,22 +76,22 @@ void ClimbRace::onStart() {
   if (role_ == Role::None) return;
   game_ = world().findFirst<GameController1>();
   clock_ = object().getComponent<ClimbRecorder>();
-  const bool fromTemplate = game_ && game_->templateName().rfind("LevelData/", 0) == 0;
-  if (!fromTemplate || !clock_) {
+  const bool raced = game_ && (course_ || game_->templateName().rfind("LevelData/", 0) == 0);
+  if (!raced || !clock_) {
     role_ = Role::None;
     return;
   }
-  level_ = role_ == Role::Watch ? watched_->level : SceneLoader::playLevel();
+  level_ = course_ ? 0 : role_ == Role::Watch ? watched_->level : SceneLoader::playLevel();
   buildPanelLines();
   if (role_ == Role::Watch) {
     hidePlayer();
     startGhost(*watched_, true);
     return;
   }
-  best_ = BestClimbs::read(world(), level_);
-  if (role_ == Role::Race && watched_->level == level_) {
+  best_ = readBest();
+  if (role_ == Role::Race && (course_ || watched_->level == level_)) {
     startGhost(*watched_, false);
-  } else if (std::optional<Climb> given = ClimbShare::commandLineGhost(level_)) {
+  } else if (std::optional<Climb> given = ClimbShare::commandLineGhost(level_); given && !course_) {
     startGhost(*given, false);
   } else if (!ClimbShare::headless() && best_ && GhostSetting::isOn()) {
     const ClimbLink::Decoded d = ClimbLink::decode(best_->code);
@@ -97,8 +99,29 @@ void ClimbRace::onStart() {
   }
 }
 
+Climb ClimbRace::place() const {
+  if (course_) return course_->place();
+  Climb level;
+  level.level = level_;
+  return level;
+}
+
+bool ClimbRace::ofThisWall(const Climb& climb) const {
+  if (course_) return course_->holds(climb);
+  return climb.mode == Climb::Mode::Grip;
+}
+
+std::optional<StarTimes::Lines> ClimbRace::starLines() const {
+  return course_ ? course_->starLines() : StarTimes::forLevel(level_);
+}
+
+std::optional<BestClimbs::Best> ClimbRace::readBest() {
+  return course_ ? course_->readBest() : BestClimbs::read(world(), level_);
+}
+
 void ClimbRace::startGhost(const Climb& climb, bool opaque) {
-  ghost_ = std::make_unique<Ghost>(world(), climb, opaque ? kWatchedLook : Ghost::kLook);
+  ghost_ = std::make_unique<Ghost>(world(), climb, course_ ? course_->wall() : nullptr,
+                                   opaque ? kWatchedLook : Ghost::kLook);
 }
 
 void ClimbRace::onPhysicsStep() {
@@ -127,14 +150,15 @@ void ClimbRace::onDestroy() {
 void ClimbRace::cleared() {
   done_ = true;
   liveSteps_ = *clock_->clearSteps();
-  lastClimb_ = clock_->climb(level_);
+  lastClimb_ = clock_->climb(place());
   checking_ = true;
 }
 
 void ClimbRace::checkClear() {
   // The win's saves go into the page's storage first: a page closed meanwhile keeps them.
   if (hh::host::savesStoring()) return;
-  if (!check_) check_ = std::make_unique<ClimbRun>(*lastClimb_);
+  if (!check_)
+    check_ = std::make_unique<ClimbRun>(*lastClimb_, course_ ? course_->wall() : nullptr);
   for (int i = 0; i < kCheckFramesPerFrame && !check_->over(); ++i) check_->frame();
   if (!check_->over()) return;
   const std::optional<long> again = check_->clearSteps();
@@ -150,7 +174,11 @@ void ClimbRace::keepClear(std::optional<long> again) {
     hh::log::debug("the clear did not clear when played again; no best kept (live " +
                    std::to_string(liveSteps_) + " steps)");
   shown_ = again.value_or(liveSteps_);
-  if (again) best_ = BestClimbs::offer(world(), level_, *again, ClimbLink::encode(*lastClimb_));
+  if (again) {
+    const std::string code = ClimbLink::encode(*lastClimb_);
+    best_ = course_ ? course_->offerBest(*again, code)
+                    : BestClimbs::offer(world(), level_, *again, code);
+  }
   ClimbShare::cleared(*lastClimb_);
   showResult(*shown_, best_ ? std::optional<long>(best_->steps) : std::nullopt);
 }
@@ -169,7 +197,8 @@ void ClimbRace::watched() {
   for (hh::Text* t : game_->uiSuccess->getComponentsInChildren<hh::Text>(true)) {
     if (t->object().name() == "Title") t->setText("Watched");
     if (t->object().name() == "Subtitle")
-      t->setText("A shared climb of level " + std::to_string(level_));
+      t->setText(course_ ? course_->watchedLine()
+                         : "A shared climb of level " + std::to_string(level_));
   }
   // Next becomes "Race it": the same level, the watched climb as the ghost.
   hh::EventTrigger* next = game_->evTriggerNext.get();
@@ -180,10 +209,13 @@ void ClimbRace::watched() {
   entry->callback.push_back([this](const hh::PointerEventData&) {
     if (ClimbRequest::Pending* p = ClimbRequest::pending()) p->wanted = ClimbRequest::Wanted::Race;
     Sandbox::leave(world());
-    try {
-      DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{level_}, true);
-    } catch (const std::exception& e) {
-      hh::log::error(std::string("cannot store the level to race: ") + e.what());
+    // A course's scene plays it again by itself; a grip level is the stored one.
+    if (!course_) {
+      try {
+        DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{level_}, true);
+      } catch (const std::exception& e) {
+        hh::log::error(std::string("cannot store the level to race: ") + e.what());
+      }
     }
     role_ = Role::None;
     SceneLoader::loadNext(world());
@@ -213,7 +245,7 @@ void ClimbRace::buildPanelLines() {
 
 void ClimbRace::showResult(long steps, std::optional<long> best) {
   if (timeText_) timeText_->setText(timeLine(steps, best));
-  const std::optional<StarTimes::Lines> lines = StarTimes::forLevel(level_);
+  const std::optional<StarTimes::Lines> lines = starLines();
   if (stars_ && lines) stars_->show(StarTimes::stars(steps, *lines));
 }
 
@@ -239,8 +271,7 @@ void ClimbRace::addReportFields(hh::ReportFields& fields) const {
   if (shown_) {
     race.setInt("steps", *shown_);
     race.setString("time", BestClimbs::secondsText(*shown_));
-    if (const auto lines = StarTimes::forLevel(level_))
-      race.setInt("stars", StarTimes::stars(*shown_, *lines));
+    if (const auto lines = starLines()) race.setInt("stars", StarTimes::stars(*shown_, *lines));
   } else {
     race.setJson("steps", "null");
   }

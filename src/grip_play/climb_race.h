@@ -1,7 +1,7 @@
 // The level as a race: the ghost of the player's best (or of a shared climb) beside the
 // player, the clear's time, best and stars on the success panel, and Share. When the player
 // asked to watch a shared climb, the scene shows that climb instead, with its time, and offers
-// to race it.
+// to race it. The wall is a grip level's, or a RaceCourse's the scene holds.
 #pragma once
 
 #include <memory>
@@ -11,6 +11,7 @@
 #include "app/best_climbs.h"
 #include "app/climb_link.h"
 #include "app/star_row.h"
+#include "app/star_times.h"
 #include "engine/core/object.h"
 
 namespace hh {
@@ -24,6 +25,7 @@ class ClimbRecorder;
 class ClimbRun;
 class GameController1;
 class Ghost;
+class RaceCourse;
 
 class ClimbRace : public hh::Component {
  public:
@@ -53,6 +55,12 @@ class ClimbRace : public hh::Component {
   static std::string timeLine(long steps, std::optional<long> best);
 
  private:
+  // The course's or the grip level's: where the climbs are made, their bests and stars.
+  Climb place() const;
+  std::optional<StarTimes::Lines> starLines() const;
+  std::optional<BestClimbs::Best> readBest();
+  // A grip climb on a grip level (of any level: a watched one picks it), else the course's.
+  bool ofThisWall(const Climb& climb) const;
   void startGhost(const Climb& climb, bool opaque);
   void cleared();
   // The clear's copy plays a few frames per frame of the level; at its end the time is kept.
@@ -65,6 +73,7 @@ class ClimbRace : public hh::Component {
   void followGhostCamera();
 
   Role role_ = Role::None;
+  RaceCourse* course_ = nullptr;
   int level_ = 0;
   std::optional<Climb> watched_;
   GameController1* game_ = nullptr;

@@ -8,34 +8,26 @@ namespace handhold {
 void ClimbRecorder::onStart() {
   game_ = world().findFirst<GameController1>();
   const hh::Screen& s = world().screen();
-  touches_.screen = std::make_pair(s.width, s.height);
+  touches_.start(s.width, s.height);
 }
 
 void ClimbRecorder::onPhysicsStep() {
   // The controller wins in the routines after a step: the step before this one.
   if (!clearSteps_ && game_ && game_->isCleared) clearSteps_ = steps_;
   ++steps_;
-  if (!clearSteps_) takeStepEvents();
+  if (!clearSteps_) touches_.take(world(), steps_);
 }
 
-void ClimbRecorder::takeStepEvents() {
-  const double t = static_cast<double>(steps_) * kStepSeconds - kStepSeconds / 2;
-  for (const hh::PointerEvent& e : world().pointer().input(world().time().stepInput).events()) {
-    if (e.kind != hh::PointerEvent::Kind::Move) held_ = e.kind == hh::PointerEvent::Kind::Down;
-    if (!touches_.samples.empty()) {
-      const hh::PointerSample& last = touches_.samples.back();
-      if (last.down == held_ && last.position == e.position) continue;
-    }
-    touches_.samples.push_back({t, e.position, held_});
-  }
+Climb ClimbRecorder::climb(const Climb& place) const {
+  Climb c = place;
+  c.replay = touches_.replay();
+  return c;
 }
 
 Climb ClimbRecorder::climb(int level) const {
-  Climb c;
-  c.mode = Climb::Mode::Grip;
-  c.level = level;
-  c.replay = touches_;
-  return c;
+  Climb place;
+  place.level = level;
+  return climb(place);
 }
 
 }  // namespace handhold

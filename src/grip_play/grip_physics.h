@@ -1,12 +1,14 @@
 // The play scene's physics settings, applied while the scene lives.
 #pragma once
 
+#include <vector>
+
+#include "engine/core/layers.h"
 #include "engine/core/object.h"
 
 namespace handhold {
 
-// Enough solver iterations for the climber to hang still on its fixed grips. The mode table
-// names the layers below (scene files name them).
+// Enough solver iterations for the climber to hang still on its fixed grips.
 class GripPhysics : public hh::Component {
  public:
   static constexpr int kPickLayer = 8;  // "Player": the grip points' pick colliders
@@ -16,6 +18,11 @@ class GripPhysics : public hh::Component {
   int iterations = 25;
 
   void onCreate() override;
+
+  // The layers above by the names the scene files give them, for the mode table.
+  static const std::vector<hh::NamedLayer>& layers();
+  // Names them in a world of the grip mode's own (a ghost's, a proof's).
+  static void nameLayers(hh::World& world);
 };
 
 }  // namespace handhold

@@ -18,7 +18,7 @@ namespace handhold {
 
 void registerGripPlayComponents() {
   // A best from before a physics change is played again as every copy of a climb plays.
-  BestClimbs::setResimulate(&ClimbRun::clearTime);
+  BestClimbs::setResimulate([](const Climb& climb) { return ClimbRun::clearTime(climb); });
   hh::registerPhysicsComponents();
   registerTutorialMask();
   auto& r = hh::ComponentRegistry::instance();

@@ -18,13 +18,17 @@
 #include "app/pause_menu.h"
 #include "app/progress.h"
 #include "app/safe_area.h"
+#include "app/sandbox.h"
 #include "app/sounds.h"
 #include "app/ui_build.h"
 #include "engine/core/world.h"
 #include "engine/maths/maths.h"
 #include "engine/physics/physics.h"
+#include "engine/render/mesh_renderer.h"
 #include "fade/fade.h"
 #include "jump_play/fling_preview.h"
+#include "jump_play/jump_race.h"
+#include "jump_play/jump_recorder.h"
 #include "jump_play/rock.h"
 #include "store/data_serializer.h"
 
@@ -43,6 +47,9 @@ float GameController::fullDragPixels(float density) {
 }
 
 void GameController::onStart() {
+  // First: the clock counts every step of the run, and a watched climb is set up.
+  object().addComponent<JumpRecorder>();
+  object().addComponent<JumpRace>();
   const hh::Screen& s = world().screen();
   mainCamera->fieldOfView = fieldOfViewFor(s.width, s.height, mainCamera->fieldOfView);
   hidePreview();
@@ -73,14 +80,15 @@ void GameController::onDestroy() {
 }
 
 void GameController::keepBest() {
-  if (!bestUnsaved_) return;
+  if (!bestUnsaved_ || Sandbox::of(world())) return;
   bestUnsaved_ = false;
   best_ = Progress::offerHeight(world(), best_);
 }
 
 void GameController::startOver() {
-  // The fade's overlay takes further taps, so a double tap reloads once.
-  if (leaving_ || Fade::IsFading(world())) return;
+  // The fade's overlay takes further taps, so a double tap reloads once. A run played again
+  // for its own sake ends where its climb ends.
+  if (leaving_ || Fade::IsFading(world()) || Sandbox::of(world())) return;
   leaving_ = true;
   keepBest();
   Fade::LoadScene(world(), world().scenes().activeIndex());
@@ -177,7 +185,7 @@ hh::Routine GameController::heightLoop() {
       if (topRock_ && player->caughtRock() == topRock_) showTop();
     }
     hanging_ = hanging;
-    heightText_->setText(metres("", height_));
+    heightText_->setText(metres("", watched_ ? watched_->height() : height_));
     co_await hh::NextFrame{};
   }
 }
@@ -291,8 +299,9 @@ hh::Routine GameController::directionLoop() {
     while (PauseMenu::isPaused(world())) co_await hh::AfterPhysicsStep{};
     const hh::PointerInput pointer = world().pointer().input(world().time().stepInput);
     const hh::Vec3 mouse{pointer.position().x, pointer.position().y, 0};
-    // Once at the top the climb is over: only the panel's button counts.
-    if (topReached_) {
+    // Once at the top the climb is over: only the panel's button counts. A watched run takes
+    // no aim.
+    if (topReached_ || watched_) {
       co_await hh::AfterPhysicsStep{};
       continue;
     }
@@ -333,11 +342,11 @@ hh::Routine GameController::directionLoop() {
         if (hint_) {
           hint_->setActive(false);
           hint_ = nullptr;
-          try {
-            DataSerializer::SetData(kHintDoneKey, true, true);
-          } catch (const std::exception&) {
-            // Not stored: the hint shows again next time, which does no harm.
-          }
+          if (!Sandbox::of(world())) try {
+              DataSerializer::SetData(kHintDoneKey, true, true);
+            } catch (const std::exception&) {
+              // Not stored: the hint shows again next time, which does no harm.
+            }
         }
         inTouch = false;
         uiFinger->object().setActive(false);
@@ -355,10 +364,28 @@ hh::Routine GameController::cameraLoop() {
   // Only the height follows the climber; x, z and the rotation stay as the scene set them.
   hh::Vec3 pos = mainCamera->transform().position();
   for (;;) {
-    pos.y = player->getPosition().y - kCameraBelow;
-    mainCamera->transform().setPosition(pos);
+    if (watched_) {
+      followWatched();
+    } else {
+      pos.y = player->getPosition().y - kCameraBelow;
+      mainCamera->transform().setPosition(pos);
+    }
     co_await hh::NextFrame{};
   }
+}
+
+void GameController::spectate(const GameController& watched) {
+  watched_ = &watched;
+  for (hh::MeshRenderer* r : player->object().getComponentsInChildren<hh::MeshRenderer>())
+    r->setEnabled(false);
+  if (hint_) hint_->setActive(false);
+}
+
+void GameController::followWatched() {
+  const hh::Camera& seen = watched_->activeCamera();
+  mainCamera->transform().setPosition(seen.transform().position());
+  mainCamera->transform().setRotation(seen.transform().rotation());
+  mainCamera->fieldOfView = seen.fieldOfView;
 }
 
 hh::Routine GameController::liveCheckLoop() {

@@ -83,8 +83,13 @@ class GameController : public hh::Component {
   int flings() const { return flings_; }
   // Stores the height when it beats the best: at a catch and when the run ends (a fall, the
   // top, leaving, the program's end), never for each rise while hanging: every save is a
-  // durable write, flash wear on a phone.
+  // durable write, flash wear on a phone. A run played for its own sake (Sandbox) keeps nothing.
   void keepBest();
+  // The run is over: the top, a fall that offers "Try again", or leaving.
+  bool runOver() const { return topReached_ || tryAgainShown() || leaving_; }
+  // Shows another world's run instead of this one's (a watched climb): this climber hidden and
+  // still, the camera and the height badge the watched run's.
+  void spectate(const GameController& watched);
 
  private:
   hh::Routine directionLoop();
@@ -98,7 +103,10 @@ class GameController : public hh::Component {
   void showPreview(float angle, float strength);
   void hidePreview();
 
+  void followWatched();
+
   std::vector<hh::Vec3> preview_;
+  const GameController* watched_ = nullptr;
   float startY_ = 0;
   float height_ = 0;
   float best_ = 0;

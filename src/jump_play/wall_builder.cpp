@@ -3,13 +3,24 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/climb_request.h"
+#include "app/sandbox.h"
+#include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/render/mesh_renderer.h"
 #include "jump_play/random_wall.h"
 
 namespace handhold {
 
-void WallBuilder::build() {
+uint64_t WallBuilder::seedFor(hh::World& world) {
+  if (const Sandbox* sandbox = Sandbox::of(world)) return sandbox->seed;
+  if (const ClimbRequest::Pending* request = ClimbRequest::pending();
+      request && request->climb && request->climb->mode == Climb::Mode::Jump)
+    return request->climb->seed;
+  return hh::random::nextSeed();
+}
+
+void WallBuilder::build(uint64_t seed) {
   const RandomWall* wall = object().getComponent<RandomWall>();
   if (!wall) throw std::logic_error("WallBuilder needs a RandomWall on '" + object().name() + "'");
   if (wall->size.x > kMaxCells || wall->size.y > kMaxCells)
@@ -17,6 +28,8 @@ void WallBuilder::build() {
                                 std::to_string(wall->size.x) + " x " +
                                 std::to_string(wall->size.y) + " cells; at most " +
                                 std::to_string(kMaxCells) + " each way");
+  seed_ = seed;
+  const hh::random::SeededScope draws(seed);
   RandomWall::WallMesh built = wall->buildMesh();
 
   auto mesh = std::make_shared<hh::Mesh>();

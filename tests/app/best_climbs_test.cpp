@@ -193,3 +193,119 @@ TEST(StarTimes, ABadTableLineIsAnErrorNamingIt) {
 
 }  // namespace
 }  // namespace handhold
+
+namespace handhold {
+namespace {
+
+Climb jumpClimb(uint64_t seed) {
+  Climb c;
+  c.mode = Climb::Mode::Jump;
+  c.seed = seed;
+  c.replay.screen = std::make_pair(540, 1080);
+  c.replay.samples = {{1.0083, {270, 640}, true}, {1.2, {300, 600}, false}};
+  return c;
+}
+
+class JumpBestClimbTest : public BestClimbsTest {
+ protected:
+  ~JumpBestClimbTest() override { JumpBestClimb::setResimulate(nullptr); }
+  std::optional<JumpBestClimb::Best> readAfresh() {
+    DataSerializer::TestHooks::resetInstance();
+    return JumpBestClimb::read(world_);
+  }
+};
+
+TEST_F(JumpBestClimbTest, TheHighestRunIsKeptWithItsWallAndNeverLowered) {
+  struct Offer {
+    long millimetres;
+    uint64_t seed;  // tells the runs apart
+    long bestAfter;
+    uint64_t bestSeed;
+  };
+  const Offer offers[] = {
+      {4687, 11, 4687, 11},    // the first run is the best
+      {4686, 12, 4687, 11},    // a millimetre lower: the best stays, with its own wall
+      {4687, 13, 4687, 11},    // as high: the older one stays
+      {4688, 14, 4688, 14},    // a millimetre higher: kept
+      {23889, 15, 23889, 15},  // the top
+  };
+  for (const Offer& o : offers) {
+    const auto after =
+        JumpBestClimb::offer(world_, o.millimetres, ClimbLink::encode(jumpClimb(o.seed)));
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->millimetres, o.bestAfter) << o.millimetres;
+    const auto stored = readAfresh();
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->millimetres, o.bestAfter) << o.millimetres;
+    EXPECT_EQ(ClimbLink::decode(stored->code).climb->seed, o.bestSeed) << o.millimetres;
+  }
+  // The height beside it is a key of its own.
+  EXPECT_FALSE(DataSerializer::ExistsData("JumpBestHeight"));
+}
+
+TEST_F(JumpBestClimbTest, ADamagedKeyCountsAsNoBestAndTheNextRunReplacesIt) {
+  const std::string jump = ClimbLink::encode(jumpClimb(3));
+  const std::string grip = ClimbLink::encode(climbOf(2, 7));
+  const std::vector<std::pair<const char*, Value>> stored = {
+      {"a_float_in_its_place", Value(12.5f)},
+      {"no_space", Value(std::string("4687"))},
+      {"no_height", Value(" " + jump)},
+      {"height_0", Value("0 " + jump)},
+      {"negative_height", Value("-5 " + jump)},
+      {"more_than_a_kilometre", Value("1000001 " + jump)},
+      {"not_a_code", Value(std::string("4687 not-a-code"))},
+      {"a_code_cut_short", Value("4687 " + jump.substr(0, jump.size() - 3))},
+      {"a_grip_climb", Value("4687 " + grip)},
+  };
+  for (const auto& [name, value] : stored) {
+    DataSerializer::SetData(JumpBestClimb::DataKey, value, true);
+    EXPECT_FALSE(readAfresh().has_value()) << name;
+    ASSERT_TRUE(JumpBestClimb::offer(world_, 900, jump).has_value()) << name;
+    EXPECT_EQ(readAfresh()->millimetres, 900) << name;
+  }
+  // The most a key holds, and one more.
+  DataSerializer::SetData(JumpBestClimb::DataKey, "1000000 " + jump, true);
+  EXPECT_EQ(readAfresh()->millimetres, 1000000);
+}
+
+TEST_F(JumpBestClimbTest, ABestOfOtherPhysicsIsPlayedAgainToItsNewHeight) {
+  static int calls;
+  calls = 0;
+  JumpBestClimb::setResimulate([](const Climb& c) -> std::optional<long> {
+    ++calls;
+    return c.seed == 5 ? std::optional<long>(4100) : std::nullopt;
+  });
+  const std::string old = ClimbLink::encode(jumpClimb(5), ClimbLink::physicsVersion() + 1);
+  DataSerializer::SetData(JumpBestClimb::DataKey, "4687 " + old, true);
+  const auto best = readAfresh();
+  ASSERT_TRUE(best.has_value());
+  EXPECT_EQ(best->millimetres, 4100);
+  EXPECT_EQ(calls, 1);
+  calls = 0;
+  EXPECT_EQ(readAfresh()->millimetres, 4100);
+  EXPECT_EQ(calls, 0) << "once played again it is of this physics";
+  const std::string lost = ClimbLink::encode(jumpClimb(6), ClimbLink::physicsVersion() + 1);
+  DataSerializer::SetData(JumpBestClimb::DataKey, "4687 " + lost, true);
+  EXPECT_FALSE(readAfresh().has_value());
+  EXPECT_FALSE(DataSerializer::ExistsData(JumpBestClimb::DataKey));
+}
+
+// Heights count whole millimetres, rounded down, as the badge counts tenths of a metre.
+TEST(JumpBestClimbHeight, MillimetresRoundDown) {
+  struct Case {
+    float metres;
+    long millimetres;
+  } cases[] = {{0, 0},
+               {-1, 0},
+               {0.0009f, 0},
+               {0.0011f, 1},
+               {4.68713236f, 4687},
+               {23.889185f, 23889},
+               {999.9995f, 999999},
+               {2000, 1000000}};
+  for (const Case& c : cases)
+    EXPECT_EQ(JumpBestClimb::millimetres(c.metres), c.millimetres) << c.metres;
+}
+
+}  // namespace
+}  // namespace handhold

@@ -132,6 +132,24 @@ TEST(ClimbLink, ASmallClimbRoundTripsFromALinkAFragmentOrABareCode) {
   }
 }
 
+// A jump run's climb carries its wall's seed, every bit of it, and no level.
+TEST(ClimbLink, AJumpRunRoundTripsWithItsWallsSeed) {
+  for (const uint64_t seed : {uint64_t{0}, uint64_t{1}, uint64_t{0x68616e64686f6c64}, UINT64_MAX}) {
+    Climb c;
+    c.mode = Climb::Mode::Jump;
+    c.seed = seed;
+    c.replay.screen = std::make_pair(540, 1080);
+    c.replay.samples = {{1.0083, {270, 640}, true}, {1.2, {300, 600}, false}};
+    const ClimbLink::Decoded d = ClimbLink::decode(ClimbLink::fragment(c));
+    ASSERT_TRUE(d.climb.has_value()) << seed;
+    EXPECT_EQ(d.climb->mode, Climb::Mode::Jump);
+    EXPECT_EQ(d.climb->level, 0);
+    EXPECT_EQ(d.climb->seed, seed);
+    ASSERT_EQ(d.climb->replay.samples.size(), 2u);
+    EXPECT_DOUBLE_EQ(d.climb->replay.samples[0].t, 1.0083);
+  }
+}
+
 TEST(ClimbLink, TheTestsOwnCodingMatchesTheGames) {
   const ClimbLink::Decoded d = ClimbLink::decode(code(good()));
   ASSERT_TRUE(d.climb.has_value());
@@ -179,6 +197,32 @@ std::vector<BadCase> badCases() {
   add("grip_level_6", with([](Fields& f) { f.level = 6; }), Refusal::OtherVersion);
   add("jump_run_with_a_level", with([](Fields& f) { f.mode = 1, f.level = 2; }),
       Refusal::OtherVersion);
+  add("jump_run_of_another_physics", with([](Fields& f) {
+        f.mode = 1, f.level = 0, f.seed = 7, f.physics = ClimbLink::physicsVersion() + 1;
+      }),
+      Refusal::OtherVersion);
+  add("jump_run_of_another_format", with([](Fields& f) { f.mode = 1, f.level = 0, f.format = 0; }),
+      Refusal::OtherVersion);
+  add("jump_run_with_a_bad_checksum",
+      with([](Fields& f) { f.mode = 1, f.level = 0, f.seed = 7, f.goodCrc = false; }),
+      Refusal::Damaged);
+  add(
+      "jump_seed_past_64_bits",
+      [] {
+        // The seed's varint runs on for ten bytes of seven bits: 70 bits.
+        Bytes out{1};
+        varint(out, ClimbLink::physicsVersion());
+        out.push_back(1);
+        varint(out, 0);
+        out.insert(out.end(), 10, 0xff);
+        out.push_back(0x01);
+        uint32_t crc = static_cast<uint32_t>(crc32(0, out.data(), static_cast<uInt>(out.size())));
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+        return base64url(out);
+      }(),
+      Refusal::Damaged);
+  const std::string jump = with([](Fields& f) { f.mode = 1, f.level = 0, f.seed = 7; });
+  add("jump_run_truncated", jump.substr(0, jump.size() - 2), Refusal::Damaged);
   add("screen_width_0", with([](Fields& f) { f.width = 0; }), Refusal::Damaged);
   add("screen_height_16385", with([](Fields& f) { f.height = 16385; }), Refusal::Damaged);
   add("bytes_after_the_touches_stream", with([](Fields& f) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/layers.h"
+#include "engine/core/world.h"
 #include "game_registry.h"
 
 namespace handhold {
@@ -23,17 +24,19 @@ TEST(ModeTable, EveryModeHasItsSceneInTheBuildListAfterTheTitle) {
   }
 }
 
-TEST(ModeTable, RegistrationNamesEveryModesLayersAndNoTwoShareOne) {
-  registerGameComponents();
+TEST(ModeTable, AWorldSetUpForTheGameNamesEveryModesLayersAndNoTwoShareOne) {
+  hh::World world, bare;
+  setUpWorld(world);
   std::set<int> taken;
   for (const Mode& mode : modes())
-    for (const ModeLayer& layer : mode.layers) {
+    for (const hh::NamedLayer& layer : mode.layers) {
       SCOPED_TRACE(mode.scene + " " + layer.name);
-      EXPECT_EQ(hh::layers::nameToLayer(layer.name), layer.number);
+      EXPECT_EQ(world.layers().layerOf(layer.name), layer.number);
       EXPECT_TRUE(taken.insert(layer.number).second) << "layer " << layer.number << " twice";
     }
-  EXPECT_EQ(hh::layers::nameToLayer("Hold"), 10) << "the grip mode's own";
-  EXPECT_EQ(hh::layers::nameToLayer("JumpRock"), 14) << "the jump mode's own";
+  EXPECT_EQ(world.layers().layerOf("Hold"), 10) << "the grip mode's own";
+  EXPECT_EQ(world.layers().layerOf("JumpRock"), 14) << "the jump mode's own";
+  EXPECT_EQ(bare.layers().layerOf("Hold"), -1) << "a world not set up has only the engine's";
 }
 
 TEST(ModeTable, TheOptionsAreTheModesOwn) {
@@ -46,25 +49,24 @@ TEST(ModeTable, TheOptionsAreTheModesOwn) {
   EXPECT_TRUE(level);
 }
 
-// Free layers, given back their empty names afterwards.
+// Free layers, in a world of the test's own.
 class ModeLayers : public ::testing::Test {
  protected:
   static constexpr int kFree = 28, kOther = 29;
-  ~ModeLayers() override {
-    hh::layers::setLayerName(kFree, "");
-    hh::layers::setLayerName(kOther, "");
-  }
-  static std::vector<Mode> table(std::vector<ModeLayer> first, std::vector<ModeLayer> second = {}) {
+  static std::vector<Mode> table(std::vector<hh::NamedLayer> first,
+                                 std::vector<hh::NamedLayer> second = {}) {
     return {Mode{"First", "One", {}, nullptr, std::move(first), {}},
             Mode{"Second", "Two", {}, nullptr, std::move(second), {}}};
   }
 };
 
 TEST_F(ModeLayers, NamesFreeLayersAndTakesTheSameNameTwice) {
-  nameModeLayers(table({{kFree, "ModeTestA"}}, {{kOther, "ModeTestB"}}));
-  EXPECT_EQ(hh::layers::nameToLayer("ModeTestA"), kFree);
-  EXPECT_EQ(hh::layers::nameToLayer("ModeTestB"), kOther);
-  EXPECT_NO_THROW(nameModeLayers(table({{kFree, "ModeTestA"}}))) << "naming again is no clash";
+  hh::World world;
+  nameModeLayers(world, table({{kFree, "ModeTestA"}}, {{kOther, "ModeTestB"}}));
+  EXPECT_EQ(world.layers().layerOf("ModeTestA"), kFree);
+  EXPECT_EQ(world.layers().layerOf("ModeTestB"), kOther);
+  EXPECT_NO_THROW(nameModeLayers(world, table({{kFree, "ModeTestA"}})))
+      << "naming again is no clash";
 }
 
 TEST_F(ModeLayers, AClashIsALogicErrorNamingTheModeAndTheLayer) {
@@ -81,10 +83,9 @@ TEST_F(ModeLayers, AClashIsALogicErrorNamingTheModeAndTheLayer) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
-    hh::layers::setLayerName(kFree, "");
-    hh::layers::setLayerName(kOther, "");
+    hh::World world;
     try {
-      nameModeLayers(c.modes);
+      nameModeLayers(world, c.modes);
       ADD_FAILURE() << "no error";
     } catch (const std::logic_error& e) {
       EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << e.what();

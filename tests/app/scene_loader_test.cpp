@@ -111,6 +111,7 @@ TEST_F(SceneLoaderTest, TheLiveLevelCopyIsNamedAfterItsTemplateAndABadKeyIsLogge
   hh::registerRenderComponents();
   hh::registerUiComponents();
   registerGameComponents();
+  setUpWorld(world);
   struct Case {
     int32_t stored;
     const char* templateName;

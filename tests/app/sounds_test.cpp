@@ -217,6 +217,7 @@ TEST(SoundDeviceTest, AHeadlessRunOpensNoSoundAndAWindowOpensTheDevice) {
     setup.screenHeight = kDesignHeight;
     setup.buildList = buildList();
     setup.registerComponents = registerGameComponents;
+    setup.setUpWorld = setUpWorld;
     setup.startupHook = [&](hh::World&) { soundAtStart = hh::audio::hasOutput(); };
     std::vector<std::string> args = {"handhold", "--scene",    "Title",      "--frames",
                                      "5",        "--data-dir", data.string()};

@@ -120,6 +120,24 @@ TEST_F(TitleTest, ItsButtonsComeFromTheModeTableStackedDownTheCanvas) {
   }
 }
 
+TEST_F(TitleTest, EachWorldShowsTheButtonsGivenToIt) {
+  hh::World other;
+  test::useGameScenes(other);
+  TitleMenu::setButtons(other, {{"JumpPlay", "Only", {1, 0, 0, 1}}});
+  other.loadSceneNow("Title");
+  EXPECT_NE(other.findObject("OnlyButton"), nullptr);
+  EXPECT_EQ(other.findObject("ClimbButton"), nullptr);
+  EXPECT_EQ(other.findAll<hh::EventTrigger>().size(), 4u) << "its one and the three settings";
+  world.loadSceneNow("Title");
+  EXPECT_NE(world.findObject("ClimbButton"), nullptr) << "this world keeps the mode table's";
+  EXPECT_EQ(world.findObject("OnlyButton"), nullptr);
+  hh::World bare;
+  test::useGameScenes(bare);
+  TitleMenu::setButtons(bare, {});
+  bare.loadSceneNow("Title");
+  EXPECT_EQ(bare.findAll<hh::EventTrigger>().size(), 3u) << "no buttons given, none made";
+}
+
 TEST_F(TitleTest, AMissingButtonTemplateIsAnErrorNamingItAndLeavesNoButtons) {
   hh::SceneObject& o = world.createObject("Menu");
   auto& menu = o.attach(std::make_unique<TitleMenu>());

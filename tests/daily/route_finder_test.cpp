@@ -53,7 +53,7 @@ TEST_F(RouteFinder, EachDayOfTheTableIsProvenByTwoRoutesWithinTheWork) {
     }
     for (const auto& route : p.routes) EXPECT_EQ(route.back().hold, p.wall.goal());
     EXPECT_GT(p.clearFrames[0], 0);
-    EXPECT_EQ(p.stars.threeMs, static_cast<int32_t>(p.clearFrames[0] * 1000 / 60) * 5 / 4);
+    EXPECT_EQ(p.stars.threeStars, p.clearFrames[0] * 5 / 6 * 5 / 4);
   }
 }
 
@@ -119,14 +119,17 @@ TEST_F(RouteFinder, EveryWeekdaysFallbackIsAProvenWall) {
   }
 }
 
-// Lines for a proof that cleared in 600 frames (10 s): three stars to 12.5 s, two to 20 s.
+// Lines for a proof that cleared in 600 frames (10 s, 500 steps): three stars to 12.5 s (625
+// steps), two to 20 s (1000 steps); 601 frames are 500 steps too, 606 are 505.
 TEST(StarLines, EachLineFromBothSides) {
-  const StarLines lines = starLinesFor(600);
-  EXPECT_EQ(lines.threeMs, 12500);
-  EXPECT_EQ(lines.twoMs, 20000);
-  const std::pair<int32_t, int> cases[] = {{12499, 3}, {12500, 3}, {12501, 2},
-                                           {19999, 2}, {20000, 2}, {20001, 1}};
-  for (auto [ms, stars] : cases) EXPECT_EQ(starsFor(lines, ms), stars) << ms;
+  const StarTimes::Lines lines = starLinesFor(600);
+  EXPECT_EQ(lines.threeStars, 625);
+  EXPECT_EQ(lines.twoStars, 1000);
+  EXPECT_EQ(starLinesFor(601).threeStars, 625);
+  EXPECT_EQ(starLinesFor(606).threeStars, 631);
+  const std::pair<long, int> cases[] = {{624, 3}, {625, 3},  {626, 2},
+                                        {999, 2}, {1000, 2}, {1001, 1}};
+  for (auto [steps, stars] : cases) EXPECT_EQ(StarTimes::stars(steps, lines), stars) << steps;
 }
 
 }  // namespace

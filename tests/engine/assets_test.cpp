@@ -194,6 +194,16 @@ TEST_F(AssetsTest, BadFilesFailWithTheFileAndTheFieldNamed) {
   }
 }
 
+TEST_F(AssetsTest, ALayerNameIsLookedUpInTheLoadingWorld) {
+  auto t = assets::parseTemplate(R"({"objects": [{"name": "Wet", "layer": "Water"}]})", "w.json");
+  World named;
+  named.layers().name({23, "Water"});
+  assets::instantiateAll(named, *t);
+  ASSERT_NE(named.findObject("Wet"), nullptr);
+  EXPECT_EQ(named.findObject("Wet")->layer(), 23);
+  EXPECT_THROW(assets::instantiateAll(world, *t), AssetError) << "this world has no such layer";
+}
+
 TEST_F(AssetsTest, ResourcePathsMapToJsonFilesUnderTheAssetRoot) {
   std::string saved = assets::root();
   assets::setRoot("/game/assets");

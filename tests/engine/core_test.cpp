@@ -436,15 +436,7 @@ TEST(MathTest, EulerAnglesRoundTrip) {
   EXPECT_NEAR(v.y, 1, 1e-5);
 }
 
-TEST(LayerTest, NamesMapToNumbersAndBits) {
-  EXPECT_EQ(layers::nameToLayer("Default"), layers::kDefault);
-  EXPECT_EQ(layers::nameToLayer("UI"), layers::kUI);
-  ASSERT_TRUE(layers::setLayerName(21, "LayerTestName"));
-  EXPECT_EQ(layers::nameToLayer("LayerTestName"), 21);
-  EXPECT_EQ(layers::layerToName(21), "LayerTestName");
-  layers::setLayerName(21, "");
-  EXPECT_EQ(layers::nameToLayer("NoSuchLayer"), -1);
-  EXPECT_EQ(layers::nameToLayer(""), -1);
+TEST(LayerTest, NumbersMapToBits) {
   EXPECT_EQ(layers::bit(9), 1u << 9);
   EXPECT_EQ(layers::bit(-1), 0u);
   EXPECT_EQ(layers::bit(32), 0u);

@@ -27,9 +27,9 @@ LayerCollisionRule& addRule(World& w, const std::string& a, const std::string& b
 class LayerRuleTest : public PhysicsTest {
  protected:
   LayerRuleTest() {
-    layers::setLayerName(kA, "RuleA");
-    layers::setLayerName(kB, "RuleB");
-    layers::setLayerName(kC, "RuleC");
+    world.layers().name({kA, "RuleA"});
+    world.layers().name({kB, "RuleB"});
+    world.layers().name({kC, "RuleC"});
     world.scenes().setBuildList({"First", "Next"});
   }
   LayerCollisionRule& rule(const std::string& a, const std::string& b, bool collide) {
@@ -53,6 +53,8 @@ TEST_F(LayerRuleTest, SetsItsPairBothWaysWhateverWasThere) {
 
 TEST_F(LayerRuleTest, TheMatrixIsItsOwnWorldsOnly) {
   World other;
+  other.layers().name({kB, "RuleB"});
+  other.layers().name({kC, "RuleC"});
   PhysicsWorld& otherPhysics = PhysicsWorld::of(other);
   rule("RuleA", "RuleB", false);
   addRule(other, "RuleB", "RuleC", false);

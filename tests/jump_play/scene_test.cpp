@@ -60,7 +60,7 @@ TEST_F(JumpSceneTest, TheWallIsBuiltWhenTheSceneStartsWithAMeshAndACollider) {
 TEST_F(JumpSceneTest, RocksAreSpreadUpTheWallInTheBandOnTheirOwnLayer) {
   const auto rocks = world.findAll<Rock>();
   ASSERT_GE(rocks.size(), 10u);
-  const int rockLayer = hh::layers::nameToLayer("JumpRock");
+  const int rockLayer = world.layers().layerOf("JumpRock");
   const float climberZ = player->centerRB->position().z;
   float low = std::numeric_limits<float>::max(), high = -low;
   for (const Rock* r : rocks) {
@@ -85,8 +85,8 @@ TEST_F(JumpSceneTest, TheClimberHangsStillFromAKinematicHandOnTheStartRock) {
   std::vector<hh::RigidBody*> bodies = player->object().getComponentsInChildren<hh::RigidBody>();
   ASSERT_GE(bodies.size(), 3u);
   const float z = player->centerRB->position().z;
-  const int bodyLayer = hh::layers::nameToLayer("JumpBody"),
-            handLayer = hh::layers::nameToLayer("JumpHand");
+  const int bodyLayer = world.layers().layerOf("JumpBody"),
+            handLayer = world.layers().layerOf("JumpHand");
   for (hh::RigidBody* b : bodies) {
     SCOPED_TRACE(b->object().name());
     EXPECT_FLOAT_EQ(b->position().z, z) << "every body in one plane";
@@ -94,10 +94,10 @@ TEST_F(JumpSceneTest, TheClimberHangsStillFromAKinematicHandOnTheStartRock) {
     EXPECT_EQ(b->object().layer(), hand ? handLayer : bodyLayer);
   }
   EXPECT_FALSE(
-      hh::PhysicsWorld::of(world).layerCollision(bodyLayer, hh::layers::nameToLayer("JumpRock")))
+      hh::PhysicsWorld::of(world).layerCollision(bodyLayer, world.layers().layerOf("JumpRock")))
       << "limbs pass in front of the holds";
   EXPECT_TRUE(
-      hh::PhysicsWorld::of(world).layerCollision(handLayer, hh::layers::nameToLayer("JumpRock")));
+      hh::PhysicsWorld::of(world).layerCollision(handLayer, world.layers().layerOf("JumpRock")));
 
   hh::RigidBody* held =
       player->rightHandRB->isKinematic() ? player->rightHandRB.get() : player->leftHandRB.get();

@@ -17,6 +17,7 @@
 #include "engine/platform/log.h"
 #include "engine/platform/random.h"
 #include "engine/runtime/replay.h"
+#include "jump_play/jump_race.h"
 #include "jump_play/player_controller.h"
 #include "support/game_world.h"
 #include "support/replay_files.h"
@@ -195,15 +196,21 @@ TEST_F(SteadyFrame, MidLevelGripFramesAllocateNothing) {
 }
 
 // The second half of the climb to the top, its flights from the frame after a launch to the
-// frame before the catch: the climber passes rocks (Bullet's pairs come and go, limbs brush
-// them) and takes none of the memory. Bullet's pool keeps what Bullet held at its peak, which
-// a program reaches once: the climb is played through once before, as a player's first climb.
+// frame before the catch, raced against the ghost of the best: the climber and the ghost pass
+// rocks (Bullet's pairs come and go, limbs brush them) and take none of the memory. Bullet's
+// pool keeps what Bullet held at its peak, which a program reaches once: the climb is played
+// through twice before, as a player's first climb (which keeps its best) and a first race
+// against its ghost (two worlds at their peak).
 TEST_F(SteadyFrame, MidClimbJumpFlightFramesAllocateNothing) {
   const double seconds = hh::Replay::load(replayPath("jump-to-top.json")).duration();
-  hh::random::seed(1);  // the wall the replay was made on
-  playInto("JumpPlay", "jump-to-top.json", static_cast<int>(seconds * 60));
+  for (int climb = 0; climb < 2; ++climb) {
+    hh::random::seed(1);  // the wall the replay was made on
+    playInto("JumpPlay", "jump-to-top.json", static_cast<int>(seconds * 60));
+  }
   hh::random::seed(1);
   playInto("JumpPlay", "jump-to-top.json", static_cast<int>(seconds * 60 / 2));
+  const JumpRace* race = world_->findFirst<JumpRace>();
+  ASSERT_TRUE(race && race->ghost()) << "the best's ghost races";
   std::vector<long> flight;
   bool flyingBefore = false;
   for (int f = 0; f < 3000 && flight.size() < 300; ++f) {

@@ -31,6 +31,7 @@ inline void useGameScenes(hh::World& world) {
   hh::registerRenderComponents();
   hh::registerUiComponents();
   registerGameComponents();
+  setUpWorld(world);
   world.scenes().setBuildList(buildList());
   world.scenes().builder = hh::assets::buildScene;
   world.screen() = {540, 1080};

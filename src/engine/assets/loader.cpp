@@ -225,7 +225,7 @@ class Builder {
 
   int layer(const Json& v, const std::string& where) {
     if (v.is_string()) {
-      int l = layers::nameToLayer(v.get<std::string>());
+      int l = world_.layers().layerOf(v.get<std::string>());
       if (l < 0) failAt(ctx_, where, "unknown layer '" + v.get<std::string>() + "'");
       return l;
     }

@@ -1,37 +1,37 @@
 #include "engine/core/layers.h"
 
-#include <array>
+#include <stdexcept>
 
-namespace hh::layers {
-namespace {
-std::array<std::string, kCount>& names() {
-  static std::array<std::string, kCount> n = [] {
-    std::array<std::string, kCount> a;
-    a[kDefault] = "Default";
-    a[kIgnoreRaycast] = "Ignore Raycast";
-    a[kUI] = "UI";
-    return a;
-  }();
-  return n;
+namespace hh {
+
+LayerNames::LayerNames() {
+  names_[layers::kDefault] = "Default";
+  names_[layers::kIgnoreRaycast] = "Ignore Raycast";
+  names_[layers::kUI] = "UI";
 }
-}  // namespace
 
-int nameToLayer(const std::string& name) {
+int LayerNames::layerOf(const std::string& name) const {
   if (name.empty()) return -1;
-  for (int i = 0; i < kCount; ++i)
-    if (names()[i] == name) return i;
+  for (int i = 0; i < layers::kCount; ++i)
+    if (names_[i] == name) return i;
   return -1;
 }
 
-const std::string& layerToName(int layer) {
+const std::string& LayerNames::nameOf(int layer) const {
   static const std::string none;
-  return layer >= 0 && layer < kCount ? names()[layer] : none;
+  return layer >= 0 && layer < layers::kCount ? names_[layer] : none;
 }
 
-bool setLayerName(int layer, const std::string& name) {
-  if (layer < 0 || layer >= kCount) return false;
-  names()[layer] = name;
-  return true;
+void LayerNames::name(const NamedLayer& layer) {
+  const std::string what = "layer " + std::to_string(layer.number) + " '" + layer.name + "'";
+  if (layer.number < 0 || layer.number >= layers::kCount || layer.name.empty())
+    throw std::logic_error(what + ": no such layer");
+  const std::string& now = names_[layer.number];
+  if (!now.empty() && now != layer.name) throw std::logic_error(what + ", but it is '" + now + "'");
+  const int named = layerOf(layer.name);
+  if (named >= 0 && named != layer.number)
+    throw std::logic_error(what + ", but layer " + std::to_string(named) + " has that name");
+  names_[layer.number] = layer.name;
 }
 
-}  // namespace hh::layers
+}  // namespace hh

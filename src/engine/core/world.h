@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/layers.h"
 #include "engine/core/object.h"
 #include "engine/core/pointer.h"
 #include "engine/routine/clock.h"
@@ -163,6 +164,9 @@ class World {
   Screen& screen() { return screen_; }
   Scheduler& scheduler() { return scheduler_; }
   SceneManager& scenes() { return scenes_; }
+  // Named before a scene file that names layers loads.
+  LayerNames& layers() { return layers_; }
+  const LayerNames& layers() const { return layers_; }
 
   template <class S>
   S& addSystem(std::unique_ptr<S> s) {
@@ -244,6 +248,7 @@ class World {
   Screen screen_;
   Scheduler scheduler_;
   SceneManager scenes_;
+  LayerNames layers_;
   std::vector<std::unique_ptr<SceneObject>> owned_;  // roots and children alike
   std::vector<SceneObject*> objectOrder_;
   std::vector<Component*> components_;  // order of creation

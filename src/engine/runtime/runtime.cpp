@@ -223,6 +223,7 @@ void GameRun::Impl::setUp() {
   registerPhysicsComponents();
   if (setup.registerComponents) setup.registerComponents();
   world = std::make_unique<World>();
+  if (setup.setUpWorld) setup.setUpWorld(*world);
   world->addSystem(std::make_unique<PhysicsWorld>());
   if (!o.stateHashes.empty()) {
     try {

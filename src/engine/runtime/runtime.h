@@ -20,6 +20,8 @@ struct GameSetup {
   std::vector<std::string> buildList;  // scene names by build index; the first opens the game
   std::string version;                 // what --version prints after the program's name
   std::function<void()> registerComponents;
+  // The world, as soon as it is made: what the game keeps per world (its layers' names, ...).
+  std::function<void(World&)> setUpWorld;
   std::function<void(World&)> startupHook;  // once, before the first scene loads
   // Once, before the start-up hook: whether the run has no window.
   std::function<void(bool headless)> runKind;

@@ -34,6 +34,7 @@ class GripFixture : public ::testing::Test {
     hh::log::setEcho(false);
     hh::log::clear();
     registerGameComponents();
+    setUpWorld(world);
     world.screen() = {540, 1080};
     physics = &hh::PhysicsWorld::of(world);
     defaultMat = hh::Material::create(hh::Material::Shader::Lit, {0.5f, 0.5f, 0.5f, 1});
