@@ -10,11 +10,12 @@ endif()
 # cost nothing until one is thrown; JavaScript's wrap every call that may throw.
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
-# Only the code every frame runs is built for speed (the physics, the world's frame, the
-# maths, the climbing modes' controllers); the rest (loading, scenes, menus, drawing lists,
-# saves) is built for size, which is most of the download.
+# Built for size, all but the maths: the first frame waits on the download. At -O3 the hot
+# folders (physics, the frame, the climbing modes) were 42 kB more brotli; a headless frame
+# costs about 1.5 to 2 times the CPU it did with them and Bullet at -O3 (docs/web.md), still a
+# fraction of a millisecond on a desktop.
 file(GLOB_RECURSE web_cold_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp")
-list(FILTER web_cold_sources EXCLUDE REGEX "/src/engine/(maths)/")
+list(FILTER web_cold_sources EXCLUDE REGEX "/src/engine/maths/")
 set_source_files_properties(${web_cold_sources} PROPERTIES COMPILE_OPTIONS -Os)
 # The coroutine header of this libc++ warns that it is deprecated; there is no other.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
@@ -95,6 +96,9 @@ function(handhold_web_executable target)
     # A page only (no code for node or a shell), the browser's own UTF-8 decoder, and the
     # smaller allocator (a steady frame allocates nothing).
     -sENVIRONMENT=web -sTEXTDECODER=2 -sMALLOC=emmalloc
+    # The renderer uses WebGL 2's core only: no turning on of every extension the browser has
+    # when the context is made (a sixth of the start's time on a slow phone).
+    -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
     # The link's own optimisation (binaryen's) for size too.
     -Os
     -sMINIFY_HTML=0

@@ -221,7 +221,7 @@ build_sdl2() {
 }
 
 # By the desktop build's recipe (scripts/bullet-recipe.sh): the same source and options, built
-# for size (a quarter of the download was Bullet's code at -O3; its frames cost little more).
+# for size (at -O3 its code was 40 kB more of the download, brotli).
 build_bullet() {
   local src stamp
   src=$(source_dir bullet); stamp="$(stamp_of "$src") $(bullet_recipe_id) build=MinSizeRel"
