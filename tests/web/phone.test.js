@@ -232,8 +232,9 @@ test('a file where the save folder belongs is moved aside, and the next win is k
   game.console.length = 0;
   await game.page.reload();
   await game.waitForFirstFrame();
-  const moved = game.console.filter((l) => /serialize_data/.test(l));
-  assert.deepEqual(moved, ['handhold: /data/serialize_data was not a folder; moved aside to serialize_data.damaged-1']);
+  // The game moved it aside and named it to the page, which tells it on the next title.
+  assert.deepEqual(await game.page.evaluate(() => JSON.parse(localStorage.getItem('handhold-untold-put-aside'))),
+                   ['/data/serialize_data.damaged-1']);
   await game.waitForLevel();
   await game.playTouches(loadReplay('lv001-clear.json'), await game.time());
   const won = await game.waitFor('the win', (r) => r.outcome !== 'playing');
