@@ -29,6 +29,7 @@
   // milliseconds and the count of all, the loading bar's values with their times, how the
   // saves stand in IndexedDB, the sound's state and the sounds' fetches, whether a newer
   // version is ready.
+  let storeQueued = false;  // saves written in this frame, stored once it ends
   const handhold = window.handhold = {
     version,
     firstFrameMs: null,
@@ -37,7 +38,7 @@
     frames: 0,
     bar: [],
     savesLoaded: false,
-    get savesPending() { return handholdStorage.state.pending; },
+    get savesPending() { return handholdStorage.state.pending + (storeQueued ? 1 : 0); },
     get savesStored() { return handholdStorage.state.written; },
     get savesProblem() { return handholdStorage.state.problem; },
     soundsLoaded: false,
@@ -143,6 +144,17 @@
     } catch (e) {
       console.error('handhold: saves not stored:', e);
     }
+  }
+
+  // The game writes a win's keys one after another in one frame: stored together once the frame
+  // is done, they go into one transaction, so a page closed meanwhile keeps all or none of them.
+  function storeSavesAfterFrame() {
+    if (storeQueued) return;
+    storeQueued = true;
+    queueMicrotask(() => {
+      storeQueued = false;
+      storeSaves();
+    });
   }
 
   function putFile(path, mode, contents) {
@@ -351,7 +363,7 @@
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     // Called by the game.
-    onFilesChanged: storeSaves,
+    onFilesChanged: storeSavesAfterFrame,
     onFilePutAside: (path) => tellPutAside([path]),
     onFirstFrame() {
       handhold.firstFrameMs = performance.now();

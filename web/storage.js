@@ -155,6 +155,7 @@ const handholdStorage = (() => {
       objects.put(record, path);
     }
     for (const path of gone) objects.delete(path);
+    if (tx.commit) tx.commit();  // no wait for the task to end: a closing page keeps more
     return new Promise((resolve, reject) => {
       tx.oncomplete = resolve;
       tx.onerror = tx.onabort = () => reject(tx.error);

@@ -181,11 +181,12 @@ async function winLevelOne(game, url) {
   }, { polling: 'raf', timeout: 60000 });
 }
 
-test('a reload at any moment up to 100 ms after a win keeps the progress, 20 times over', async () => {
-  // Seeded moments, so a failure can be played again.
+test('a reload at any moment up to 100 ms after a win keeps the progress, 30 times over', async () => {
+  // Seeded moments, so a failure can be played again; a third of them in the first 5 ms, while
+  // the win's keys are still on their way into IndexedDB.
   let seed = 7;
-  const moment = () => Math.floor((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648 * 101);
-  const waits = Array.from({ length: 20 }, moment);
+  const moment = (upTo) => Math.floor((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648 * (upTo + 1));
+  const waits = [...Array.from({ length: 20 }, () => moment(100)), ...Array.from({ length: 10 }, () => moment(5))];
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   const replay = loadReplayText('lv001-clear.json');
@@ -211,7 +212,7 @@ test('a reload at any moment up to 100 ms after a win keeps the progress, 20 tim
   } finally {
     await context.close();
   }
-  console.log(`20 wins, each left ${waits.join(' ')} ms after, in ${((Date.now() - started) / 1000).toFixed(0)} s`);
+  console.log(`${waits.length} wins, each left ${waits.join(' ')} ms after, in ${((Date.now() - started) / 1000).toFixed(0)} s`);
 });
 
 test('a file where the save folder belongs is moved aside, and the next win is kept', async () => {
