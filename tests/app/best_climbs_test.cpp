@@ -151,7 +151,7 @@ TEST(StarTimes, TheShippedLinesHoldFromBothSides) {
       {1, 400, 3},  {1, 401, 2},  {1, 750, 2},  {1, 751, 1},  {2, 1150, 3},
       {2, 1151, 2}, {2, 2000, 2}, {2, 2001, 1}, {3, 800, 3},  {3, 801, 2},
       {3, 1500, 2}, {3, 1501, 1}, {4, 1450, 3}, {4, 1451, 2}, {4, 2500, 2},
-      {4, 2501, 1}, {5, 1000, 3}, {5, 1001, 2}, {5, 1750, 2}, {5, 1751, 1},
+      {4, 2501, 1}, {5, 1075, 3}, {5, 1076, 2}, {5, 1900, 2}, {5, 1901, 1},
   };
   for (const Case& c : cases) {
     const auto lines = StarTimes::forLevel(c.level);
@@ -182,6 +182,13 @@ TEST(StarTimes, ABadTableLineIsAnErrorNamingIt) {
   ASSERT_EQ(good.count(2), 1u);
   EXPECT_EQ(good.at(2).threeStars, 1150);
   EXPECT_EQ(good.at(2).twoStars, 2000);
+  // Fields between any blanks, and a file with Windows line ends.
+  const auto blanks = StarTimes::parse(" 3\t9.00  20.00\r\n4 1.00 2.00", error);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(blanks.size(), 2u);
+  EXPECT_EQ(blanks.at(3).threeStars, 450);
+  EXPECT_EQ(blanks.at(3).twoStars, 1000);
+  EXPECT_EQ(blanks.at(4).twoStars, 100);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ function wireBytesBeforeFirstFrame(page) {
   });
 }
 
-test('before its first frame the page fetches at most 0.8 MB, compressed', async () => {
+test('before its first frame the page fetches at most 500 kB, compressed', async () => {
   const game = await Game.open(browser, server.url);
   const files = await wireBytesBeforeFirstFrame(game.page);
   const total = files.reduce((sum, f) => sum + f.bytes, 0);
@@ -45,7 +45,7 @@ test('before its first frame the page fetches at most 0.8 MB, compressed', async
   assert.ok(!names.some((n) => /sounds|replays/.test(n)), names.join(' '));
   assert.ok(files.filter((f) => /\.(wasm|data|js)$/.test(f.name)).every((f) => f.encoding),
             'served compressed: ' + JSON.stringify(files));
-  assert.ok(total <= 800000, `${total} bytes before the first frame: ${JSON.stringify(files)}`);
+  assert.ok(total <= 500000, `${total} bytes before the first frame: ${JSON.stringify(files)}`);
   console.log(`before the first frame: ${total} bytes, ` + files.map((f) => `${f.name} ${f.bytes}`).join(', '));
   await game.page.waitForFunction(() => handhold.soundsLoaded, { timeout: 20000 });
   await game.page.close();
