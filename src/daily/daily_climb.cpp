@@ -100,6 +100,8 @@ void DailyClimb::build(std::shared_ptr<const Proof> proof) {
   hh::World* w = &world();
   DayCalendar::build(world(), today(), day_, [w](int32_t day) {
     if (Fade::IsFading(*w)) return;
+    // The player left the shared climb for a day of their own.
+    ClimbRequest::clear();
     pickedDay = day;
     Fade::LoadScene(*w, w->scenes().activeIndex());
   });

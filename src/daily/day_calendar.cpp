@@ -56,8 +56,10 @@ void DayCalendar::build(hh::World& world, int32_t today, int32_t shown,
   ui_build::button(card, "CloseButton", {{0.5f, 0}, {0.5f, 0}, {0, 90}, {400, 110}}, "Close",
                    palette::back, [panelPtr] { panelPtr->setActive(false); });
   panel.setActive(false);
+  // The button sits under the success and failure panels (10), over the play's HUD (1).
+  hh::SceneObject& buttonCanvas = ui_build::canvas(world, "DaysButtonCanvas", 5);
   hh::EventTrigger& open =
-      ui_build::button(canvas, buttonName, {{0, 0}, {0, 0}, {120, 80}, {190, 100}}, "Days",
+      ui_build::button(buttonCanvas, buttonName, {{0, 0}, {0, 0}, {120, 80}, {190, 100}}, "Days",
                        palette::badge, [panelPtr] { panelPtr->setActive(true); });
   for (hh::Text* t : open.object().getComponentsInChildren<hh::Text>()) t->setFontSize(44);
 }

@@ -5,7 +5,9 @@
 // a damaged day's best is no best.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/climb_request.h"
 #include "app/climb_share.h"
@@ -218,6 +220,38 @@ TEST_F(DayRace, ALinkOfADayIsWatchedOnThatDaysWallThenRaced) {
   ASSERT_NE(race, nullptr);
   EXPECT_EQ(race->role(), ClimbRace::Role::Race);
   EXPECT_NE(race->ghost(), nullptr);
+}
+
+// A day picked on the calendar while a shared climb of another day plays is the player's own.
+TEST_F(DayRace, ADayPickedOnTheCalendarLeavesTheSharedClimb) {
+  setTodayOverride(kDay + 1);
+  ClimbRequest::open("#climb=" + ClimbLink::encode(proofClimb()));
+  world.loadSceneNow(DailyClimb::sceneName);
+  ASSERT_NE(untilBuilt(), nullptr);
+  idle(2);
+  EXPECT_EQ(world.findFirst<DailyClimb>()->day(), kDay);
+  EXPECT_EQ(world.findFirst<ClimbRace>()->role(), ClimbRace::Role::Watch);
+  tap("Days");
+  tap("12 Jan");
+  idle(40);
+  DailyClimb* day = untilBuilt();
+  ASSERT_NE(day, nullptr);
+  EXPECT_EQ(day->day(), kDay + 1);
+  idle(2);
+  EXPECT_EQ(world.findFirst<ClimbRace>()->role(), ClimbRace::Role::Play);
+}
+
+// tests/data/daily/link-2027-01-11.txt is the proof's climb of 2027-01-11 as a link: the browser
+// test watches it in the page (tests/web/daily.test.js). A change of the physics or of the wall
+// changes it; HANDHOLD_WRITE_DAY_LINK=1 writes it anew.
+TEST_F(DayRace, TheStoredLinkIsTheProofsClimbOfItsDay) {
+  const std::string file = std::string(HANDHOLD_TEST_DATA) + "/daily/link-2027-01-11.txt";
+  const std::string link = ClimbLink::fragment(proofClimb()) + "\n";
+  if (std::getenv("HANDHOLD_WRITE_DAY_LINK")) {
+    fs::create_directories(fs::path(file).parent_path());
+    std::ofstream(file, std::ios::trunc) << link;
+  }
+  EXPECT_EQ(handhold::test::readText(file), link);
 }
 
 // Today is 2027-01-11: a link may name 2026-12-13 to 2027-01-12.

@@ -57,3 +57,66 @@ for (const date of dates) {
     }
   });
 }
+
+// A day's link (the proof's climb of 2027-01-11, tests/data/daily/) opened in a page: the title
+// offers it, Watch plays it on that day's wall, proven in the page, to the desktop's time.
+const dayLinkFile = path.join(root, 'tests', 'data', 'daily', 'link-2027-01-11.txt');
+const dayLink = fs.readFileSync(dayLinkFile, 'utf8').trim();
+
+function desktopWatch(today) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'handhold-day-'));
+  try {
+    const line = execFileSync(nativeGame, [
+      '--headless', '--scene', 'DailyPlay', '--today', today, '--watch', dayLinkFile,
+      '--frames', '1200', '--data-dir', dir,
+    ], { encoding: 'utf8' }).trim().split('\n').pop();
+    return JSON.parse(line);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test('a link of a day is watched on that day\'s wall in the page to the desktop\'s time', async () => {
+  const desktop = desktopWatch('2027-01-12');
+  assert.equal(desktop.race.role, 'watch', JSON.stringify(desktop));
+  assert.ok(desktop.race.steps > 0, JSON.stringify(desktop.race));
+  const context = await browser.createBrowserContext();
+  const game = await Game.open(browser, `${url}?today=2027-01-12${dayLink}`,
+                               { page: await context.newPage() });
+  try {
+    assert.equal((await game.report()).link, 'The climb of 11 Jan 2027');
+    await game.tapButton('Watch');
+    const report = await game.waitFor('the watched climb\'s time',
+                                      (r) => r.race && r.race.role === 'watch' && r.race.steps !== null,
+                                      180000);
+    assert.equal(report.day, '2027-01-11');
+    assert.equal(report.race.steps, desktop.race.steps);
+    assert.equal(report.race.best, null);
+    assert.equal(report.errors, 0, game.console.join('\n'));
+  } finally {
+    await context.close();
+  }
+});
+
+// 2027-01-11 is 29 days before 2027-02-09 and 30 before 2027-02-10; one day after 2027-01-10
+// and two after 2027-01-09.
+test('a link of a day out of reach is refused on the title in one line', async () => {
+  const cases = [
+    ['2027-02-09', 'The climb of 11 Jan 2027'],
+    ['2027-02-10', 'This day\'s climb is more than 30 days old'],
+    ['2027-01-10', 'The climb of 11 Jan 2027'],
+    ['2027-01-09', 'This day\'s climb is not out yet'],
+  ];
+  for (const [today, line] of cases) {
+    const context = await browser.createBrowserContext();
+    const game = await Game.open(browser, `${url}?today=${today}${dayLink}`,
+                                 { page: await context.newPage() });
+    try {
+      const report = await game.report();
+      assert.equal(report.scene, 'Title');
+      assert.equal(report.link, line, today);
+    } finally {
+      await context.close();
+    }
+  }
+});

@@ -155,6 +155,33 @@ class SortedPairDispatcher : public btCollisionDispatcher {
   std::vector<PairOrder> order_;
 };
 
+// Bullet's broadphase, told that a proxy's bounds stand: it takes the proxy as updated this
+// step, exactly as setAabb does with the bounds the proxy already has (which then finds
+// nothing new), without the work of making and comparing them.
+class BoundsKeepingBroadphase : public btDbvtBroadphase {
+ public:
+  // Only for a proxy in the moving set (setAabb moves a fixed one, which finds pairs).
+  void keepBounds(btBroadphaseProxy* proxy);
+  bool inMovingSet(const btBroadphaseProxy* proxy) const;
+};
+
+// Bullet's world, making each step the bounds of only what Bullet itself moves, the dynamic
+// bodies. Whatever else moves, the game moves and bounds there and then (step.cpp,
+// bodies.cpp), so its bounds from the last update stand: a resting hold's trigger costs a step
+// next to nothing. A proxy made since the last step (a body or collider added, a filter
+// refreshed) has the shape's bare bounds and gets Bullet's whole update, as before.
+class MovedBoundsWorld : public btDiscreteDynamicsWorld {
+ public:
+  MovedBoundsWorld(btDispatcher* dispatcher, BoundsKeepingBroadphase* broadphase,
+                   btConstraintSolver* solver, btCollisionConfiguration* config)
+      : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config), broadphase_(*broadphase) {}
+  void updateAabbs() override;
+
+ private:
+  BoundsKeepingBroadphase& broadphase_;
+  int boundedProxies_ = 0;  // proxy ids up to this one have had a step's bounds
+};
+
 }  // namespace hh::physics_detail
 
 namespace hh {
@@ -172,9 +199,9 @@ struct PhysicsWorld::Impl {
   struct BulletWorld {
     btDefaultCollisionConfiguration config{poolSizes()};
     physics_detail::SortedPairDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    physics_detail::BoundsKeepingBroadphase broadphase;
     physics_detail::JointWarmStartSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    physics_detail::MovedBoundsWorld world{&dispatcher, &broadphase, &solver, &config};
     physics_detail::PairFilter filter;
   };
   std::unique_ptr<BulletWorld> bullet;

@@ -22,6 +22,44 @@ namespace hh {
 
 using namespace physics_detail;
 
+void BoundsKeepingBroadphase::keepBounds(btBroadphaseProxy* absproxy) {
+  // setAabb's own steps for bounds that have not changed.
+  auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+  ++m_updates_call;
+  btDbvtProxy*& from = m_stageRoots[proxy->stage];
+  if (proxy->links[0])
+    proxy->links[0]->links[1] = proxy->links[1];
+  else
+    from = proxy->links[1];
+  if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+  proxy->stage = m_stageCurrent;
+  btDbvtProxy*& to = m_stageRoots[m_stageCurrent];
+  proxy->links[0] = nullptr;
+  proxy->links[1] = to;
+  if (to) to->links[0] = proxy;
+  to = proxy;
+}
+
+bool BoundsKeepingBroadphase::inMovingSet(const btBroadphaseProxy* proxy) const {
+  return static_cast<const btDbvtProxy*>(proxy)->stage != STAGECOUNT;
+}
+
+void MovedBoundsWorld::updateAabbs() {
+  // Bullet's own pass bounds every active object, in this order.
+  for (int i = 0; i < m_collisionObjects.size(); ++i) {
+    btCollisionObject* o = m_collisionObjects[i];
+    if (!o->isActive()) continue;
+    btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    const bool placedByUs = o->isStaticOrKinematicObject();
+    if (placedByUs && proxy && proxy->m_uniqueId <= boundedProxies_ &&
+        broadphase_.inMovingSet(proxy))
+      broadphase_.keepBounds(proxy);
+    else
+      updateSingleAabb(o);
+  }
+  boundedProxies_ = broadphase_.m_gid;
+}
+
 PhysicsWorld::Impl::Impl() {
   useBulletMemoryPool();
   makeBulletWorld();

@@ -53,6 +53,8 @@ inline std::vector<Hurry> hurriedTable(uint32_t seed, int n) {
 class HurriedPlayer {
  public:
   HurriedPlayer(int level, const Hurry& hurry) : hurry_(hurry), h_(level, "hurried") {}
+  HurriedPlayer(const hh::Template& wall, const Hurry& hurry)
+      : hurry_(hurry), h_(wall, "hurried") {}
 
   hh::Replay play() {
     const Grip::Position hands[] = {Grip::Position::LeftHand, Grip::Position::RightHand},

@@ -1,5 +1,6 @@
 // The play scene run in-process frame by frame the way the headless runtime runs it, with
-// the pointer fed from code, a fresh files directory and a fresh store.
+// the pointer fed from code, a fresh files directory and a fresh store: on a grip level, or on a
+// wall of its own (a day's) built into the play scene.
 #pragma once
 
 #include <unistd.h>
@@ -34,6 +35,13 @@ class PlayHarness {
     DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{level}, true);
     useGameScenes(world_);
     world_.loadSceneNow("GripPlay");
+  }
+  PlayHarness(const hh::Template& wall, const std::string& tag) : dir_("grip-" + tag) {
+    hh::files::setFilesDirectoryOverride(dir_.string());
+    DataSerializer::TestHooks::resetInstance();
+    useGameScenes(world_);
+    world_.loadSceneNow("GripPlay");
+    hh::assets::instantiate(world_, wall);
   }
   ~PlayHarness() {
     DataSerializer::TestHooks::resetInstance();
