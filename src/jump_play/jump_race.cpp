@@ -123,7 +123,7 @@ void JumpRace::finish() {
 
 void JumpRace::runEnded() {
   ended_ = true;
-  lastClimb_ = clock_->climb();
+  lastClimb_ = ClimbLink::asCoded(clock_->climb());
   check_ = std::make_unique<JumpRun>(*lastClimb_);
   showShare();
 }

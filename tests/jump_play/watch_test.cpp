@@ -57,6 +57,16 @@ TEST_F(JumpLinkFromTheCommandLine, WatchedToTheSharersHeightWithoutASave) {
   EXPECT_EQ(height.code, 1) << height.out;
 }
 
+TEST_F(JumpLinkFromTheCommandLine, AHeadlessRunRacesNoGhostButTheOneItIsGiven) {
+  // The sharer's own store keeps the climb to the top as its best: still no ghost headless.
+  const CommandResult again = run(
+      {"--scene", "JumpPlay", "--seed", "1", "--replay", replayPath("jump-catch.json")}, "sharer");
+  ASSERT_EQ(again.code, 0) << again.err;
+  EXPECT_EQ(objectField(again.last, "race"),
+            "{\"role\":\"play\",\"ghost\":false,\"millimetres\":4687,\"best\":23889}")
+      << again.last;
+}
+
 TEST_F(JumpLinkFromTheCommandLine, RacedAsAGhostOnTheSameWall) {
   const CommandResult raced = run({"--scene", "JumpPlay", "--seed", "1", "--replay",
                                    replayPath("jump-catch.json"), "--ghost", link_},
