@@ -10,11 +10,12 @@ endif()
 # cost nothing until one is thrown; JavaScript's wrap every call that may throw.
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
-# Code that runs once per load or save, not per frame, is built for size: the asset and replay
-# readers (JSON), materials, the store.
-file(GLOB_RECURSE web_cold_sources CONFIGURE_DEPENDS
-  "${CMAKE_SOURCE_DIR}/src/engine/assets/*.cpp" "${CMAKE_SOURCE_DIR}/src/store/*.cpp"
-  "${CMAKE_SOURCE_DIR}/src/engine/runtime/replay.cpp" "${CMAKE_SOURCE_DIR}/src/engine/render/material.cpp")
+# Built for size, all but the maths: the first frame waits on the download. At -O3 the hot
+# folders (physics, the frame, the climbing modes) were 42 kB more brotli; a headless frame
+# costs about 1.5 to 2 times the CPU it did with them and Bullet at -O3 (docs/web.md), still a
+# fraction of a millisecond on a desktop.
+file(GLOB_RECURSE web_cold_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp")
+list(FILTER web_cold_sources EXCLUDE REGEX "/src/engine/maths/")
 set_source_files_properties(${web_cold_sources} PROPERTIES COMPILE_OPTIONS -Os)
 # The coroutine header of this libc++ warns that it is deprecated; there is no other.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
@@ -58,12 +59,13 @@ handhold_web_library(nlohmann_json::nlohmann_json
 
 set(HANDHOLD_WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 # The game draws code points 32 to 255 only: the font is cut to those (a twentieth of its size),
-# outlines unchanged, and packed at the path the game reads.
+# outlines unchanged, without the kerning and layout tables, which the game's text never reads,
+# and packed at the path the game reads.
 find_program(HANDHOLD_PYFTSUBSET pyftsubset REQUIRED)
 set(web_font "${CMAKE_BINARY_DIR}/web-font/DejaVuSans.ttf")
 add_custom_command(OUTPUT "${web_font}"
   COMMAND "${HANDHOLD_PYFTSUBSET}" "${HANDHOLD_WEB_FONT}" --unicodes=U+0020-00FF
-    "--layout-features=*" --legacy-kern --no-hinting "--output-file=${web_font}"
+    "--layout-features=" "--drop-tables+=GDEF,GPOS,GSUB,MATH" --no-hinting "--output-file=${web_font}"
   DEPENDS "${HANDHOLD_WEB_FONT}" VERBATIM)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -91,11 +93,16 @@ function(handhold_web_executable target)
     # on every vertex-array bind, and the renderer keeps every array in buffers.
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+    # A page only (no code for node or a shell), the browser's own UTF-8 decoder, and the
+    # smaller allocator (a steady frame allocates nothing).
+    -sENVIRONMENT=web -sTEXTDECODER=2 -sMALLOC=emmalloc
+    # The renderer uses WebGL 2's core only: no turning on of every extension the browser has
+    # when the context is made (a sixth of the start's time on a slow phone).
+    -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
+    # The link's own optimisation (binaryen's) for size too.
+    -Os
     -sMINIFY_HTML=0
     -sEXPORTED_RUNTIME_METHODS=[FS,ENV,addRunDependency,removeRunDependency,ccall,FS_createPath,FS_createDataFile]
-    # SDL's audio calls these from its own JavaScript, which the linker cannot see. From a
-    # file: their names start with a dollar sign, which a shell would take.
-    "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/cmake/web-library-funcs.json"
     "--exclude-file=*/replays" "--exclude-file=*/sounds"
     "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
     "--preload-file=${web_font}@${HANDHOLD_WEB_FONT}")

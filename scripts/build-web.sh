@@ -28,8 +28,9 @@ as_root() {
 
 install_packages() {
   "$root/scripts/install-deps.sh"
-  # brotli and fonttools make the served files small: precompressed copies, the font's subset.
-  local wanted=(emscripten chromium dpkg-dev brotli fonttools) missing=() p status
+  # brotli, zopfli and fonttools make the served files small: precompressed copies (zopfli's
+  # gzip is a twentieth smaller than gzip's own, for hosts without brotli), the font's subset.
+  local wanted=(emscripten chromium dpkg-dev brotli zopfli fonttools) missing=() p status
   # As any user but root, chromium runs only with its sandbox helper.
   [[ $(id -u) -eq 0 ]] || wanted+=(chromium-sandbox)
   # Any node 18 or later serves; only install Debian's when there is none.
@@ -165,13 +166,17 @@ source_dir() {
 stamp_of() { echo "recipe=${2:-$recipe} emcc=$(emcc -dumpversion) src=$(basename "$1")"; }
 up_to_date() { [[ -f $prefix/.stamp-$1 && $(cat "$prefix/.stamp-$1") == "$2" ]]; }
 
+# For size (a save is a few hundred bytes), its CRC tables made when first used instead of
+# 9 kB of them in the download.
+zlib_flags="-Os -DDYNAMIC_CRC_TABLE"
+
 build_zlib() {
   local src stamp work
-  src=$(source_dir zlib); stamp=$(stamp_of "$src")
+  src=$(source_dir zlib); stamp="$(stamp_of "$src" zlib-2) flags=[$zlib_flags]"
   up_to_date zlib "$stamp" && return 0
   log "building zlib"
   work="$cache/work/zlib"; rm -rf "$work"; mkdir -p "$work"; cp -a "$src/." "$work"
-  (cd "$work" && emconfigure ./configure --static --prefix="$prefix" >/dev/null &&
+  (cd "$work" && CFLAGS="$zlib_flags" emconfigure ./configure --static --prefix="$prefix" >/dev/null &&
     emmake make -j "$jobs" libz.a >/dev/null &&
     mkdir -p "$prefix/lib" "$prefix/include" &&
     cp libz.a "$prefix/lib/" && cp zlib.h zconf.h "$prefix/include/")
@@ -182,24 +187,32 @@ build_zlib() {
 # emscripten configuration header is fixed, so the sources that build are compiled directly.
 sdl2_sources() {
   local d
-  for d in . atomic audio cpuinfo dynapi events file haptic joystick locale misc power render \
-    sensor stdlib thread timer video libm video/emscripten video/dummy video/yuv2rgb \
-    audio/emscripten audio/dummy audio/disk joystick/emscripten power/emscripten \
+  for d in . atomic audio cpuinfo dynapi events file haptic locale misc power render \
+    stdlib thread timer video libm video/emscripten video/dummy video/yuv2rgb \
+    audio/emscripten audio/dummy audio/disk power/emscripten \
     filesystem/emscripten timer/unix thread/generic loadso/dlopen locale/emscripten \
-    misc/emscripten haptic/dummy sensor/dummy main/dummy render/software render/opengles2; do
+    misc/emscripten haptic/dummy main/dummy render/software render/opengles2; do
     printf '%s\n' "$d"/*.c
-  done
+  done | grep -v '^video/SDL_blit'
 }
+
+# Without joysticks (a phone's browser plays by touch; SDL's controller tables were 60 kB of
+# the download), its 2D renderer or its software blitters and GL function table
+# (cmake/web-sdl-trim.c).
+sdl2_flags="-Os -w -DSDL_RENDER_DISABLED=1 -DSDL_JOYSTICK_DISABLED=1 -DSDL_SENSOR_DISABLED=1 -DSDL_AUDIO_DISABLED=1"
 
 build_sdl2() {
   local src stamp work
-  src=$(source_dir libsdl2); stamp=$(stamp_of "$src" sdl-2)
+  src=$(source_dir libsdl2)
+  stamp="$(stamp_of "$src" sdl-3) flags=[$sdl2_flags] trim=$(sha256sum "$root/cmake/web-sdl-trim.c" | cut -c1-16)"
   up_to_date sdl2 "$stamp" && return 0
   log "building SDL2"
   work="$cache/work/sdl2"; rm -rf "$work"; mkdir -p "$work"
+  # shellcheck disable=SC2086 # the flags are words
   (cd "$src/src" && sdl2_sources | sed 's|^\./||' |
-    xargs -P "$jobs" -I{} sh -c 'emcc -c -Os -w -DSDL_RENDER_DISABLED=1 -I../include "$1" -o "$2/$(echo "$1" | tr / _).o"' \
-      sh {} "$work")
+    xargs -P "$jobs" -I{} sh -c 'emcc -c '"$sdl2_flags"' -I../include "$1" -o "$2/$(echo "$1" | tr / _).o"' \
+      sh {} "$work" &&
+    emcc -c $sdl2_flags -I../include -Ivideo "$root/cmake/web-sdl-trim.c" -o "$work/handhold_trim.o")
   mkdir -p "$prefix/lib" "$prefix/include/SDL2"
   rm -f "$prefix/lib/libSDL2.a"
   emar rcs "$prefix/lib/libSDL2.a" "$work"/*.o
@@ -207,13 +220,14 @@ build_sdl2() {
   echo "$stamp" >"$prefix/.stamp-sdl2"
 }
 
-# By the desktop build's recipe (scripts/bullet-recipe.sh): the same source and options.
+# By the desktop build's recipe (scripts/bullet-recipe.sh): the same source and options, built
+# for size (at -O3 its code was 40 kB more of the download, brotli).
 build_bullet() {
   local src stamp
-  src=$(source_dir bullet); stamp="$(stamp_of "$src") $(bullet_recipe_id)"
+  src=$(source_dir bullet); stamp="$(stamp_of "$src") $(bullet_recipe_id) build=MinSizeRel"
   up_to_date bullet "$stamp" && return 0
   log "building Bullet"
-  bullet_build emcmake "$src" "$cache/work/bullet" "$prefix" "$jobs"
+  bullet_build emcmake "$src" "$cache/work/bullet" "$prefix" "$jobs" MinSizeRel
   echo "$stamp" >"$prefix/.stamp-bullet"
 }
 
@@ -296,7 +310,7 @@ lay_out_dist() {
   local plain=0 zipped=0
   for f in "$dist"/*; do
     plain=$((plain + $(stat -c %s "$f")))
-    gzip -9 -n -k "$f"
+    zopfli -c "$f" >"$f.gz"
     brotli -q 11 -k "$f"
     zipped=$((zipped + $(stat -c %s "$f.gz")))
   done

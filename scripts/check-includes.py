@@ -82,6 +82,16 @@ HARNESS_LAYERS = {
 
 KNOWN = {}
 
+# Library headers the game's code does without: the C++ streams bring the locales' code with
+# them, some 20 kB of the browser's download (brotli); text is split and numbers read by hand.
+REFUSED_LIBRARIES = {"sstream", "iostream", "istream", "ostream", "fstream", "iomanip", "locale",
+                     "regex"}
+
+
+def library_refused(name):
+    return name in REFUSED_LIBRARIES
+
+
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*(?:"([^"]+)"|<([^>]+)>)', re.M)
 SOURCE_ENDINGS = (".h", ".cpp", ".inc")
 
@@ -180,6 +190,8 @@ def self_test():
         ("grip_play", "main.cpp", True),
     ]
     bad += [(a, b, want) for a, b, want in test_cases if (test_rule_broken(a, b) is not None) != want]
+    library_cases = [("sstream", True), ("iostream", True), ("string_view", False), ("charconv", False)]
+    bad += [("src", "<%s>" % name, want) for name, want in library_cases if library_refused(name) != want]
     for a, b, want in bad:
         print("self-test: %s -> %s should %s" % (shown(a), b, "fail" if want else "pass"))
     return not bad
@@ -225,6 +237,9 @@ def check_src(src_root, problems, known_seen):
         for name, line in includes_of(path):
             found = resolve([src_root], os.path.dirname(path), name)
             if found is None:
+                if library_refused(name):
+                    problems.append("src/%s:%d includes <%s>: no streams in the game's code (the "
+                                    "browser would download the C++ locales)" % (rel, line, name))
                 continue
             target = found[1]
             includes += 1

@@ -38,6 +38,8 @@ int main(int argc, char** argv) {
   setup.appName = handhold::kAppName;
   setup.screenWidth = handhold::kDesignWidth;
   setup.screenHeight = handhold::kDesignHeight;
+  setup.canvasWidth = handhold::kCanvasWidth;
+  setup.canvasHeight = handhold::kCanvasHeight;
   setup.buildList = handhold::buildList();
   setup.version = HANDHOLD_VERSION;
   setup.registerComponents = handhold::registerGameComponents;

@@ -11,7 +11,6 @@
   const boot = window.handholdBoot;
   // The folder the game keeps its files in; its contents live in IndexedDB (storage.js).
   const dataDir = '/data';
-  const saveDir = dataDir + '/serialize_data';
   // Bytes of each file the first frame waits for, and this version's name (build-web.sh
   // writes them in).
   const sizes = @SIZES@;
@@ -92,34 +91,36 @@
   // reloaded right after a win still keeps it. The page going away (pagehide, hidden) stores
   // whatever is left. What another tab stored comes into this tab's folder as it happens.
   const stored = handholdStorage.load();
-  const damagedName = /\.damaged-\d+$/;
-  // What was put aside and has been told on the title (found in a climb, it is told on the
-  // next title), by name, across sessions.
-  const toldKey = 'handhold-told-damaged';
-  let toBeTold = [];
-  function told() {
+  // What was put aside (by storage.js as the saves loaded, or by the game, which names each
+  // path it puts aside) and the title has not told yet: kept across sessions, so what a climb
+  // put aside is told on the next title even after a reload.
+  const untoldKey = 'handhold-untold-put-aside';
+  function untold() {
     try {
-      return JSON.parse(localStorage.getItem(toldKey) || '[]');
+      return JSON.parse(localStorage.getItem(untoldKey) || '[]');
     } catch {
       return [];  // no storage to remember in: told this session only
     }
   }
-  function tellDamaged(paths) {
-    const before = told();
-    const fresh = paths.filter((p) => damagedName.test(p) && !before.includes(p) && !toBeTold.includes(p));
-    if (!fresh.length) return;
+  let toBeTold = untold();
+  function keepUntold() {
+    try {
+      localStorage.setItem(untoldKey, JSON.stringify(toBeTold.slice(-100)));
+    } catch {
+      // as above
+    }
+  }
+  function tellPutAside(paths) {
+    const fresh = paths.filter((p) => !toBeTold.includes(p));
     toBeTold.push(...fresh);
-    notice('damaged');
+    if (fresh.length) keepUntold();
+    if (toBeTold.length) notice('damaged');
   }
   // The title showed it.
   function toldDamaged() {
     if (!toBeTold.length) return;
-    try {
-      localStorage.setItem(toldKey, JSON.stringify([...told(), ...toBeTold].slice(-100)));
-    } catch {
-      // as above
-    }
     toBeTold = [];
+    keepUntold();
   }
 
   function localEntries() {
@@ -138,25 +139,10 @@
   function storeSaves() {
     if (!handhold.savesLoaded) return;
     try {
-      const entries = localEntries();
-      // The game put a damaged file aside: the title says so, once.
-      tellDamaged([...entries.keys()]);
-      handholdStorage.store(entries);
+      handholdStorage.store(localEntries());
     } catch (e) {
       console.error('handhold: saves not stored:', e);
     }
-  }
-
-  // A file (or anything but a folder) where the save folder belongs keeps every save from
-  // being written: it is moved aside, kept, and the game makes the folder anew.
-  function clearSaveFolder() {
-    const FS = Module.FS;
-    const at = FS.analyzePath(saveDir);
-    if (!at.exists || FS.isDir(at.object.mode)) return;
-    let n = 1;
-    while (FS.analyzePath(saveDir + '.damaged-' + n).exists) n++;
-    FS.rename(saveDir, saveDir + '.damaged-' + n);
-    console.warn(`handhold: ${saveDir} was not a folder; moved aside to serialize_data.damaged-${n}`);
   }
 
   function putFile(path, mode, contents) {
@@ -185,13 +171,8 @@
           console.error('handhold: cannot restore', path + ':', e);
         }
       }
-      try {
-        clearSaveFolder();
-      } catch (e) {
-        console.error('handhold: cannot move aside', saveDir + ':', e);
-      }
       if (handholdStorage.state.problem === 'refused') notice('refused');
-      tellDamaged([...files.keys()]);
+      tellPutAside(handholdStorage.state.putAside);
       handholdStorage.follow((path, mode, contents) => {
         try {
           putFile(path, mode, contents);
@@ -371,6 +352,7 @@
     printErr: (text) => console.warn(text),
     // Called by the game.
     onFilesChanged: storeSaves,
+    onFilePutAside: (path) => tellPutAside([path]),
     onFirstFrame() {
       handhold.firstFrameMs = performance.now();
       cover.hidden = true;

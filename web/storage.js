@@ -17,8 +17,9 @@ const handholdStorage = (() => {
   let db = null;
   // path -> the bytes (or null for a folder) IndexedDB holds as far as this tab knows.
   const stored = new Map();
-  // 'refused' (no IndexedDB to write to), 'damaged' (something was put aside), or null.
-  const state = { problem: null, pending: 0, written: 0, failures: 0 };
+  // 'refused' (no IndexedDB to write to), 'damaged' (something was put aside), or null; and
+  // the paths of what was put aside.
+  const state = { problem: null, putAside: [], pending: 0, written: 0, failures: 0 };
   const channel = 'BroadcastChannel' in self ? new BroadcastChannel('handhold-saves') : null;
 
   const request = (r) => new Promise((resolve, reject) => {
@@ -87,6 +88,7 @@ const handholdStorage = (() => {
       store.put({ timestamp: new Date(), mode: fileMode, contents: new Uint8Array(0), original: value }, name);
       files.set(name, { mode: fileMode, contents: new Uint8Array(0) });
       state.problem = state.problem || 'damaged';
+      state.putAside.push(name);
       console.warn(`handhold: a stored record at ${String(key)} was no file; moved aside to ${name}`);
     });
     await new Promise((resolve, reject) => {

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/app_info.h"
 #include "app/scene_loader.h"
 #include "engine/physics/physics_version.h"
 
@@ -279,7 +280,7 @@ std::string ClimbLink::encode(const Climb& climb, uint32_t physics) {
   out.push_back(static_cast<uint8_t>(climb.mode));
   putVarint(out, static_cast<uint64_t>(climb.level));
   putVarint(out, climb.seed);
-  const auto screen = climb.replay.screen.value_or(std::make_pair(540, 1080));
+  const auto screen = climb.replay.screen.value_or(std::make_pair(kDesignWidth, kDesignHeight));
   putVarint(out, static_cast<uint64_t>(screen.first));
   putVarint(out, static_cast<uint64_t>(screen.second));
   const Bytes packed = deflateRaw(touchesOf(climb.replay));

@@ -18,7 +18,7 @@ class LinkCard : public hh::Component {
   // "link": the card's line while it shows.
   void addReportFields(hh::ReportFields& fields) const override;
   bool isOpen() const;
-  // The card's line: "A shared climb of level 3", or the refusal.
+  // The card's line: the climb's place ("Level 3", "The climb of 11 Jan 2027"), or the refusal.
   const std::string& line() const;
 
   static constexpr const char* kPlayScene = "GripPlay";

@@ -1,9 +1,9 @@
 #include "app/pause_menu.h"
 
 #include "app/safe_area.h"
+#include "app/sounds.h"
 #include "app/title_menu.h"
 #include "app/ui_build.h"
-#include "engine/audio/audio.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
 #include "fade/fade.h"
@@ -69,7 +69,7 @@ void PauseMenu::onDestroy() {
   // Time is the world's: the next scene starts running.
   if (paused_) {
     world().time().timeScale = timeScale_;
-    hh::audio::setPaused(false);
+    Sounds::setPaused(world(), false);
   }
 }
 
@@ -78,7 +78,7 @@ void PauseMenu::pause() {
   paused_ = true;
   timeScale_ = world().time().timeScale;
   world().time().timeScale = 0;
-  hh::audio::setPaused(true);
+  Sounds::setPaused(world(), true);
   panel_->setActive(true);
   button_->setActive(false);
 }
@@ -88,7 +88,7 @@ void PauseMenu::resume() {
   paused_ = false;
   world().time().timeScale = timeScale_;
   world().pointer().dropPending();
-  hh::audio::setPaused(false);
+  Sounds::setPaused(world(), false);
   panel_->setActive(false);
   button_->setActive(true);
 }

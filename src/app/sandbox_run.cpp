@@ -1,5 +1,6 @@
 #include "app/sandbox_run.h"
 
+#include "app/app_info.h"
 #include "app/pause_menu.h"
 #include "app/sandbox.h"
 #include "engine/assets/loader.h"
@@ -18,7 +19,7 @@ SandboxRun::SandboxRun(const std::string& scene, const Climb& climb, void (*name
   w.addSystem(std::make_unique<hh::PhysicsWorld>());
   w.scenes().setBuildList({scene});
   w.scenes().builder = hh::assets::buildScene;
-  const auto screen = climb.replay.screen.value_or(std::make_pair(540, 1080));
+  const auto screen = climb.replay.screen.value_or(std::make_pair(kDesignWidth, kDesignHeight));
   w.screen() = {screen.first, screen.second};
   w.loadSceneNow(scene);
   // Before the scene's first frame, in which its controller takes what the scene holds.

@@ -50,11 +50,12 @@ EffectSound soundOf(Sounds::Effect e) {
   return {"", 0, 0, 0};
 }
 
-// What the sounds remember, per world: the setting as read, and the heart's last band, which a
-// new scene starts afresh.
+// What the sounds remember, per world: the setting as read, the pause, and the heart's last
+// band, which a new scene starts afresh.
 struct SoundState {
   std::optional<bool> on;
   std::optional<bool> vibrationOn;
+  bool paused = false;
   int lastHeartBand = 0;
   long long heartScene = -1;  // the scene load the band was heard in
 };
@@ -64,7 +65,9 @@ SoundState& stateOf(hh::World& world) {
 }
 
 void playSound(hh::World& world, Sounds::Effect e, float gain, float pitch) {
-  if (!hh::audio::hasOutput() || Sandbox::of(world) || !Sounds::isOn(world)) return;
+  if (!hh::audio::hasOutput() || Sandbox::of(world) || stateOf(world).paused ||
+      !Sounds::isOn(world))
+    return;
   hh::audio::play(soundOf(e).asset, {gain, pitch});
 }
 
@@ -157,6 +160,17 @@ void Sounds::silence(hh::World& world) {
   SoundState& s = stateOf(world);
   s.on = false;
   s.vibrationOn = false;
+}
+
+void Sounds::setPaused(hh::World& world, bool paused) {
+  SoundState& s = stateOf(world);
+  if (s.paused == paused) return;
+  s.paused = paused;
+  if (!Sandbox::of(world)) hh::audio::holdPlaying(paused);
+}
+
+bool Sounds::paused(hh::World& world) {
+  return stateOf(world).paused;
 }
 
 }  // namespace handhold

@@ -62,6 +62,11 @@ class Sounds {
   // Sound and vibration off for this world only, nothing stored: a world the player does not
   // watch (a proof run beside the game's).
   static void silence(hh::World& world);
+
+  // While the world is paused nothing of it plays, and the sound device holds what plays (the
+  // device is the process's one; a sandboxed world never plays through it, so never holds it).
+  static void setPaused(hh::World& world, bool paused);
+  static bool paused(hh::World& world);
 };
 
 }  // namespace handhold

@@ -1,7 +1,8 @@
 #include "app/star_times.h"
 
+#include <algorithm>
 #include <charconv>
-#include <sstream>
+#include <vector>
 
 #include "engine/assets/loader.h"
 #include "engine/platform/files.h"
@@ -26,25 +27,47 @@ std::optional<long> stepsOf(std::string_view s) {
   return total / 2;
 }
 
+// A line's fields between blanks (spaces, tabs, a carriage return).
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+  std::vector<std::string_view> out;
+  constexpr std::string_view blanks = " \t\r\v\f";
+  for (size_t at = line.find_first_not_of(blanks); at != std::string_view::npos;) {
+    const size_t end = std::min(line.find_first_of(blanks, at), line.size());
+    out.push_back(line.substr(at, end - at));
+    at = line.find_first_not_of(blanks, end);
+  }
+  return out;
+}
+
+std::optional<int> levelOf(std::string_view s) {
+  int level = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), level);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || level < 1) return std::nullopt;
+  return level;
+}
+
 }  // namespace
 
+// Without streams: they would bring the C++ locales into the browser's download.
 std::map<int, StarTimes::Lines> StarTimes::parse(std::string_view text, std::string& error) {
   std::map<int, Lines> out;
-  std::istringstream in{std::string(text)};
-  std::string line;
-  for (int n = 1; std::getline(in, line); ++n) {
+  int n = 0;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++n;
     if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    int level = 0;
-    std::string three, two, extra;
-    fields >> level >> three >> two;
-    const auto a = stepsOf(three), b = stepsOf(two);
-    if (!fields || (fields >> extra) || level < 1 || !a || !b || *a >= *b || out.count(level)) {
-      error =
-          "line " + std::to_string(n) + ": expected 'level seconds seconds', got '" + line + "'";
+    const auto fields = fieldsOf(line);
+    const auto level = fields.size() == 3 ? levelOf(fields[0]) : std::nullopt;
+    const auto a = level ? stepsOf(fields[1]) : std::nullopt;
+    const auto b = level ? stepsOf(fields[2]) : std::nullopt;
+    if (!level || !a || !b || *a >= *b || out.count(*level)) {
+      error = "line " + std::to_string(n) + ": expected 'level seconds seconds', got '" +
+              std::string(line) + "'";
       return {};
     }
-    out[level] = {*a, *b};
+    out[*level] = {*a, *b};
   }
   return out;
 }

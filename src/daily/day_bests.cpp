@@ -1,8 +1,8 @@
 #include "daily/day_bests.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
-#include <sstream>
 
 #include "app/best_climbs.h"
 #include "app/save_notice.h"
@@ -77,9 +77,11 @@ void update(hh::World& world, int32_t today, const std::function<void(DayBests::
 
 DayBests::Days DayBests::parse(std::string_view text, int32_t today) {
   Days days;
-  std::istringstream in{std::string(text)};
-  std::string line;
-  while (std::getline(in, line)) {
+  // Lines split by hand: streams would bring the C++ locales into the browser's download.
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
     if (line.empty()) continue;
     if (auto day = parseLine(line, today))
       days[day->first] = std::move(day->second);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/app_info.h"
 #include "app/level_choice.h"
 #include "app/sounds.h"
 #include "engine/assets/loader.h"
@@ -26,14 +27,14 @@ hh::Vec2 rounded(hh::Vec2 p) {
 ProofRun::ProofRun(const Wall& wall, std::shared_ptr<const std::string> templateText,
                    bool warningsStop)
     : wall_(wall), warningsStop_(warningsStop), world_(std::make_unique<hh::World>()) {
-  world_->screen() = {540, 1080};
+  world_->screen() = {kDesignWidth, kDesignHeight};
   GripPhysics::nameLayers(*world_);
   world_->scenes().builder = hh::assets::buildScene;
   world_->loadSceneNow(LevelChoice::kPlayScene);
   Sounds::silence(*world_);
   auto tmpl = hh::assets::parseTemplate(*templateText, templateName(wall.day));
   hh::assets::instantiate(*world_, *tmpl);
-  replay_.screen = std::make_pair(540, 1080);
+  replay_.screen = std::make_pair(kDesignWidth, kDesignHeight);
 }
 
 ProofRun::~ProofRun() = default;

@@ -239,7 +239,7 @@ hh::Routine GameController1::hideHeartNextFrame() {
 }
 
 void GameController1::levelClear() {
-  recordWin(world(), templateName_, levelData.get(), *uiSuccess, allClearedText);
+  recordWin(world(), templateName_, levelData.get(), *uiSuccess);
   clearEffect->setActive(true);
   uiSuccess->setActive(true);
   isCleared = true;

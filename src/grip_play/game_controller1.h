@@ -60,8 +60,6 @@ class GameController1 : public hh::Component {
   LoadGauge forceValueLogs{0.02f};
 
   static constexpr float rayLength = TouchRays::kLength;  // world units, both touch rays
-  // The success panel's line on the clear that completes all five levels.
-  static constexpr const char* allClearedText = "All five climbed!";
 
   void onStart() override;
   hh::Routine mainLoop();

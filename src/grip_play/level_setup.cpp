@@ -1,5 +1,8 @@
 #include "grip_play/level_setup.h"
 
+#include <iterator>
+#include <string>
+
 #include "app/progress.h"
 #include "app/sandbox.h"
 #include "app/scene_loader.h"
@@ -46,15 +49,23 @@ void fixToStartingHolds(hh::World& world, const std::vector<Grip*>& grips,
 }
 
 void recordWin(hh::World& world, const std::string& templateName, const LevelData* level,
-               hh::SceneObject& successPanel, const char* allClearedText) {
+               hh::SceneObject& successPanel) {
   // Read before the progression moves "PlayLevel" on; a level the scene held is none of the five.
   const bool fromTemplate = templateName.rfind("LevelData/", 0) == 0;
   const bool advances = !level || level->advancesLevels;
   if (advances && fromTemplate && !Sandbox::of(world) &&
       Progress::recordClear(world, SceneLoader::playLevel()))
     for (hh::Text* t : successPanel.getComponentsInChildren<hh::Text>(true))
-      if (t->object().name() == "Subtitle") t->setText(allClearedText);
+      if (t->object().name() == "Subtitle") t->setText(allClearedText());
   if (advances) SceneLoader::progressLevel(world);
+}
+
+std::string allClearedText() {
+  static constexpr const char* kWords[] = {"one", "two",   "three", "four", "five",
+                                           "six", "seven", "eight", "nine", "ten"};
+  static_assert(Progress::kLevels >= 1 && Progress::kLevels <= std::size(kWords),
+                "a level count with a word for it");
+  return std::string("All ") + kWords[Progress::kLevels - 1] + " climbed!";
 }
 
 void shareOneClick(hh::EventTrigger& next, hh::EventTrigger& retry,

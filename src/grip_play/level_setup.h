@@ -30,10 +30,13 @@ LevelInPlay findOrCopyLevel(hh::World& world);
 // message names `levelName`).
 void fixToStartingHolds(hh::World& world, const std::vector<Grip*>& grips,
                         const std::string& levelName);
-// The win's records: the clear of one of the five (saying on the success panel's "Subtitle"
-// when it completes them all) and the progression, unless the level does not advance.
+// The win's records: the clear of one of the levels (saying allClearedText on the success
+// panel's "Subtitle" when it completes them all) and the progression, unless the level does not
+// advance.
 void recordWin(hh::World& world, const std::string& templateName, const LevelData* level,
-               hh::SceneObject& successPanel, const char* allClearedText);
+               hh::SceneObject& successPanel);
+// "All five climbed!", the count in words from the level count.
+std::string allClearedText();
 // One pointer-click entry calling `onClick`, added to both buttons: Next and Retry do the same.
 void shareOneClick(hh::EventTrigger& next, hh::EventTrigger& retry,
                    std::function<void(const hh::PointerEventData&)> onClick);

@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
+#include "store/aes_ni.h"
 #include "store/value.h"
 
 namespace handhold {
@@ -42,24 +44,33 @@ const EVP_CIPHER* aes256cbc() {
 #endif
 }
 
-std::vector<uint8_t> run(std::span<const uint8_t> data, const uint8_t* key, const uint8_t* iv,
-                         bool encrypt) {
-  std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
-  if (!ctx) throw CryptoError("cannot create cipher context");
-  if (EVP_CipherInit_ex(ctx.get(), aes256cbc(), nullptr, key, iv, encrypt ? 1 : 0) != 1)
-    throw CryptoError("cannot set up AES-256-CBC");
+constexpr const char* kBadPadding = "Padding is invalid: wrong key or damaged data";
+
+std::vector<uint8_t> run(std::span<const uint8_t> data, const uint8_t (&key)[32],
+                         const uint8_t (&iv)[16], bool encrypt) {
   if (!encrypt && (data.empty() || data.size() % 16 != 0))
     throw CryptoError("encrypted data length " + std::to_string(data.size()) +
                       " is not a whole number of blocks");
   if (data.size() > static_cast<size_t>(INT32_MAX - 32))
     throw CryptoError("data too long to encrypt");
+#if HANDHOLD_AES_NI
+  if (aes_ni::available()) {
+    if (encrypt) return aes_ni::encrypt(data, key, iv);
+    std::optional<std::vector<uint8_t>> plain = aes_ni::decrypt(data, key, iv);
+    if (!plain) throw CryptoError(kBadPadding);
+    return std::move(*plain);
+  }
+#endif
+  std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
+  if (!ctx) throw CryptoError("cannot create cipher context");
+  if (EVP_CipherInit_ex(ctx.get(), aes256cbc(), nullptr, key, iv, encrypt ? 1 : 0) != 1)
+    throw CryptoError("cannot set up AES-256-CBC");
   std::vector<uint8_t> out(data.size() + 16);
   int n1 = 0, n2 = 0;
   if (EVP_CipherUpdate(ctx.get(), out.data(), &n1, data.data(), static_cast<int>(data.size())) != 1)
     throw CryptoError(encrypt ? "encryption failed" : "decryption failed");
   if (EVP_CipherFinal_ex(ctx.get(), out.data() + n1, &n2) != 1)
-    throw CryptoError(encrypt ? "encryption failed"
-                              : "Padding is invalid: wrong key or damaged data");
+    throw CryptoError(encrypt ? "encryption failed" : kBadPadding);
   out.resize(static_cast<size_t>(n1) + static_cast<size_t>(n2));
   return out;
 }

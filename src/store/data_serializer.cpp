@@ -129,7 +129,9 @@ bool blocksTheKey(const std::string& path) {
   return !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
 }
 
-std::string moveAside(const std::string& path) {
+// Renames what stands at the path to "<path>.damaged-N", the first N free; `belongs` says what
+// should have stood there ("a file").
+std::string moveAside(const std::string& path, const char* belongs = "a file") {
   constexpr int kAsideNames = 999;  // .damaged-1 to .damaged-999; past them the write fails
   for (int n = 1; n <= kAsideNames; ++n) {
     const std::string aside = path + ".damaged-" + std::to_string(n);
@@ -137,7 +139,8 @@ std::string moveAside(const std::string& path) {
     if (::rename(path.c_str(), aside.c_str()) != 0)
       throw FileSystemError("cannot move " + path + " aside to " + aside + ": " +
                             std::strerror(errno));
-    hh::log::debug("moved " + path + " aside to " + aside + ": it was not a file");
+    hh::log::debug("moved " + path + " aside to " + aside + ": it was not " + belongs);
+    hh::host::filePutAside(aside);
     return aside;
   }
   throw FileSystemError("cannot move " + path + " aside: no free .damaged-N name");
@@ -305,6 +308,8 @@ DataSerializer::DataSerializerImpl& DataSerializer::instance() {
     const std::string dir = savePath();
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
+      // Something else where the folder belongs would fail every save: kept, out of the way.
+      if (fs::exists(fs::symlink_status(dir, ec))) moveAside(dir, "a folder");
       fs::create_directories(dir, ec);
       if (ec) throw StoreError("cannot create " + dir + ": " + ec.message());
     }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <string>
 
+#include "store/fixed_deflate.h"
 #include "store/value.h"
 
 namespace handhold {
@@ -28,19 +30,7 @@ struct Deflater {
   }
 };
 
-struct Inflater {
-  z_stream zs{};
-  bool ready = false;
-  Inflater() { ready = inflateInit2(&zs, 31) == Z_OK; }
-  ~Inflater() {
-    if (ready) inflateEnd(&zs);
-  }
-};
-
-}  // namespace
-
-std::vector<uint8_t> GZipUtilPlugin::Compress(std::span<const uint8_t> data) {
-  if (data.size() > UINT_MAX / 2) throw CompressionError("data too long to compress");
+std::vector<uint8_t> zlibGzip(std::span<const uint8_t> data) {
   thread_local Deflater deflater;
   if (!deflater.ready || deflateReset(&deflater.zs) != Z_OK)
     throw CompressionError("cannot start gzip compression");
@@ -57,10 +47,33 @@ std::vector<uint8_t> GZipUtilPlugin::Compress(std::span<const uint8_t> data) {
   return out;
 }
 
+struct Inflater {
+  z_stream zs{};
+  bool ready = false;
+  Inflater() { ready = inflateInit2(&zs, 31) == Z_OK; }
+  ~Inflater() {
+    if (ready) inflateEnd(&zs);
+  }
+};
+
+}  // namespace
+
+std::vector<uint8_t> GZipUtilPlugin::Compress(std::span<const uint8_t> data) {
+  if (data.size() > UINT_MAX / 2) throw CompressionError("data too long to compress");
+  // A small value costs zlib more to make its own codes for than to compress; a large one
+  // gains by them.
+  if (data.size() <= kFixedCodesUpTo) return fixed_deflate::gzip(data);
+  return zlibGzip(data);
+}
+
 std::vector<uint8_t> GZipUtilPlugin::Uncompress(std::span<const uint8_t> data, size_t maxBytes) {
   maxBytes = std::min(maxBytes, kMaxUncompressed);
   if (data.empty()) throw CompressionError("not a gzip stream: no data");
   if (data.size() > UINT_MAX / 2) throw CompressionError("gzip data too long");
+  // What this game writes reads without zlib; zlib reads the rest and names what is wrong.
+  if (std::optional<std::vector<uint8_t>> plain = fixed_deflate::gunzip(data, maxBytes))
+    return std::move(*plain);
+  // One decompressor per thread, made at its first use and reset for each value.
   thread_local Inflater inflater;
   if (!inflater.ready || inflateReset(&inflater.zs) != Z_OK)
     throw CompressionError("cannot start gzip decompression");

@@ -1,4 +1,5 @@
-// Gzip for compressed key files (zlib stands in for the phone's Java gzip helper).
+// Gzip for compressed key files (fixed codes of our own and zlib stand in for the phone's Java
+// gzip helper).
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,10 @@ class GZipUtilPlugin {
   // A decompressed payload larger than this is refused: a key file holds one small value,
   // and a tiny damaged or hostile file must not inflate into gigabytes.
   static constexpr size_t kMaxUncompressed = size_t{64} << 20;
+
+  // Data up to this size is written with deflate's fixed codes (fixed_deflate.h), longer data
+  // by zlib with codes of its own.
+  static constexpr size_t kFixedCodesUpTo = 4096;
 
   GZipUtilPlugin() = default;
 

@@ -43,7 +43,15 @@ constexpr Boxed kBoxed[] = {
 bool validUtf8(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
-    // Eight ASCII bytes at a time: most stored text is ASCII.
+    // Thirty-two, then eight ASCII bytes at a time: most stored text is ASCII.
+    if (s.size() - i >= 32) {
+      uint64_t words[4];
+      std::memcpy(words, s.data() + i, 32);
+      if (!((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u)) {
+        i += 32;
+        continue;
+      }
+    }
     uint64_t eight;
     if (s.size() - i >= 8 &&
         (std::memcpy(&eight, s.data() + i, 8), !(eight & 0x8080808080808080u))) {
@@ -85,7 +93,9 @@ class Writer {
   void byte(uint8_t b) { out.push_back(b); }
   void i32(int32_t v) { u(static_cast<uint32_t>(v), 4); }
   void u(uint64_t v, size_t n) {
-    for (size_t i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    uint8_t b[8];
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    out.insert(out.end(), b, b + n);
   }
   // Length-prefixed string: the byte count in 7-bit groups, low group first.
   void lps(std::string_view s) {
@@ -95,7 +105,9 @@ class Writer {
       n >>= 7;
       byte(n ? (b | 0x80) : b);
     } while (n);
-    out.insert(out.end(), s.begin(), s.end());
+    // As bytes: a char-by-char insert converts each one on its way.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+    out.insert(out.end(), bytes, bytes + s.size());
   }
   std::vector<uint8_t> out;
 };
@@ -118,7 +130,13 @@ class Reader {
   uint64_t u(size_t n, const char* what) {
     need(n, what);
     uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i) v |= uint64_t{bytes[pos + i]} << (8 * i);
+    if (std::endian::native == std::endian::little && n == 4) {
+      uint32_t word;  // the record's common width, read whole
+      std::memcpy(&word, bytes.data() + pos, 4);
+      v = word;
+    } else {
+      for (size_t i = 0; i < n; ++i) v |= uint64_t{bytes[pos + i]} << (8 * i);
+    }
     pos += n;
     return v;
   }

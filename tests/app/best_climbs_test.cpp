@@ -182,6 +182,13 @@ TEST(StarTimes, ABadTableLineIsAnErrorNamingIt) {
   ASSERT_EQ(good.count(2), 1u);
   EXPECT_EQ(good.at(2).threeStars, 1150);
   EXPECT_EQ(good.at(2).twoStars, 2000);
+  // Fields between any blanks, and a file with Windows line ends.
+  const auto blanks = StarTimes::parse(" 3\t9.00  20.00\r\n4 1.00 2.00", error);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(blanks.size(), 2u);
+  EXPECT_EQ(blanks.at(3).threeStars, 450);
+  EXPECT_EQ(blanks.at(3).twoStars, 1000);
+  EXPECT_EQ(blanks.at(4).twoStars, 100);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "app/app_info.h"
+#include "app/pause_menu.h"
+#include "app/sandbox.h"
 #include "app/setting_toggle.h"
 #include "engine/assets/loader.h"
 #include "engine/core/world.h"
@@ -173,6 +175,47 @@ TEST_F(SoundsTest, TheHeartsLastBandBelongsToItsWorldAndScene) {
   EXPECT_EQ(sounds.played.size(), 3u) << "a new scene starts at green";
 }
 
+// The pause is the world's: a paused world plays nothing while another plays on, and the one
+// device is held once and let go once; a sandboxed world's pause never reaches the device.
+TEST_F(SoundsTest, APausedWorldIsSilentAndHoldsTheDeviceWhileAnotherPlaysOn) {
+  hh::World other, sandboxed;
+  Sandbox::enter(sandboxed, 1);
+  for (hh::World* w : {&world, &other, &sandboxed}) Sounds::setOn(*w, true);
+  Sounds::setPaused(world, true);
+  Sounds::setPaused(world, true);
+  EXPECT_TRUE(Sounds::paused(world));
+  EXPECT_FALSE(Sounds::paused(other));
+  EXPECT_THAT(sounds.holds, ElementsAre(true)) << "held once";
+  Sounds::play(world, Sounds::Effect::Fall);
+  EXPECT_TRUE(sounds.played.empty());
+  Sounds::play(other, Sounds::Effect::Win);
+  ASSERT_EQ(sounds.played.size(), 1u);
+  EXPECT_EQ(sounds.played[0].name, "win");
+  Sounds::setPaused(sandboxed, true);
+  Sounds::setPaused(sandboxed, false);
+  EXPECT_THAT(sounds.holds, ElementsAre(true)) << "a sandbox never plays through the device";
+  Sounds::setPaused(world, false);
+  EXPECT_THAT(sounds.holds, ElementsAre(true, false));
+  Sounds::play(world, Sounds::Effect::Fall);
+  ASSERT_EQ(sounds.played.size(), 2u);
+  EXPECT_EQ(sounds.played[1].name, "fall");
+}
+
+// The pause panel pauses its world's sound and lets it go on resume, and when its scene goes.
+TEST_F(SoundsTest, ThePausePanelPausesItsWorldsSoundUntilResumeOrTheSceneGoes) {
+  world.loadSceneNow("GripPlay");
+  PauseMenu* menu = PauseMenu::of(world);
+  ASSERT_NE(menu, nullptr);
+  menu->pause();
+  EXPECT_TRUE(Sounds::paused(world));
+  menu->resume();
+  EXPECT_FALSE(Sounds::paused(world));
+  menu->pause();
+  world.loadSceneNow("Title");
+  EXPECT_FALSE(Sounds::paused(world)) << "the next scene is not paused";
+  EXPECT_THAT(sounds.holds, ElementsAre(true, false, true, false));
+}
+
 // The generator's files: what the mixer expects, short, and with headroom left.
 TEST(SoundAssetsTest, EveryEffectIsAShortMonoSixteenBitFileWithHeadroom) {
   for (Sounds::Effect e : Sounds::kEffects) {
@@ -215,6 +258,8 @@ TEST(SoundDeviceTest, AHeadlessRunOpensNoSoundAndAWindowOpensTheDevice) {
     setup.appName = kAppName;
     setup.screenWidth = kDesignWidth;
     setup.screenHeight = kDesignHeight;
+    setup.canvasWidth = kCanvasWidth;
+    setup.canvasHeight = kCanvasHeight;
     setup.buildList = buildList();
     setup.registerComponents = registerGameComponents;
     setup.setUpWorld = setUpWorld;

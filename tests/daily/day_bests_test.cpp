@@ -111,6 +111,26 @@ TEST_F(DayBestsTest, ADamagedLineIsNoBest) {
   }
 }
 
+// A line's time is 1 to 4,320,000 steps (a day of them) and its stars 1 to 3.
+TEST_F(DayBestsTest, ALinesTimeAndStarsFromBothSidesOfTheirBounds) {
+  struct Case {
+    const char* steps;
+    const char* stars;
+    bool kept;
+  };
+  const Case cases[] = {{"0", "2", false},       {"1", "2", true},    {"4320000", "2", true},
+                        {"4320001", "2", false}, {"800", "0", false}, {"800", "1", true},
+                        {"800", "3", true},      {"800", "4", false}, {"800x", "2", false},
+                        {"800", "2x", false},    {"+800", "2", false}};
+  const std::string code = dayCode(1100);
+  for (const Case& c : cases) {
+    const std::string line =
+        std::string("2027-01-05 ") + c.steps + " " + c.stars + " " + code + "\n";
+    EXPECT_EQ(DayBests::parse(line, 1100).count(1100), c.kept ? 1u : 0u)
+        << c.steps << " " << c.stars;
+  }
+}
+
 // A key of another type, or a file that no longer decodes: no best, and the next clear is kept.
 TEST_F(DayBestsTest, ADamagedKeyIsNoBest) {
   DataSerializer::SetData(DayBests::kKey, int32_t{5}, true);

@@ -20,6 +20,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/image_shader.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/texture.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui.h"
 #include "support/temp_dir.h"
@@ -233,6 +234,49 @@ TEST_F(ScreenshotTest, RadialFillAndRotationFollowTheRectangle) {
   p = shot("radial_turned.png");
   expectColor(p.at({220, 590}), {1, 0, 0, 1}, 0.02f, "turned: upper left");
   expectColor(p.at({320, 590}), {0, 0, 0, 1}, 0.02f, "turned: upper right");
+}
+
+// The renderer keeps the GPU copy of each texture itself: new pixels show at the next frame, a
+// destroyed texture draws white, and a texture made where a drawn one lived (its address) shows
+// its own pixels, not the copy of the one gone.
+TEST_F(ScreenshotTest, EachTextureShowsItsOwnPixelsWhateverLivedAtItsAddressBefore) {
+  SceneObject& c = world->createObject("Canvas");
+  c.addComponent<Canvas>();
+  SceneObject& o = world->createObject("Square");
+  o.transform().setParent(&c.transform(), false);
+  Image& img = o.addComponent<Image>();
+  img.rectTransform().sizeDelta = {200, 200};
+  img.rectTransform().setPosition(Vec3{270, 540, 0});
+  auto solid = [](Color color) {
+    auto t = Texture::create(4, 4);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) t->setPixel(x, y, color);
+    t->apply(false);
+    return t;
+  };
+  std::shared_ptr<Texture> first = solid({1, 0, 0, 1});
+  img.setTexture(first);
+  expectColor(shot("texture_red.png").at({270, 540}), {1, 0, 0, 1}, 0.01f, "its pixels");
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) first->setPixel(x, y, {0, 1, 0, 1});
+  first->apply(false);
+  expectColor(shot("texture_green.png").at({270, 540}), {0, 1, 0, 1}, 0.01f, "its new pixels");
+  first->destroy();
+  expectColor(shot("texture_gone.png").at({270, 540}), {1, 1, 1, 1}, 0.01f, "destroyed: white");
+
+  const Texture* address = first.get();
+  img.setTexture(nullptr);
+  first.reset();
+  std::vector<std::shared_ptr<Texture>> elsewhere;
+  std::shared_ptr<Texture> again;
+  while (!again && elsewhere.size() < 64) {
+    auto t = solid({0, 0, 1, 1});
+    t->apply(false);  // at the version the one gone had, so only its going tells them apart
+    (t.get() == address ? again : elsewhere.emplace_back()) = std::move(t);
+  }
+  img.setTexture(again ? again : elsewhere.back());
+  expectColor(shot("texture_blue.png").at({270, 540}), {0, 0, 1, 1}, 0.01f,
+              again ? "a new texture at the old address" : "a new texture");
 }
 
 // A wall behind a box, and the light at a known slant: the box's shadow lands on the wall where

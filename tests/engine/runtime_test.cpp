@@ -24,6 +24,7 @@
 #include "engine/render/presenter.h"
 #include "engine/runtime/replay.h"
 #include "engine/runtime/trace.h"
+#include "engine/ui/ui.h"
 #include "support/pointer_feed.h"
 #include "support/temp_dir.h"
 
@@ -70,6 +71,8 @@ GameSetup emptyGame() {
   s.appName = "handhold";
   s.screenWidth = 540;
   s.screenHeight = 1080;
+  s.canvasWidth = 1080;
+  s.canvasHeight = 1920;
   s.buildList = {"Title", "Play"};
   return s;
 }
@@ -165,6 +168,50 @@ TEST(RuntimeTest, GameOptionsAndStartUpHookRunBeforeTheFirstScene) {
 }
 
 // Adds its trace fields, one of them a name the line itself uses.
+// A scene that cannot be built says why in a window, laid out in the game's canvas units (no
+// size of the engine's own); a headless run shows nothing and exits 1.
+TEST(RuntimeTest, ALoadFailureShowsInTheGamesCanvasUnitsInAWindowOnly) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  try {
+    createWindowPresenter({64, 64, "probe"});
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no window can be made here: " << e.what();
+  }
+  const auto dir = files() / "broken-assets";
+  std::filesystem::create_directories(dir / "scenes");
+  std::ofstream(dir / "scenes" / "Broken.json") << "{ not json";
+  GameSetup s = emptyGame();
+  s.canvasWidth = 720;
+  s.canvasHeight = 1280;
+  s.buildList = {"Broken"};
+  const std::string savedRoot = assets::root();
+  log::setEcho(false);
+  for (bool headless : {false, true}) {
+    SCOPED_TRACE(headless ? "headless" : "window");
+    std::vector<std::string> args = {"handhold", "--assets", dir.string(), "--frames", "1"};
+    if (headless) args.push_back("--headless");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    int code = -1;
+    std::unique_ptr<GameRun> game = startGame(static_cast<int>(argv.size()), argv.data(), s, code);
+    ASSERT_TRUE(game) << code;
+    SceneObject* shown = game->world().findObject("~LoadFailure");
+    ASSERT_EQ(shown != nullptr, !headless);
+    if (shown) {
+      EXPECT_EQ(shown->getComponent<CanvasScaler>()->referenceResolution, (Vec2{720, 1280}));
+      auto words = shown->getComponentsInChildren<Text>();
+      ASSERT_EQ(words.size(), 1u);
+      EXPECT_THAT(words.front()->text(), HasSubstr("Broken"));
+    }
+    game->frame();
+    ::testing::internal::CaptureStdout();  // the closing line
+    EXPECT_EQ(game->finish(), headless ? 1 : 0);
+    ::testing::internal::GetCapturedStdout();
+  }
+  log::setEcho(true);
+  assets::setRoot(savedRoot);
+}
+
 class TraceProbe : public Component {
  public:
   void addTraceFields(ReportFields& f) const override {

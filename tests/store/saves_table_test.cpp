@@ -426,7 +426,9 @@ std::vector<int> noticeFrames(const fs::path& trace) {
 struct LostSaveCase {
   const char* what;
   std::string limits;  // shell text before the game
-  bool folderIsAFile;  // serialize_data is a plain file: nothing can be stored or read
+  // A file where the save folder belongs, and every name it could be moved aside to taken:
+  // nothing can be stored or read.
+  bool folderBlocked;
   std::vector<std::string> args;
   std::vector<std::string> printed;
   int firstNoticeFrame;  // read from the trace, which a case under a file-size limit has not
@@ -485,7 +487,11 @@ TEST_F(SavesTable, AFailedSaveDuringPlayIsShownOnceAndTheRunEndsWithExitOne) {
     SCOPED_TRACE(c.what);
     const fs::path dir = root / std::to_string(&c - cases);
     fs::create_directories(dir / "out");
-    if (c.folderIsAFile) writeBytes(dir / "serialize_data", {1});
+    if (c.folderBlocked) {
+      writeBytes(dir / "serialize_data", {1});
+      for (int n = 1; n <= 999; ++n)
+        writeBytes(dir / ("serialize_data.damaged-" + std::to_string(n)), {});
+    }
     // Under a file-size limit no trace, and no standard error, can be written either.
     const bool limited = !c.limits.empty();
     std::vector<std::string> args = {"--headless", "--data-dir", dir.string()};

@@ -257,6 +257,50 @@ TEST_F(Store, ADirectoryOrPipeInAKeysPlaceIsMovedAsideByTheWrite) {
   EXPECT_TRUE(fs::is_regular_file(saveDir() / "p"));
 }
 
+// Anything but a folder where the save folder belongs would fail every save: the store moves it
+// aside by the rule it moves a key's blocker aside, and saves into a new folder.
+TEST_F(Store, AnythingButAFolderInTheSaveFoldersPlaceIsMovedAsideAndTheSaveGoesAhead) {
+  const fs::path folder = fs::canonical(root) / "serialize_data";
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    const char* aside;
+  } cases[] = {
+      {"a file",
+       [&] {
+         writeBytes(folder, {1, 2, 3});
+       },
+       "serialize_data.damaged-1"},
+      {"a link to nothing", [&] { fs::create_symlink(root / "nowhere", folder); },
+       "serialize_data.damaged-1"},
+      {"a file, the first name taken",
+       [&] {
+         writeBytes(folder, {1, 2, 3});
+         fs::create_directories(root / "serialize_data.damaged-1");
+       },
+       "serialize_data.damaged-2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DS::TestHooks::resetInstance();
+    for (const auto& e : fs::directory_iterator(root)) fs::remove_all(e.path());
+    c.arrange();
+    hh::log::clear();
+    DS::SetData("k", Value(5), true);
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+    EXPECT_EQ(onDisk("k"), 5);
+    const fs::path aside = root / c.aside;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(aside))) << aside;
+    if (fs::is_regular_file(fs::symlink_status(aside))) {
+      EXPECT_EQ(readBytes(aside), (std::vector<uint8_t>{1, 2, 3})) << "kept whole";
+    }
+    EXPECT_EQ(hh::log::errorCount(), 0);
+    ASSERT_EQ(hh::log::lines().size(), 1u);
+    EXPECT_THAT(hh::log::lines()[0].text,
+                ::testing::EndsWith(std::string(c.aside) + ": it was not a folder"));
+  }
+}
+
 // The names for what is moved aside run out at .damaged-999: with one left the write goes on,
 // with none it fails and the thing stays where it is.
 TEST_F(Store, MovingAsideStopsAtTheLastFreeName) {

@@ -75,7 +75,7 @@ class SoundRecorder {
   };
 
   SoundRecorder() {
-    hh::audio::setOutput(std::make_unique<Output>(&played));
+    hh::audio::setOutput(std::make_unique<Output>(&played, &holds));
     hh::haptics::setVibrator(std::make_unique<Vibrator>(&vibrations));
   }
   ~SoundRecorder() {
@@ -96,18 +96,21 @@ class SoundRecorder {
   }
 
   std::vector<Played> played;
+  std::vector<bool> holds;      // each hold (true) and let go (false) of the device
   std::vector<int> vibrations;  // each buzz's length in milliseconds
 
  private:
   class Output final : public hh::audio::Output {
    public:
-    explicit Output(std::vector<Played>* log) : log_(log) {}
+    Output(std::vector<Played>* log, std::vector<bool>* holds) : log_(log), holds_(holds) {}
     void start(const hh::audio::Sound& s, hh::audio::PlayParams p) override {
       log_->push_back({s.name, p.pitch});
     }
+    void hold(bool hold) override { holds_->push_back(hold); }
 
    private:
     std::vector<Played>* log_;
+    std::vector<bool>* holds_;
   };
   class Vibrator final : public hh::haptics::Vibrator {
    public:

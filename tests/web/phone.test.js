@@ -32,7 +32,7 @@ function wireBytesBeforeFirstFrame(page) {
   });
 }
 
-test('before its first frame the page fetches at most 0.8 MB, compressed', async () => {
+test('before its first frame the page fetches at most 500 kB, compressed', async () => {
   const game = await Game.open(browser, server.url);
   const files = await wireBytesBeforeFirstFrame(game.page);
   const total = files.reduce((sum, f) => sum + f.bytes, 0);
@@ -45,7 +45,7 @@ test('before its first frame the page fetches at most 0.8 MB, compressed', async
   assert.ok(!names.some((n) => /sounds|replays/.test(n)), names.join(' '));
   assert.ok(files.filter((f) => /\.(wasm|data|js)$/.test(f.name)).every((f) => f.encoding),
             'served compressed: ' + JSON.stringify(files));
-  assert.ok(total <= 800000, `${total} bytes before the first frame: ${JSON.stringify(files)}`);
+  assert.ok(total <= 500000, `${total} bytes before the first frame: ${JSON.stringify(files)}`);
   console.log(`before the first frame: ${total} bytes, ` + files.map((f) => `${f.name} ${f.bytes}`).join(', '));
   await game.page.waitForFunction(() => handhold.soundsLoaded, { timeout: 20000 });
   await game.page.close();
@@ -232,8 +232,9 @@ test('a file where the save folder belongs is moved aside, and the next win is k
   game.console.length = 0;
   await game.page.reload();
   await game.waitForFirstFrame();
-  const moved = game.console.filter((l) => /serialize_data/.test(l));
-  assert.deepEqual(moved, ['handhold: /data/serialize_data was not a folder; moved aside to serialize_data.damaged-1']);
+  // The game moved it aside and named it to the page, which tells it on the next title.
+  assert.deepEqual(await game.page.evaluate(() => JSON.parse(localStorage.getItem('handhold-untold-put-aside'))),
+                   ['/data/serialize_data.damaged-1']);
   await game.waitForLevel();
   await game.playTouches(loadReplay('lv001-clear.json'), await game.time());
   const won = await game.waitFor('the win', (r) => r.outcome !== 'playing');

@@ -23,11 +23,6 @@ std::unique_ptr<Output>& currentOutput() {
   return output;
 }
 
-bool& pausedFlag() {
-  static bool paused = false;
-  return paused;
-}
-
 // Sounds stay loaded for the process, so a voice never outlives its samples. Null: the file
 // failed to load and was logged.
 std::map<std::string, std::unique_ptr<Sound>>& loadedSounds() {
@@ -74,7 +69,7 @@ class DeviceOutput final : public Output {
     sdl_.UnlockAudioDevice(device_);
   }
 
-  void setPaused(bool paused) override { sdl_.PauseAudioDevice(device_, paused ? 1 : 0); }
+  void hold(bool hold) override { sdl_.PauseAudioDevice(device_, hold ? 1 : 0); }
 
  private:
   static void fill(void* self, Uint8* stream, int bytes) {
@@ -110,14 +105,17 @@ class PageOutput final : public Output {
     tellPageAudioRate(0);
   }
   void start(const Sound& sound, PlayParams params) override { mixer_.play(sound, params); }
+  // Held, the voices wait where they are and the page plays silence.
+  void hold(bool hold) override { held_ = hold; }
   const int16_t* mix(int frames) {
-    samples_.resize(static_cast<size_t>(frames));
-    mixer_.mix(samples_);
+    samples_.assign(static_cast<size_t>(frames), 0);
+    if (!held_) mixer_.mix(samples_);
     return samples_.data();
   }
 
  private:
   Mixer mixer_;
+  bool held_ = false;
   std::vector<int16_t> samples_;
 };
 #endif
@@ -134,17 +132,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int16_t* handhold_audio_mix(int frames) {
 
 void setOutput(std::unique_ptr<Output> output) {
   currentOutput() = std::move(output);
-  if (currentOutput() && pausedFlag()) currentOutput()->setPaused(true);
 }
 
-void setPaused(bool paused) {
-  pausedFlag() = paused;
-  if (Output* out = currentOutput().get()) out->setPaused(paused);
+void holdPlaying(bool hold) {
+  if (Output* out = currentOutput().get()) out->hold(hold);
 }
 
-bool paused() {
-  return pausedFlag();
-}
 bool hasOutput() {
   return currentOutput() != nullptr;
 }
@@ -190,7 +183,7 @@ const Sound* find(const std::string& name) {
 
 void play(const std::string& name, PlayParams params) {
   Output* out = currentOutput().get();
-  if (!out || pausedFlag()) return;
+  if (!out) return;
   if (const Sound* sound = find(name)) out->start(*sound, params);
 }
 

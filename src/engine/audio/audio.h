@@ -2,6 +2,10 @@
 // output. A windowed run opens the device output (DeviceSession); a headless run opens none,
 // so every play is silent there. Tests install an output of their own.
 //
+// There is one sound device per process, whatever the worlds: what may play is each world's
+// to say (its settings and its pause, in the game's sounds), the device only plays it, and
+// holds what already plays while the world that plays through it is paused.
+//
 //   hh::audio::play("creak", {.gain = 0.8f, .pitch = 1.3f});
 #pragma once
 
@@ -20,7 +24,7 @@ class Output {
   // The sound stays loaded for the rest of the process.
   virtual void start(const Sound& sound, PlayParams params) = 0;
   // Holds the sounds already playing where they are, or lets them go on.
-  virtual void setPaused(bool) {}
+  virtual void hold(bool) {}
 };
 
 // Replaces the current output (null: silent).
@@ -35,9 +39,9 @@ std::unique_ptr<Output> openDeviceOutput();
 // loaded is one error line, once per name, and silence.
 void play(const std::string& name, PlayParams params = {});
 
-// While paused nothing new plays and what plays is held (the game's pause menu).
-void setPaused(bool paused);
-bool paused();
+// Holds the sounds already playing on the current output, or lets them go on. Nothing for a
+// new output: what a held device played goes with it.
+void holdPlaying(bool hold);
 
 // The sound, loaded on first use; null (logged once) when its file cannot be loaded.
 const Sound* find(const std::string& name);

@@ -3,14 +3,17 @@
 #include <cstdlib>
 #include <string>
 
-#if defined(__GNUG__)
+// Not in the browser: the demangler is some 13 kB of its download, for error texts only (they
+// name the mangled type there).
+#if defined(__GNUG__) && !defined(__EMSCRIPTEN__)
+#define HH_DEMANGLE 1
 #include <cxxabi.h>
 #endif
 
 namespace hh {
 
 std::string readableTypeName(const std::type_info& type) {
-#if defined(__GNUG__)
+#ifdef HH_DEMANGLE
   int status = 0;
   char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
   if (status == 0 && name) {

@@ -74,9 +74,11 @@ struct SimulatedCollider {
   std::unique_ptr<btCollisionObject> object;
   int childIndex = -1;
   btTransform offset = btTransform::getIdentity();  // in the body's frame, or the object's
-  // The object's world pose when last read (static colliders follow it).
+  // The object's world pose when last read (static colliders follow it), and the Transform's
+  // change stamp then.
   Vec3 syncedPos{};
   Quat syncedRot{};
+  uint64_t seenAt = 0;
 };
 
 // The simulation's side of a RigidBody.

@@ -72,6 +72,10 @@ void PhysicsWorld::Impl::pushMovedTransforms() {
     }
     if (c.body || !c.object) continue;
     const Transform& t = c.component->transform();
+    // Nothing has touched its pose since it was read: a resting wall costs this much.
+    const uint64_t changedAt = t.changedAt();
+    if (changedAt <= c.seenAt) continue;
+    c.seenAt = changedAt;
     Vec3 pos = t.position();
     Quat rot = t.rotation();
     if (!(pos == c.syncedPos) || !(rot == c.syncedRot)) {

@@ -48,6 +48,7 @@ bool backDone(bool handled) {
   return handled;
 }
 void filesChanged() {}
+void filePutAside(const std::string&) {}
 bool shareFragment(const std::string& fragment) {
   // A window's clipboard; a run that never opened SDL (headless) has none.
   return sdl::opened() && sdl::api().SetClipboardText(fragment.c_str()) == 0;
@@ -77,9 +78,9 @@ bool gFirstFrameShown = false;
 bool gBackFromHistory = false;
 
 // Every function of the page the game calls (Module.NAME), named here and nowhere else.
-enum class PageHook { FirstFrame, GameEnd, Abort, FilesChanged, ShareClimb };
-constexpr const char* kPageHooks[] = {"onFirstFrame", "onGameEnd", "onAbort", "onFilesChanged",
-                                      "onShareClimb"};
+enum class PageHook { FirstFrame, GameEnd, Abort, FilesChanged, FilePutAside, ShareClimb };
+constexpr const char* kPageHooks[] = {"onFirstFrame",   "onGameEnd",      "onAbort",
+                                      "onFilesChanged", "onFilePutAside", "onShareClimb"};
 
 // clang-format off: the body is JavaScript, kept as written
 EM_JS(void, callPageHook, (const char* name, const char* text), {
@@ -247,6 +248,10 @@ bool backDone(bool handled) {
 
 void filesChanged() {
   tellPage(PageHook::FilesChanged);
+}
+
+void filePutAside(const std::string& path) {
+  tellPage(PageHook::FilePutAside, path.c_str());
 }
 
 bool shareFragment(const std::string& fragment) {

@@ -39,6 +39,11 @@ bool backDone(bool handled);
 // IndexedDB, which is written only when told; on the desktop the file is already on disk.
 void filesChanged();
 
+// A file of the files directory was put aside under a new path (something that was no file
+// stood where one belongs). The page tells the player once, on the title; nothing on the
+// desktop, where the log says it.
+void filePutAside(const std::string& path);
+
 // In a browser: hands the page a climb's fragment ("#climb=..."), which it puts after its own
 // address and gives to the share sheet, or copies where there is none. On the desktop: copies
 // it to the window's clipboard; false without a window.

@@ -18,7 +18,12 @@ bool gOpened = false;
 Api load() {
   Api api;
 #define HH_SDL_TAKE(name) api.name = &::SDL_##name;
-  HH_SDL_FUNCTIONS(HH_SDL_TAKE)
+  HH_SDL_WINDOW_FUNCTIONS(HH_SDL_TAKE)
+  // Left null in the browser, where nothing calls them, so SDL's sound code stays out of the
+  // download.
+#ifndef __EMSCRIPTEN__
+  HH_SDL_SOUND_FUNCTIONS(HH_SDL_TAKE)
+#endif
 #undef HH_SDL_TAKE
   return api;
 }

@@ -8,41 +8,46 @@
 
 namespace hh::sdl {
 
-// The functions the engine calls, without their SDL_ prefix.
-#define HH_SDL_FUNCTIONS(X) \
-  X(CloseAudioDevice)       \
-  X(CreateWindow)           \
-  X(DestroyWindow)          \
-  X(GL_CreateContext)       \
-  X(GL_DeleteContext)       \
-  X(GL_GetDrawableSize)     \
-  X(GL_SetAttribute)        \
-  X(GL_SetSwapInterval)     \
-  X(GL_SwapWindow)          \
-  X(GetDisplayDPI)          \
-  X(GetDisplayUsableBounds) \
-  X(GetError)               \
-  X(GetNumAudioDevices)     \
-  X(GetTicks)               \
-  X(GetWindowDisplayIndex)  \
-  X(GetWindowFlags)         \
-  X(GetWindowPosition)      \
-  X(GetWindowSize)          \
-  X(HapticClose)            \
-  X(HapticOpen)             \
-  X(HapticRumbleInit)       \
-  X(HapticRumblePlay)       \
-  X(HapticRumbleSupported)  \
-  X(InitSubSystem)          \
-  X(LockAudioDevice)        \
-  X(NumHaptics)             \
-  X(OpenAudioDevice)        \
-  X(PauseAudioDevice)       \
-  X(PollEvent)              \
-  X(QuitSubSystem)          \
-  X(SetClipboardText)       \
-  X(SetHint)                \
+// The functions the engine calls, without their SDL_ prefix: the window's and input's, then
+// the sound's and vibration's, which the browser does without SDL (the page mixes and vibrates).
+#define HH_SDL_WINDOW_FUNCTIONS(X) \
+  X(CreateWindow)                  \
+  X(DestroyWindow)                 \
+  X(GL_CreateContext)              \
+  X(GL_DeleteContext)              \
+  X(GL_GetDrawableSize)            \
+  X(GL_SetAttribute)               \
+  X(GL_SetSwapInterval)            \
+  X(GL_SwapWindow)                 \
+  X(GetDisplayDPI)                 \
+  X(GetDisplayUsableBounds)        \
+  X(GetError)                      \
+  X(GetTicks)                      \
+  X(GetWindowDisplayIndex)         \
+  X(GetWindowFlags)                \
+  X(GetWindowPosition)             \
+  X(GetWindowSize)                 \
+  X(InitSubSystem)                 \
+  X(PollEvent)                     \
+  X(QuitSubSystem)                 \
+  X(SetClipboardText)              \
+  X(SetHint)
+
+#define HH_SDL_SOUND_FUNCTIONS(X) \
+  X(CloseAudioDevice)             \
+  X(GetNumAudioDevices)           \
+  X(HapticClose)                  \
+  X(HapticOpen)                   \
+  X(HapticRumbleInit)             \
+  X(HapticRumblePlay)             \
+  X(HapticRumbleSupported)        \
+  X(LockAudioDevice)              \
+  X(NumHaptics)                   \
+  X(OpenAudioDevice)              \
+  X(PauseAudioDevice)             \
   X(UnlockAudioDevice)
+
+#define HH_SDL_FUNCTIONS(X) HH_SDL_WINDOW_FUNCTIONS(X) HH_SDL_SOUND_FUNCTIONS(X)
 
 struct Api {
 #define HH_SDL_POINTER(name) decltype(&::SDL_##name) name = nullptr;

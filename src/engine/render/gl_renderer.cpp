@@ -1,9 +1,10 @@
 // Replays a DrawList on the current ES 3.0 context (what it keeps: gl_renderer_impl.h; its
 // uploads: gl_resources.cpp).
 //
-//   GlRenderer::GlRenderer   builds the programs, picks the antialiasing way
+//   GlRenderer::GlRenderer   builds the programs, picks the antialiasing way asked for
 //   drawShadowMap            the light's depth pass
 //   drawMeshPass             one camera's batches, state changed only between batches that differ
+//   GlRenderer::frameAt      the setting of frames of a size
 //   GlRenderer::draw         the frame: instances, camera passes, the copy, the canvases
 //   GlRenderer::readPixels   the frame as the window shows it
 #include "engine/render/gl_renderer.h"
@@ -44,7 +45,6 @@ bool sampledTargets(int samples) {
 }  // namespace
 
 GlRenderer::GlRenderer(Antialias antialias) : impl_(std::make_unique<Impl>()) {
-  ++gGeneration;
   Impl& r = *impl_;
   r.mesh.id = buildProgram(kMeshVs, kMeshFs, kMeshInputs);
   auto at = [&](const char* name) { return glGetUniformLocation(r.mesh.id, name); };
@@ -71,15 +71,15 @@ GlRenderer::GlRenderer(Antialias antialias) : impl_(std::make_unique<Impl>()) {
   glGetIntegerv(GL_MAX_SAMPLES, &most);
   r.frame.samples = std::min(4, static_cast<int>(most));
   if (antialias == Antialias::Auto && r.contextSamples >= 2) {
-    r.way = Antialias::Auto;
+    r.asked = Antialias::Auto;
     r.readback.format = windowColorFormat();
   } else if (antialias == Antialias::Off) {
-    r.way = Antialias::Off;
+    r.asked = Antialias::Off;
   } else {
-    r.way = antialias == Antialias::Filter || r.frame.samples < 2 ? Antialias::Filter
-                                                                  : Antialias::OwnTarget;
-    if (r.way == Antialias::Filter) r.frame.samples = 0;
-    r.frame.sampledTexture = r.way == Antialias::OwnTarget && sampledTargets(r.frame.samples);
+    r.asked = antialias == Antialias::Filter || r.frame.samples < 2 ? Antialias::Filter
+                                                                    : Antialias::OwnTarget;
+    if (r.asked == Antialias::Filter) r.frame.samples = 0;
+    r.frame.sampledTexture = r.asked == Antialias::OwnTarget && sampledTargets(r.frame.samples);
     try {
       r.buildCopy();
     } catch (const std::exception& e) {
@@ -89,6 +89,7 @@ GlRenderer::GlRenderer(Antialias antialias) : impl_(std::make_unique<Impl>()) {
       r.buildCopy();
     }
   }
+  r.ownSamples = r.frame.samples;
   r.ui.id = buildProgram(kUiVs, kUiFs, kUiInputs);
   r.ui.screen = glGetUniformLocation(r.ui.id, "uScreen");
   r.ui.tex = glGetUniformLocation(r.ui.id, "uTex");
@@ -128,6 +129,8 @@ GlRenderer::GlRenderer(Antialias antialias) : impl_(std::make_unique<Impl>()) {
 
 GlRenderer::~GlRenderer() {
   Impl& r = *impl_;
+  r.textures.clear();
+  r.meshes.clear();
   glDeleteProgram(r.mesh.id);
   glDeleteProgram(r.ui.id);
   for (auto& [name, prog] : r.imagePrograms)
@@ -144,8 +147,6 @@ GlRenderer::~GlRenderer() {
   glDeleteBuffers(1, &r.uiVbo);
   glDeleteBuffers(1, &r.uiIbo);
   glDeleteVertexArrays(1, &r.uiVao);
-  // Whatever textures and meshes still hold goes with the context.
-  ++gGeneration;
 }
 
 namespace {
@@ -248,25 +249,23 @@ void drawMeshPass(GlRenderer::Impl& r, const DrawList& list, const CameraPass& p
 
 }  // namespace
 
-int GlRenderer::draw(const DrawList& list, int width, int height) {
+const FrameSetting& GlRenderer::frameAt(int width, int height) {
   Impl& r = *impl_;
-  GLuint target = 0;
-  if (r.way == Antialias::OwnTarget && !r.frame.bind(width, height)) {
-    r.way = Antialias::Filter;  // no multisampled target at this size: smooth the frame instead
-    r.frame.samples = 0;
-  }
-  if (r.way == Antialias::Filter && !r.frame.bind(width, height)) r.way = Antialias::Off;
-  if (r.way == Antialias::OwnTarget || r.way == Antialias::Filter) {
-    target = r.frame.fbo;
-    try {
-      r.buildCopy();  // a way fallen back from the one chosen may copy differently
-    } catch (const std::exception& e) {
-      log::error(std::string("frames will not be smoothed: ") + e.what());
-      r.way = Antialias::Off;
-      target = 0;
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-  }
+  if (r.setting.width != width || r.setting.height != height)
+    r.setting = r.settingAt(width, height);
+  return r.setting;
+}
+
+int GlRenderer::draw(const DrawList& list, const FrameSetting& frame) {
+  Impl& r = *impl_;
+  if (frame.width != r.setting.width || frame.height != r.setting.height ||
+      frame.way != r.setting.way)
+    throw std::logic_error("a frame is drawn with the setting frameAt gave last");
+  r.dropCopiesOfTheGone();
+  const int width = frame.width, height = frame.height;
+  const bool offWindow = frame.way == Antialias::OwnTarget || frame.way == Antialias::Filter;
+  GLuint target = offWindow ? r.frame.fbo : 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -301,8 +300,8 @@ int GlRenderer::draw(const DrawList& list, int width, int height) {
   glDepthMask(GL_TRUE);
   // Smoothing finds edges by contrast, so it would soften text too: the UI goes on after it,
   // straight into the window.
-  if (target && r.way == Antialias::Filter) {
-    r.copyIntoWindow(width, height);
+  if (target && frame.way == Antialias::Filter) {
+    r.copyIntoWindow(frame);
     target = 0;
   }
 
@@ -326,10 +325,10 @@ int GlRenderer::draw(const DrawList& list, int width, int height) {
     const UiProgram* current = nullptr;
     GLuint uiTexture = ~0u;
     for (const UiBatch& b : list.uiBatches) {
-      const UiProgram* prog = b.material ? r.imageProgram(b.material->imageShader) : nullptr;
+      UiProgram* prog = b.material ? r.imageProgram(b.material->imageShader) : nullptr;
       if (!prog) prog = &r.ui;
       // Programs keep their uniforms: only changed values are set.
-      auto& pu = const_cast<UiProgram*>(prog)->uniforms;
+      Uniforms& pu = prog->uniforms;
       if (prog != current) {
         glUseProgram(prog->id);
         pu.set2f(prog->screen, static_cast<float>(width), static_cast<float>(height));
@@ -356,8 +355,8 @@ int GlRenderer::draw(const DrawList& list, int width, int height) {
     glBindVertexArray(0);
   }
   int calls = list.drawCalls();
-  if (target) r.copyIntoWindow(width, height);
-  if (r.way == Antialias::OwnTarget || r.way == Antialias::Filter) ++calls;  // the copy
+  if (target) r.copyIntoWindow(frame);
+  if (offWindow) ++calls;  // the copy
   return calls;
 }
 
@@ -370,21 +369,11 @@ bool asksContextSamples(Antialias antialias) {
 #endif
 }
 
-int GlRenderer::samples() const {
-  const Impl& r = *impl_;
-  return r.way == Antialias::Auto        ? r.contextSamples
-         : r.way == Antialias::OwnTarget ? r.frame.samples
-                                         : 0;
-}
-
-Antialias GlRenderer::antialias() const {
-  return impl_->way;
-}
-
-void GlRenderer::readPixels(int width, int height, std::vector<unsigned char>& out) {
+void GlRenderer::readPixels(const FrameSetting& frame, std::vector<unsigned char>& out) {
   Impl& r = *impl_;
+  const int width = frame.width, height = frame.height;
   out.resize(static_cast<size_t>(width) * height * 4);
-  if (r.way != Antialias::Auto || !r.readback.resolveWindow(width, height))
+  if (frame.way != Antialias::Auto || !r.readback.resolveWindow(width, height))
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());

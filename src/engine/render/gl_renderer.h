@@ -17,6 +17,15 @@ namespace hh::render {
 // (~50 ms before the first frame), where our own pass comes from its shader cache.
 bool asksContextSamples(Antialias antialias);
 
+// How a frame of one size is drawn: the way its edges are smoothed there, and its samples.
+struct FrameSetting {
+  int width = 0, height = 0;
+  Antialias way = Antialias::Off;  // Auto stands for the context's own multisampling
+  // Per pixel: the context's multisampling, else the renderer's own resolved target's; 0
+  // without either.
+  int samples = 0;
+};
+
 class GlRenderer {
  public:
   // Needs a current ES 3.0 context; throws std::runtime_error when the shaders do not build.
@@ -29,15 +38,15 @@ class GlRenderer {
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  // Draws into the bound framebuffer of the given size; returns the draw calls made.
-  int draw(const DrawList& list, int width, int height);
-  // Samples per pixel of the frames drawn: the context's multisampling, else the renderer's
-  // own resolved target's; 0 without either.
-  int samples() const;
-  // The way edges are smoothed in the frames drawn (Auto stands for the context's own).
-  Antialias antialias() const;
-  // The last frame's pixels as the window shows them, RGBA, bottom row first.
-  void readPixels(int width, int height, std::vector<unsigned char>& out);
+  // The setting of frames of this size, chosen when the size changes and kept until it changes
+  // again: the way asked for at construction where it can be had at this size, else the next
+  // that can (the own target, the smoothing pass, plain drawing), its target made for it.
+  const FrameSetting& frameAt(int width, int height);
+  // Draws a frame of the setting frameAt gave last into the window; returns the draw calls
+  // made. Changes no setting; std::logic_error for a setting frameAt did not give last.
+  int draw(const DrawList& list, const FrameSetting& frame);
+  // That frame's pixels as the window shows them, RGBA, bottom row first.
+  void readPixels(const FrameSetting& frame, std::vector<unsigned char>& out);
 
   struct Impl;
 

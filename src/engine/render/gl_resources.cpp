@@ -1,9 +1,12 @@
 // Building and uploading what the renderer keeps (gl_renderer_impl.h). In this file:
 //   imageProgram     a registered image shader's program, built on first use
+//   copyOf           the renderer's copy of a texture or mesh, made afresh for a new owner
 //   texture          a texture's GPU copy, uploaded again when its pixels changed
 //   meshBuffers      a mesh's vertex and index buffers
+//   dropCopiesOfTheGone   the copies whose owners went, freed
 //   vertexArray      the vertex array of a mesh drawn from one place in the instance buffer
-//   depthReady, buildCopy, copyIntoWindow   the light's depth program, the window copy
+//   depthReady       the light's depth program
+//   buildCopy, settingAt, targetAt, copyIntoWindow   the frame's way and its copy into the window
 #include <GLES3/gl3.h>
 
 #include <cstddef>
@@ -16,11 +19,33 @@
 
 namespace hh::render {
 
-unsigned gGeneration = 0;
+namespace {
+
+// The copy kept for the owner: a fresh one when there is none, or when the one there was made
+// for an owner gone since (another may live at its address now) or for an older version.
+template <class Copy, class Owner>
+Copy& copyOf(std::unordered_map<const Owner*, Copy>& copies, const Owner* owner, bool& fresh) {
+  auto it = copies.find(owner);
+  fresh =
+      it == copies.end() || it->second.owner.expired() || it->second.version != owner->version();
+  if (fresh) {
+    if (it != copies.end()) copies.erase(it);
+    it = copies.try_emplace(owner).first;
+    it->second.owner = owner->gpuWatch().watch();
+  }
+  return it->second;
+}
+
+template <class Copy, class Owner>
+void dropGone(std::unordered_map<const Owner*, Copy>& copies) {
+  std::erase_if(copies, [](const auto& entry) { return entry.second.owner.expired(); });
+}
+
+}  // namespace
 
 // The program of a registered image shader, built on first use; null when none is
 // registered under the name or it did not build (logged once).
-const UiProgram* GlRenderer::Impl::imageProgram(const std::string& name) {
+UiProgram* GlRenderer::Impl::imageProgram(const std::string& name) {
   if (imageShadersBuilt != imageShaderVersion()) {  // a registration since: build afresh
     for (auto& [n, prog] : imagePrograms)
       if (prog) glDeleteProgram(prog->id);
@@ -49,50 +74,37 @@ const UiProgram* GlRenderer::Impl::imageProgram(const std::string& name) {
   return imagePrograms.emplace(name, std::move(prog)).first->second.get();
 }
 
-GLuint GlRenderer::Impl::texture(const Texture* t) {
-  if (!t || t->destroyed() || t->version() == 0) return white;  // never applied: white
-  auto* tex = const_cast<Texture*>(t);
-  auto* gpu = dynamic_cast<GpuTexture*>(tex->gpu.get());
-  if (gpu && gpu->generation != gGeneration) gpu = nullptr;
-  if (!gpu) {
-    auto g = std::make_unique<GpuTexture>();
-    glGenTextures(1, &g->id);
-    gpu = g.get();
-    tex->gpu = std::move(g);
-    tex->gpuVersion = 0;
+GLuint GlRenderer::Impl::texture(const Texture* tex) {
+  if (!tex || tex->destroyed() || tex->version() == 0) return white;  // never applied: white
+  bool fresh = false;
+  GpuTexture& gpu = copyOf(textures, tex, fresh);
+  if (!fresh) return gpu.id;
+  glGenTextures(1, &gpu.id);
+  gpu.version = tex->version();
+  const auto& px = tex->uploadPixels();
+  glBindTexture(GL_TEXTURE_2D, gpu.id);
+  if (px.size() == static_cast<size_t>(tex->width()) * tex->height() * 4) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, px.data());
+    bool mips = tex->wantsMipmaps() && tex->width() > 1;
+    if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+    bool point = tex->filter == Texture::Filter::Point;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    point ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   }
-  if (tex->gpuVersion != tex->version()) {
-    const auto& px = tex->uploadPixels();
-    glBindTexture(GL_TEXTURE_2D, gpu->id);
-    if (px.size() == static_cast<size_t>(tex->width()) * tex->height() * 4) {
-      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, px.data());
-      bool mips = tex->wantsMipmaps() && tex->width() > 1;
-      if (mips) glGenerateMipmap(GL_TEXTURE_2D);
-      bool point = tex->filter == Texture::Filter::Point;
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                      point ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    tex->gpuVersion = tex->version();
-    tex->uploaded();
-  }
-  return gpu->id;
+  tex->uploaded();
+  return gpu.id;
 }
 
 GpuMesh* GlRenderer::Impl::meshBuffers(const Mesh* m) {
-  auto* mesh = const_cast<Mesh*>(m);
-  auto* gpu = dynamic_cast<GpuMesh*>(mesh->gpu.get());
-  if (gpu && gpu->generation != gGeneration) gpu = nullptr;
-  if (gpu && mesh->gpuVersion == mesh->version()) return gpu;
-  mesh->gpu.reset();
-  auto g = std::make_unique<GpuMesh>();
-  gpu = g.get();
-  mesh->gpu = std::move(g);
-  mesh->gpuVersion = mesh->version();
+  bool fresh = false;
+  GpuMesh* gpu = &copyOf(meshes, m, fresh);
+  if (!fresh) return gpu;
+  gpu->version = m->version();
   const auto& v = m->vertices();
   const auto& n = m->normals();
   const auto& uv = m->uv();
@@ -115,6 +127,11 @@ GpuMesh* GlRenderer::Impl::meshBuffers(const Mesh* m) {
                idx.data(), GL_STATIC_DRAW);
   gpu->indexCount = static_cast<GLsizei>(idx.size());
   return gpu;
+}
+
+void GlRenderer::Impl::dropCopiesOfTheGone() {
+  dropGone(textures);
+  dropGone(meshes);
 }
 
 // The vertex array that draws the mesh with instances from the given one on; made on first
@@ -192,7 +209,36 @@ void GlRenderer::Impl::buildCopy() {
 
 // The frame drawn off the window, into it: resolved, and smoothed when drawn without
 // multisampling.
-void GlRenderer::Impl::copyIntoWindow(int width, int height) {
+FrameSetting GlRenderer::Impl::settingAt(int width, int height) {
+  FrameSetting s{width, height, asked, 0};
+  if (s.way == Antialias::OwnTarget && !targetAt(ownSamples, width, height))
+    s.way = Antialias::Filter;  // no multisampled target at this size: smooth the frame instead
+  if (s.way == Antialias::Filter && !targetAt(0, width, height)) s.way = Antialias::Off;
+  if (s.way == Antialias::OwnTarget || s.way == Antialias::Filter) {
+    try {
+      buildCopy();  // a way fallen back from the one asked for may copy differently
+    } catch (const std::exception& e) {
+      log::error(std::string("frames will not be smoothed: ") + e.what());
+      s.way = Antialias::Off;
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  s.samples = s.way == Antialias::Auto        ? contextSamples
+              : s.way == Antialias::OwnTarget ? frame.samples
+                                              : 0;
+  return s;
+}
+
+bool GlRenderer::Impl::targetAt(int samples, int width, int height) {
+  if (frame.samples != samples) {
+    frame.destroy();
+    frame.samples = samples;
+  }
+  return frame.bind(width, height);
+}
+
+void GlRenderer::Impl::copyIntoWindow(const FrameSetting& f) {
+  const int width = f.width, height = f.height;
   frame.resolve();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
@@ -214,7 +260,7 @@ void GlRenderer::Impl::copyIntoWindow(int width, int height) {
 #endif
   glUseProgram(copyProgram);
   copyUniforms.set2f(copyTexel, 1.0f / width, 1.0f / height);
-  copyUniforms.set1i(copySmooth, way == Antialias::Filter);
+  copyUniforms.set1i(copySmooth, f.way == Antialias::Filter);
   glBindTexture(GL_TEXTURE_2D, frame.texture);
   glBindVertexArray(copyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);

@@ -57,8 +57,7 @@ class Mesh {
 
   // ---- for the renderer ----
   uint64_t version() const { return version_; }
-  std::unique_ptr<GpuResource> gpu;
-  uint64_t gpuVersion = 0;
+  const GpuWatch& gpuWatch() const { return gpuWatch_; }
 
  private:
   void changed();
@@ -67,6 +66,7 @@ class Mesh {
   std::vector<Vec2> uv_;
   Vec3 boundsMin_{}, boundsMax_{};
   uint64_t version_ = 1;
+  GpuWatch gpuWatch_;
 };
 
 // A primitive's name in a scene file (see Mesh::primitive).

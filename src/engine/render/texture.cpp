@@ -97,7 +97,7 @@ void Texture::apply(bool updateMipmaps, bool makeNoLongerReadable) {
   ++version_;
 }
 
-void Texture::uploaded() {
+void Texture::uploaded() const {
   applied_.clear();
   applied_.shrink_to_fit();
 }
@@ -110,7 +110,7 @@ void Texture::destroy() {
   pixels_.shrink_to_fit();
   applied_.clear();
   applied_.shrink_to_fit();
-  gpu.reset();
+  gpuWatch_.forgetCopies();
 }
 
 }  // namespace hh

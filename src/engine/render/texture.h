@@ -13,10 +13,20 @@ namespace hh {
 
 class FieldReader;
 
-// What the renderer keeps on the GPU for a texture or mesh; freed with its owner.
-class GpuResource {
+// What a renderer watches to know that a texture or mesh it keeps a GPU copy of still lives:
+// the copy goes once it does not (or once it forgets its copies). A copy of the texture or mesh
+// is one of its own, watched apart.
+class GpuWatch {
  public:
-  virtual ~GpuResource() = default;
+  GpuWatch() = default;
+  GpuWatch(const GpuWatch&) : GpuWatch() {}
+  GpuWatch& operator=(const GpuWatch&) { return *this; }
+  std::weak_ptr<const void> watch() const { return token_; }
+  // Every copy made so far goes.
+  void forgetCopies() { token_ = std::make_shared<const char>(); }
+
+ private:
+  std::shared_ptr<const char> token_ = std::make_shared<const char>();
 };
 
 class Texture {
@@ -60,9 +70,8 @@ class Texture {
   bool wantsMipmaps() const { return mipmaps_; }
   // The pixels to upload (empty after destroy, or once uploaded when no longer readable).
   const std::vector<uint8_t>& uploadPixels() const;
-  void uploaded();  // the renderer took uploadPixels()
-  std::unique_ptr<GpuResource> gpu;
-  uint64_t gpuVersion = 0;
+  void uploaded() const;  // the renderer took uploadPixels()
+  const GpuWatch& gpuWatch() const { return gpuWatch_; }
 
  private:
   Texture(int w, int h);
@@ -72,8 +81,10 @@ class Texture {
   // Mutable: a lazy texture makes them on the first read.
   mutable std::vector<uint8_t> pixels_;
   mutable std::function<void(std::vector<uint8_t>&)> fill_;
-  std::vector<uint8_t> applied_;
+  // Mutable: handed to the GPU, then dropped.
+  mutable std::vector<uint8_t> applied_;
   uint64_t version_ = 0;
+  GpuWatch gpuWatch_;
   bool readable_ = true, mipmaps_ = false, destroyed_ = false;
 };
 

@@ -159,13 +159,14 @@ class WindowPresenter final : public Presenter {
     world.screen().width = width_;
     world.screen().height = height_;
     render::buildDrawList(world, fonts_, list_);
-    stats_.drawCalls = renderer_->draw(list_, width_, height_);
+    const render::FrameSetting& frame = renderer_->frameAt(width_, height_);
+    stats_.drawCalls = renderer_->draw(list_, frame);
     stats_.meshes = static_cast<int>(list_.instances.size());
     stats_.uiQuads = static_cast<int>(list_.uiIndices.size() / 6);
-    stats_.samples = renderer_->samples();
-    stats_.antialias = renderer_->antialias();
+    stats_.samples = frame.samples;
+    stats_.antialias = frame.way;
     if (keepFrames_) {
-      renderer_->readPixels(width_, height_, frame_);
+      renderer_->readPixels(frame, frame_);
       frameW_ = width_, frameH_ = height_;
     }
   }

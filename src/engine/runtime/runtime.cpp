@@ -117,12 +117,13 @@ class StateHashWriter : public System {
   long long steps_ = 0;
 };
 
-// A window whose scene could not be built says so, rather than showing an empty screen.
-void showLoadFailure(World& world, const std::string& message) {
+// A window whose scene could not be built says so, rather than showing an empty screen; in the
+// game's canvas units.
+void showLoadFailure(World& world, const std::string& message, Vec2 canvasSize) {
   SceneObject& o = world.createObject("~LoadFailure");
   o.addComponent<Canvas>().sortingOrder = 120;
   CanvasScaler& scaler = o.addComponent<CanvasScaler>();
-  scaler.referenceResolution = {1080, 1920};
+  scaler.referenceResolution = canvasSize;
   scaler.matchWidthOrHeight = 0.5f;
   SceneObject& label = world.createObject("~LoadFailure_Text");
   label.transform().setParent(&o.transform(), false);
@@ -235,9 +236,11 @@ void GameRun::Impl::setUp() {
     }
   }
   world->scenes().setBuildList(setup.buildList);
-  world->scenes().builder = [headless = o.headless](World& w, const std::string& name) {
+  world->scenes().builder = [headless = o.headless,
+                             canvas = Vec2{setup.canvasWidth, setup.canvasHeight}](
+                                World& w, const std::string& name) {
     const std::string error = assets::buildScene(w, name);
-    if (!error.empty() && !headless) showLoadFailure(w, error);
+    if (!error.empty() && !headless) showLoadFailure(w, error, canvas);
   };
   world->screen().width = screen.first;
   world->screen().height = screen.second;
@@ -433,8 +436,9 @@ std::unique_ptr<GameRun> startGame(int argc, char** argv, const GameSetup& setup
 #endif
   removeTemporariesOnSignals();
   try {
-    if (setup.appName.empty() || setup.screenWidth <= 0 || setup.screenHeight <= 0)
-      throw std::logic_error("the game gave no name or no screen size in its GameSetup");
+    if (setup.appName.empty() || setup.screenWidth <= 0 || setup.screenHeight <= 0 ||
+        setup.canvasWidth <= 0 || setup.canvasHeight <= 0)
+      throw std::logic_error("the game gave no name, screen size or canvas size in its GameSetup");
     Options o = cli::parseArgs(argc, argv, setup);
     if (o.help) {
       cli::printHelp(setup);

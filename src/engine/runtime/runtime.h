@@ -17,6 +17,9 @@ struct GameSetup {
   std::string appName;
   // The screen the game is laid out for, in pixels: a headless run's, and the window's at first.
   int screenWidth = 0, screenHeight = 0;
+  // The canvas units its UI is laid out in (its canvas scalers' reference resolution): the
+  // engine's own words on screen (a scene that failed to load) are laid out in them too.
+  float canvasWidth = 0, canvasHeight = 0;
   std::vector<std::string> buildList;  // scene names by build index; the first opens the game
   std::string version;                 // what --version prints after the program's name
   std::function<void()> registerComponents;
