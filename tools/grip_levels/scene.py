@@ -58,7 +58,7 @@ def scene():
             # The level number, on a dark tab so it reads over the wall and the grass alike; at
             # the foot of the screen, since the top is where each level puts its goal.
             {"name": "LevelBadge", "layer": "UI",
-             "components": [rect((1, 0), None, (-40, 80), (330, 110), (1, 0.5)), image((0.05, 0.07, 0.12, 0.45))],
+             "components": [rect((1, 0), None, (-40, 80), (330, 110), (1, 0.5)), image((0.05, 0.07, 0.12, 0.7))],
              "children": [{"id": "level_label", "name": "LevelLabel", "layer": "UI",
                            "components": [stretch(), text("Level", 64), {"type": "LevelLabel", "label": "level_label"}]}]},
           ]},

@@ -253,6 +253,10 @@ class World {
   std::vector<SceneObject*> objectOrder_;
   std::vector<Component*> components_;  // order of creation
   std::vector<Component*> pendingStart_;
+  // Moved by whatever may let a waiting component start (one added, made or enabled, an object
+  // made active): the waiting list is looked through only when it has moved since the last look.
+  uint64_t startableChanges_ = 0;
+  uint64_t startsLookedAt_ = ~uint64_t{0};
   std::vector<SceneObject*> pendingDestroyObjects_;
   std::vector<Component*> pendingDestroyComponents_;
   std::vector<std::unique_ptr<System>> systems_;
