@@ -20,6 +20,7 @@
 #include "engine/platform/log.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui.h"
+#include "grip_play/clear_effect.h"
 #include "grip_play/climb_recorder.h"
 #include "grip_play/climb_run.h"
 #include "grip_play/game_controller1.h"
@@ -241,6 +242,10 @@ void ClimbRace::buildPanelLines() {
                    });
   if (hh::SceneObject* next = childNamed(*card, "NextButton"))
     next->getComponent<hh::RectTransform>()->anchoredPosition.y -= kGrowth / 2;
+  // The banner rides the card's top edge, which went up.
+  ClearEffect* effect =
+      game_->clearEffect ? game_->clearEffect->getComponent<ClearEffect>() : nullptr;
+  if (effect && effect->banner) effect->banner->anchoredPosition.y += kGrowth;
 }
 
 void ClimbRace::showResult(long steps, std::optional<long> best) {

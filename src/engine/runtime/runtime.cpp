@@ -325,12 +325,13 @@ bool GameRun::Impl::frame() {
   hooks.input = [this](World& w) { readInput(w); };
   if (trace || window)
     hooks.draw = [this](World& w) {
-      if (trace) trace->writeFrame(w);
+      // Drawn first, so the trace has the boxes this frame's texts were drawn in.
       if (window) {
         window->draw(w);
         window->present();
         if (!firstFrameShown) afterFirstFrame();
       }
+      if (trace) trace->writeFrame(w);
     };
   world->frame(dt, hooks);
   if (!o.record.empty()) recorder.record(world->pointer().input(world->time().frameInput).events());
