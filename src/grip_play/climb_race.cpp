@@ -151,7 +151,7 @@ void ClimbRace::onDestroy() {
 void ClimbRace::cleared() {
   done_ = true;
   liveSteps_ = *clock_->clearSteps();
-  lastClimb_ = clock_->climb(place());
+  lastClimb_ = ClimbLink::asCoded(clock_->climb(place()));
   checking_ = true;
 }
 

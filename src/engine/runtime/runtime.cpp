@@ -266,7 +266,15 @@ void GameRun::Impl::setUp() {
       throw UsageError(opt->name + ": " + e.what());
     }
   }
-  world->loadSceneNow(o.scene.empty() ? setup.buildList.at(0) : o.scene);
+  const std::string& firstScene = o.scene.empty() ? setup.buildList.at(0) : o.scene;
+  if (setup.checkStartScene) {
+    try {
+      setup.checkStartScene(firstScene);
+    } catch (const std::invalid_argument& e) {
+      throw UsageError(e.what());
+    }
+  }
+  world->loadSceneNow(firstScene);
 
   maxFrames = o.frames.value_or(-1);
   if (o.headless && !o.frames) {
