@@ -21,7 +21,8 @@
 namespace handhold {
 
 struct Climb {
-  // Day: a day's wall (the day's climb), named by its day number in `seed`.
+  // Day: a day's wall (the day's climb), named in `seed` by its day number and the version of
+  // the generator that drew it (DayBests::seedOf).
   enum class Mode : uint8_t { Grip = 0, Jump = 1, Day = 2 };
   Mode mode = Mode::Grip;
   int level = 0;      // the grip level, 1 to 5; 0 for a jump run or a day
@@ -65,6 +66,13 @@ class ClimbLink {
   static Decoded decode(std::string_view link, uint32_t physics = physicsVersion());
   // The physics version an undamaged code was made with (a stored best from before an update).
   static std::optional<uint32_t> physicsOf(std::string_view link);
+  // The climb as its code keeps it (times to a tenth of a millisecond, positions to a tenth of a
+  // pixel): what is played again, kept and shared, so a link plays what its sharer's game did.
+  // A climb longer than a link holds is left as it is.
+  static Climb asCoded(const Climb& climb) {
+    std::optional<Climb> coded = decode(encode(climb)).climb;
+    return coded ? *std::move(coded) : climb;
+  }
 };
 
 }  // namespace handhold

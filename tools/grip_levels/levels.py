@@ -73,8 +73,10 @@ def tutorial(steps, hints):
         "children": [canvas("TutorialCanvas", 3, [
             {"id": "tut_mask", "name": "Mask", "layer": "UI",
              "components": [stretch(), image((1, 1, 1, 1), material="grip_tutorial_mask")]},
-            {"id": "tut_hint", "name": "Hint", "layer": "UI",
-             "components": [rect((0.5, 0), None, (0, 230), (1000, 200)), text(hints[0], 58, (1, 1, 1, 0.97))]},
+            # Inside the safe area and clear of the level badge under it (its top at 135).
+            {"name": "SafeArea", "layer": "UI", "components": [stretch(), {"type": "SafeArea"}], "children": [
+                {"id": "tut_hint", "name": "Hint", "layer": "UI",
+                 "components": [rect((0.5, 0), None, (0, 290), (1000, 200)), text(hints[0], 58, (1, 1, 1, 0.97))]}]},
             {"id": "tut_finger", "name": "Finger", "layer": "UI",
              "components": [rect((0, 0), None, (0, 0), (90, 90)), image((1, 1, 1, 1), "circle")],
              "children": [{"name": "Ring", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 0), (140, 140)), image((1, 1, 1, 1), "ring")]}]},

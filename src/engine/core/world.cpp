@@ -78,6 +78,9 @@ void ReportFields::setVec2(const std::string& k, Vec2 v) {
 void ReportFields::setVec3(const std::string& k, Vec3 v) {
   set(k, "[" + number(v.x) + "," + number(v.y) + "," + number(v.z) + "]");
 }
+void ReportFields::setVec4(const std::string& k, Vec4 v) {
+  set(k, "[" + number(v.x) + "," + number(v.y) + "," + number(v.z) + "," + number(v.w) + "]");
+}
 void ReportFields::setObjects(const std::string& k, const std::vector<ReportFields>& items) {
   std::string out = "[";
   for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i].json();

@@ -51,6 +51,7 @@ class ReportFields {
   void setBool(const std::string& key, bool value);
   void setVec2(const std::string& key, Vec2 v);
   void setVec3(const std::string& key, Vec3 v);
+  void setVec4(const std::string& key, Vec4 v);
   // An array of objects, each one's fields in order.
   void setObjects(const std::string& key, const std::vector<ReportFields>& items);
   // A value already written as JSON.
