@@ -193,7 +193,7 @@ sdl2_sources() {
     filesystem/emscripten timer/unix thread/generic loadso/dlopen locale/emscripten \
     misc/emscripten haptic/dummy main/dummy render/software render/opengles2; do
     printf '%s\n' "$d"/*.c
-  done | grep -v '^video/SDL_blit'
+  done | grep -v -e '^video/SDL_blit' -e '^video/SDL_RLEaccel'
 }
 
 # Without joysticks (a phone's browser plays by touch; SDL's controller tables were 60 kB of
