@@ -143,6 +143,7 @@ void BM_MidLevelFramePerStep(benchmark::State& state) {
   handhold::DataSerializer::TestHooks::resetInstance();
   handhold::DataSerializer::SetData(handhold::SceneLoader::DataKey::PlayLevel, int32_t{2}, true);
   hh::World world;
+  handhold::setUpWorld(world);  // the modes' layer names, as the game's own worlds have them
   world.scenes().setBuildList(handhold::buildList());
   world.scenes().builder = hh::assets::buildScene;
   world.screen() = {540, 1080};

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     for (handhold::JumpRace* race : world.findAll<handhold::JumpRace>()) race->finish();
   };
   setup.options = handhold::modeOptions();
+  setup.checkStartScene = handhold::ClimbShare::checkStartScene;
   setup.failures = [](hh::World& world) { return handhold::SaveNotice::failures(world); };
 #ifdef __EMSCRIPTEN__
   return runInPage(argc, argv, setup);

@@ -1,5 +1,6 @@
 #include "app/app_initializer.h"
 
+#include "app/upright_note.h"
 #include "engine/core/world.h"
 #include "engine/platform/publisher_sdk.h"
 
@@ -10,6 +11,7 @@ void AppInitializer::Initialize(hh::World& world) {
   // One finger plays the game: the first active touch is the pointer.
   world.pointer().multiTouchEnabled = false;
   hh::publisher_sdk::init();
+  UprightNote::addTo(world);
 }
 
 }  // namespace handhold

@@ -7,15 +7,27 @@
 
 namespace handhold {
 
+float CanvasAdjuster::matchFor(hh::Vec2 screen, hh::Vec2 reference) {
+  // Compared as products, so that equal ratios are equal exactly.
+  return screen.x * reference.y <= screen.y * reference.x ? 0.0f : 1.0f;
+}
+
 void CanvasAdjuster::onCreate() {
-  const hh::Screen& screen = world().screen();
-  if (screen.width <= 0 || screen.height / screen.width < 2) return;
-  hh::CanvasScaler* scaler = object().getComponent<hh::CanvasScaler>();
   // The advertising network's own canvas keeps its settings.
   if (object().name() == "~IronSource") return;
-  if (!scaler)
+  if (!object().getComponent<hh::CanvasScaler>())
     throw std::logic_error("CanvasAdjuster on '" + object().name() + "' needs a CanvasScaler");
-  scaler->matchWidthOrHeight = 0;
+  adjust();
+}
+
+void CanvasAdjuster::adjust() {
+  if (object().name() == "~IronSource") return;
+  hh::CanvasScaler* scaler = object().getComponent<hh::CanvasScaler>();
+  const hh::Screen& screen = world().screen();
+  if (!scaler || screen.width <= 0 || screen.height <= 0) return;
+  scaler->matchWidthOrHeight =
+      matchFor({static_cast<float>(screen.width), static_cast<float>(screen.height)},
+               scaler->referenceResolution);
 }
 
 }  // namespace handhold

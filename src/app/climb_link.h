@@ -65,6 +65,13 @@ class ClimbLink {
   static Decoded decode(std::string_view link, uint32_t physics = physicsVersion());
   // The physics version an undamaged code was made with (a stored best from before an update).
   static std::optional<uint32_t> physicsOf(std::string_view link);
+  // The climb as its code keeps it (times to a tenth of a millisecond, positions to a tenth of a
+  // pixel): what is played again, kept and shared, so a link plays what its sharer's game did.
+  // A climb longer than a link holds is left as it is.
+  static Climb asCoded(const Climb& climb) {
+    std::optional<Climb> coded = decode(encode(climb)).climb;
+    return coded ? *std::move(coded) : climb;
+  }
 };
 
 }  // namespace handhold

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/climb_request.h"
+#include "app/title_menu.h"
 #include "engine/platform/files.h"
 #include "engine/platform/host.h"
 #include "engine/platform/log.h"
@@ -47,6 +48,19 @@ bool ClimbShare::headless() {
 std::optional<Climb> ClimbShare::commandLineGhost(int level, Climb::Mode mode) {
   if (gGhost && gGhost->mode == mode && gGhost->level == level) return gGhost;
   return std::nullopt;
+}
+
+void ClimbShare::checkStartScene(const std::string& scene) {
+  ClimbRequest::Pending* request = ClimbRequest::pending();
+  if (!request || scene == TitleMenu::sceneName) return;
+  if (!request->climb)
+    throw std::invalid_argument("--watch: " + request->refusal +
+                                "; without --scene the title says so");
+  const std::string& plays = ClimbRequest::placeOf(request->climb->mode)->scene;
+  if (scene != plays)
+    throw std::invalid_argument("--watch: the link's climb plays in " + plays + ", not in " +
+                                scene + "; give --scene " + plays +
+                                ", or none for the title's card");
 }
 
 hh::GameSetup::Option ClimbShare::shareOption() {

@@ -32,6 +32,10 @@ class ClimbShare {
   // it is of another.
   static std::optional<Climb> commandLineGhost(int level, Climb::Mode mode = Climb::Mode::Grip);
 
+  // --watch with --scene: the title (its card) or the scene the link's climb plays in; another
+  // scene, or a play scene for a refused link, is a usage error naming why.
+  static void checkStartScene(const std::string& scene);
+
   static hh::GameSetup::Option shareOption();
   static hh::GameSetup::Option watchOption();
   static hh::GameSetup::Option ghostOption();

@@ -52,10 +52,10 @@ void LevelChoice::onCreate() {
   ui_build::button(here, "LevelsButton", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, buttonY}, {640, 150}},
                    "Levels", palette::choice, [this] { open(); });
   progress_ = &ui_build::label(here, "Progress",
-                               {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, buttonY - 130}, {900, 70}}, "", 44,
+                               {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, buttonY - 115}, {900, 70}}, "", 44,
                                {0.9f, 0.9f, 0.95f, 1});
   best_ = &ui_build::label(here, "BestJump",
-                           {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, buttonY - 195}, {900, 70}}, "", 44,
+                           {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, buttonY - 175}, {900, 70}}, "", 44,
                            {0.9f, 0.9f, 0.95f, 1});
 
   // A canvas of its own, over the title's buttons.

@@ -20,7 +20,7 @@ namespace handhold {
 
 class LevelChoice : public hh::Component {
  public:
-  float buttonY = -540;  // the Levels button's anchored y on its canvas, canvas units
+  float buttonY = -300;  // the Levels button's anchored y on its canvas, canvas units
 
   void onCreate() override;
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/app_info.h"
+#include "app/canvas_adjuster.h"
 #include "engine/core/world.h"
 #include "engine/platform/log.h"
 #include "engine/ui/ui.h"
@@ -33,7 +34,7 @@ void SaveNotice::show() {
   canvas.sortingOrder = 110;
   hh::CanvasScaler& scaler = object().addComponent<hh::CanvasScaler>();
   scaler.referenceResolution = {kCanvasWidth, kCanvasHeight};
-  scaler.matchWidthOrHeight = 0.5f;
+  object().addComponent<CanvasAdjuster>();
 
   panel_ = &world().createObject("~SaveNotice_Panel");
   panel_->transform().setParent(&transform(), false);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/app_info.h"
+#include "app/canvas_adjuster.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
 
@@ -13,7 +14,7 @@ hh::SceneObject& canvas(hh::World& world, const std::string& name, int sortingOr
   o.addComponent<hh::Canvas>().sortingOrder = sortingOrder;
   auto& scaler = o.addComponent<hh::CanvasScaler>();
   scaler.referenceResolution = {kCanvasWidth, kCanvasHeight};
-  scaler.matchWidthOrHeight = 0.5f;
+  o.addComponent<CanvasAdjuster>();
   o.addComponent<hh::GraphicRaycaster>();
   return o;
 }

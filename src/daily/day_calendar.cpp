@@ -1,5 +1,6 @@
 #include "daily/day_calendar.h"
 
+#include "app/safe_area.h"
 #include "app/star_row.h"
 #include "app/ui_build.h"
 #include "daily/calendar.h"
@@ -34,8 +35,8 @@ void DayCalendar::build(hh::World& world, int32_t today, int32_t shown,
       ui_build::rect(canvas, "DaysPanel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}}, &kShade).object();
   panel.getComponent<hh::Image>()->setRaycastTarget(true);  // no tap reaches the wall behind
   hh::SceneObject& card =
-      ui_build::rect(panel, "Card", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {940, 1080}},
-                     &palette::card)
+      ui_build::rect(SafeArea::under(panel), "Card",
+                     {{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {940, 1080}}, &palette::card)
           .object();
   ui_build::label(card, "Title", {{0.5f, 1}, {0.5f, 1}, {0, -80}, {900, 110}}, kTitle, 70,
                   palette::ink);
@@ -56,11 +57,11 @@ void DayCalendar::build(hh::World& world, int32_t today, int32_t shown,
   ui_build::button(card, "CloseButton", {{0.5f, 0}, {0.5f, 0}, {0, 90}, {400, 110}}, "Close",
                    palette::back, [panelPtr] { panelPtr->setActive(false); });
   panel.setActive(false);
-  // The button sits under the success and failure panels (10), over the play's HUD (1).
+  // The button sits under the success and failure panels (10), over the play's HUD (4).
   hh::SceneObject& buttonCanvas = ui_build::canvas(world, "DaysButtonCanvas", 5);
-  hh::EventTrigger& open =
-      ui_build::button(buttonCanvas, buttonName, {{0, 0}, {0, 0}, {120, 80}, {190, 100}}, "Days",
-                       palette::badge, [panelPtr] { panelPtr->setActive(true); });
+  hh::EventTrigger& open = ui_build::button(
+      SafeArea::under(buttonCanvas), buttonName, {{0, 0}, {0, 0}, {120, 80}, {190, 100}}, "Days",
+      palette::badge, [panelPtr] { panelPtr->setActive(true); });
   for (hh::Text* t : open.object().getComponentsInChildren<hh::Text>()) t->setFontSize(44);
 }
 

@@ -20,6 +20,7 @@
 #include "engine/platform/log.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui.h"
+#include "grip_play/clear_effect.h"
 #include "grip_play/climb_recorder.h"
 #include "grip_play/climb_run.h"
 #include "grip_play/game_controller1.h"
@@ -150,7 +151,7 @@ void ClimbRace::onDestroy() {
 void ClimbRace::cleared() {
   done_ = true;
   liveSteps_ = *clock_->clearSteps();
-  lastClimb_ = clock_->climb(place());
+  lastClimb_ = ClimbLink::asCoded(clock_->climb(place()));
   checking_ = true;
 }
 
@@ -241,6 +242,10 @@ void ClimbRace::buildPanelLines() {
                    });
   if (hh::SceneObject* next = childNamed(*card, "NextButton"))
     next->getComponent<hh::RectTransform>()->anchoredPosition.y -= kGrowth / 2;
+  // The banner rides the card's top edge, which went up.
+  ClearEffect* effect =
+      game_->clearEffect ? game_->clearEffect->getComponent<ClearEffect>() : nullptr;
+  if (effect && effect->banner) effect->banner->anchoredPosition.y += kGrowth;
 }
 
 void ClimbRace::showResult(long steps, std::optional<long> best) {

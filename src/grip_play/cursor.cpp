@@ -6,6 +6,8 @@
 namespace handhold {
 
 void Cursor::follow(hh::RectTransform& cursor, hh::Image& image, const hh::PointerInput& pointer) {
+  pressedOnce_ = pressedOnce_ || pointer.held() || pointer.wentDown();
+  if (!pressedOnce_) return;
   const hh::Vec2 at = pointer.position();
   cursor.setPosition(hh::Vec3{at.x, at.y, 0});
   hh::Color c = image.color();

@@ -1,5 +1,6 @@
 // The touch cursor: it follows the pointer, more opaque while pressed, and turns after a press
-// to the side of the screen it is on.
+// to the side of the screen it is on. Until the first press there is no finger to show, so it
+// stays where the scene put it (off screen) rather than at the untouched pointer's corner.
 #pragma once
 
 namespace hh {
@@ -19,8 +20,11 @@ class Cursor {
   static constexpr float kTurnLeft = -75.0f;
   static constexpr float kTurnRight = 1.0f;
 
-  static void follow(hh::RectTransform& cursor, hh::Image& image, const hh::PointerInput& pointer);
+  void follow(hh::RectTransform& cursor, hh::Image& image, const hh::PointerInput& pointer);
   static void turnAfterPress(hh::RectTransform& cursor);
+
+ private:
+  bool pressedOnce_ = false;
 };
 
 }  // namespace handhold

@@ -87,7 +87,7 @@ hh::Routine GameController1::mainLoop() {
     if (isDead) co_return;
     if (!glideStarted_) glide_.rest(mainCamera->transform().position());
     showGauge();
-    Cursor::follow(*finger, *fingerImg, world().pointer().input(world().time().stepInput));
+    cursor_.follow(*finger, *fingerImg, world().pointer().input(world().time().stepInput));
     if (pickOnPress() || dragHeld()) co_return;  // the level is won
     tutorialCoupling_.step(tutorial.get(), glide_.overBy(stepClock()), gripList);
     showHeldHolds();

@@ -16,6 +16,7 @@
 #include "grip_play/break_rule.h"
 #include "grip_play/breaking_cue.h"
 #include "grip_play/camera_glide.h"
+#include "grip_play/cursor.h"
 #include "grip_play/grip.h"
 #include "grip_play/level_data.h"
 #include "grip_play/limb_drag.h"
@@ -114,6 +115,7 @@ class GameController1 : public hh::Component {
   BreakRule breakRule_{0.02f};
   BreakingCue cue_;
   CameraGlide glide_;
+  Cursor cursor_;
   bool glideStarted_ = false;
   TutorialCoupling tutorialCoupling_;
   StrainLine strain_;

@@ -30,6 +30,7 @@ void PanelReveal::place() {
   float drop = rest_.y + local.y + local.height + 20;
   float k = slideSeconds > 0 ? std::clamp((elapsed_ - delay) / slideSeconds, 0.0f, 1.0f)
                              : (elapsed_ >= delay ? 1.0f : 0.0f);
+  if (k > 0 && hides) hides->setActive(false);
   float lift = k <= 0 ? 0 : SimpleEasing::BackOut(k);
   card->anchoredPosition = {rest_.x, rest_.y - drop * (1 - lift)};
 }

@@ -14,6 +14,8 @@ class PanelReveal : public hh::Component {
   hh::Ref<hh::RectTransform> card;  // the part that slides; placed at rest in the scene
   float delay = 1.0f;
   float slideSeconds = 0.45f;
+  // What the card would half cover at rest (the level badge), hidden as the card comes in.
+  hh::Ref<hh::SceneObject> hides;
 
   void onEnable() override;
   void onUpdate() override;

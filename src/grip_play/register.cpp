@@ -80,7 +80,8 @@ void registerGripPlayComponents() {
   r.add<PanelReveal>("PanelReveal")
       .field("card", &PanelReveal::card)
       .field("delay", &PanelReveal::delay)
-      .field("slideSeconds", &PanelReveal::slideSeconds);
+      .field("slideSeconds", &PanelReveal::slideSeconds)
+      .field("hides", &PanelReveal::hides);
   r.add<LevelLabel>("LevelLabel")
       .field("label", &LevelLabel::label)
       .field("prefix", &LevelLabel::prefix);

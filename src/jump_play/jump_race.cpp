@@ -123,9 +123,17 @@ void JumpRace::finish() {
 
 void JumpRace::runEnded() {
   ended_ = true;
-  lastClimb_ = clock_->climb();
+  lastClimb_ = ClimbLink::asCoded(clock_->climb());
   check_ = std::make_unique<JumpRun>(*lastClimb_);
-  if (share_) share_->setActive(true);
+  showShare();
+}
+
+void JumpRace::showShare() {
+  if (!share_) return;
+  // The scene's panels: the fall's badge stands 500 up, the top's card 400 to 1040.
+  const float y = game_->reachedTop() ? kOverTopCard : kOverFallBadge;
+  share_->getComponent<hh::RectTransform>()->anchoredPosition = {0, y};
+  share_->setActive(true);
 }
 
 // A few frames of the run's copy, or (frames < 0) all that are left.
@@ -144,15 +152,16 @@ void JumpRace::keepRun(long millimetres) {
   shown_ = millimetres;
   if (millimetres > 0)
     best_ = JumpBestClimb::offer(world(), millimetres, ClimbLink::encode(*lastClimb_));
-  ClimbShare::cleared(*lastClimb_);
+  // A run left before its first touch is no climb to share.
+  if (!lastClimb_->replay.samples.empty()) ClimbShare::cleared(*lastClimb_);
 }
 
 void JumpRace::buildButtons() {
   hh::SceneObject& canvas = ui_build::canvas(world(), "JumpRaceCanvas", 6);
   canvas.transform().setParent(&transform(), false);
   hh::SceneObject& area = SafeArea::under(canvas);
-  // Over the height badge of a fall, clear of the top's card.
-  share_ = &ui_build::button(area, "ShareButton", {{1, 1}, {1, 1}, {-190, -200}, {300, 110}},
+  // Placed as the run ends (showShare): over the fall's height badge, or over the top's card.
+  share_ = &ui_build::button(area, "ShareButton", {{0.5f, 0}, {0.5f, 0}, {0, 0}, {360, 120}},
                              "Share", palette::choice,
                              [this] {
                                if (lastClimb_) ClimbShare::share(*lastClimb_);

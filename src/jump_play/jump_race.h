@@ -28,6 +28,9 @@ class JumpRace : public hh::Component {
   // Frames of the run's copy played per frame once the run is over: the climb to the top's in
   // about a second and a half, while the fall plays out.
   static constexpr int kCheckFramesPerFrame = 24;
+  // Where Share stands once the run is over, canvas units up from the safe area's foot.
+  static constexpr float kOverFallBadge = 640;
+  static constexpr float kOverTopCard = 1120;
 
   JumpRace();
   ~JumpRace() override;
@@ -50,6 +53,7 @@ class JumpRace : public hh::Component {
  private:
   void startGhost(const Climb& climb, bool opaque);
   void runEnded();
+  void showShare();
   void checkRun(int frames);
   void keepRun(long millimetres);
   void watched();

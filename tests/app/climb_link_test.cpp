@@ -323,3 +323,41 @@ TEST(ClimbLink, RandomTextAndRandomBytesUnderAGoodChecksumAreRefusedOrRead) {
 
 }  // namespace
 }  // namespace handhold
+
+namespace handhold {
+namespace {
+
+// What is played again and kept is what a link carries: a touch between two tenths of a pixel
+// or of a millisecond is moved onto them, and a climb longer than a link holds stays as it is.
+TEST(ClimbLinkAsCoded, RoundsTouchesAsTheirCodeDoes) {
+  Climb c;
+  c.mode = Climb::Mode::Jump;
+  c.seed = 9;
+  c.replay.screen = std::make_pair(540, 1080);
+  c.replay.samples = {{1.00834, {283.46f, 640.04f}, true}, {1.02, {283.44f, 640.06f}, false}};
+  const Climb coded = ClimbLink::asCoded(c);
+  ASSERT_EQ(coded.replay.samples.size(), 2u);
+  EXPECT_DOUBLE_EQ(coded.replay.samples[0].t, 1.0083);
+  EXPECT_FLOAT_EQ(coded.replay.samples[0].position.x, 283.5f);
+  EXPECT_FLOAT_EQ(coded.replay.samples[0].position.y, 640.0f);
+  EXPECT_FLOAT_EQ(coded.replay.samples[1].position.x, 283.4f);
+  EXPECT_FLOAT_EQ(coded.replay.samples[1].position.y, 640.1f);
+  EXPECT_EQ(coded.seed, 9u);
+  EXPECT_EQ(ClimbLink::encode(coded), ClimbLink::encode(c));
+
+  Climb longer = c;
+  longer.replay.samples.clear();
+  // A touch a step, each to a new place: far more than a link's 32 KiB of code.
+  uint32_t r = 12345;
+  auto next = [&r] { return static_cast<float>((r = r * 1103515245u + 12345u) >> 22) + 0.37f; };
+  for (int i = 0; i < 60000; ++i) {
+    const float x = next(), y = next();
+    longer.replay.samples.push_back({i * 0.02, {x, y}, i % 2 == 0});
+  }
+  const float first = longer.replay.samples[0].position.x;
+  ASSERT_FALSE(ClimbLink::decode(ClimbLink::encode(longer)).climb.has_value());
+  EXPECT_FLOAT_EQ(ClimbLink::asCoded(longer).replay.samples[0].position.x, first);
+}
+
+}  // namespace
+}  // namespace handhold

@@ -3,7 +3,7 @@
 //   Lifecycle*, Destroy*, InactiveObjects*, MovingUnder*   callback order, end-of-frame
 //                                                          destruction, inactive parents
 //   FindAll*, ComponentsOf*,                    look-ups in creation order, kept lists;
-//   ComponentAddedDuringAFrame*                 late components
+//   ComponentAddedDuringAFrame*, AWaiting*      late components, components let go
 //   ExceptionInACallback*, *DeadRef*            callbacks that throw; empty and dead Refs
 //   CallsBase .. NoWork, ABaseCallingOverride*  overrides that call the base stay called
 //   AReportFieldThatThrows*                     one failing report field spares the others
@@ -189,6 +189,47 @@ TEST_F(CoreTest, ComponentAddedDuringAFrameStartsBeforeItsFirstStep) {
   // Added during frame 1's updates: its first steps come in frame 2, start before them.
   EXPECT_THAT(
       j, ElementsAre("late:create", "late:enable", "late:start", "late:physics", "late:update"));
+}
+
+// The waiting list is looked through only after something that may let one start: each way
+// out of waiting must count as such.
+TEST_F(CoreTest, AWaitingComponentStartsAfterWhateverHeldItBackLetsGo) {
+  struct Case {
+    const char* name;
+    std::function<void(SceneObject&waiting, Recorder&r)> hold, release;
+  };
+  const Case cases[] = {
+      {"its object made active", [](SceneObject& o, Recorder&) { o.setActive(false); },
+       [](SceneObject& o, Recorder&) { o.setActive(true); }},
+      {"it is enabled", [](SceneObject&, Recorder& r) { r.setEnabled(false); },
+       [](SceneObject&, Recorder& r) { r.setEnabled(true); }},
+      {"it leaves an inactive parent",
+       [](SceneObject& o, Recorder&) {
+         SceneObject& parent = o.world().createObject("parent");
+         parent.setActive(false);
+         o.transform().setParent(&parent.transform());
+       },
+       [](SceneObject& o, Recorder&) { o.transform().setParent(nullptr); }},
+  };
+  struct Releaser : Component {
+    std::function<void()> release;
+    int updates = 0;
+    void onUpdate() override {
+      if (++updates == 2) release();  // in the second frame's updates, after its steps
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    journal.clear();
+    SceneObject& o = object("waiting");
+    Recorder& r = o.addComponent<Recorder>(&journal, "w");
+    c.hold(o, r);
+    object("releaser").addComponent<Releaser>().release = [&] { c.release(o, r); };
+    frames(2);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "w:start"), 0);
+    frames(1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "w:start"), 1);
+  }
 }
 
 TEST_F(CoreTest, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {

@@ -232,7 +232,8 @@ TEST(TraceTest, ComponentsAddFieldsAfterTheLinesOwnAndAFailingOneIsLogged) {
   world.createObject("Broken").addComponent<BrokenTrace>();
   world.frame(0.25f);
   world.frame(0.25f);
-  EXPECT_EQ(traceLine(world), R"({"frame":2,"t":0.5,"scene":"","buttons":[],"probe":20})");
+  EXPECT_EQ(traceLine(world),
+            R"({"frame":2,"t":0.5,"scene":"","buttons":[],"texts":[],"probe":20})");
   ASSERT_EQ(log::errorCount(), 1);
   EXPECT_THAT(log::lines().back().text, HasSubstr("addTraceFields of"));
   EXPECT_THAT(log::lines().back().text, HasSubstr("on 'Broken' failed: no state yet"));

@@ -176,7 +176,11 @@ TEST_F(PressTest, PressPicksTheGripAndDragKeepsItsDepth) {
 }
 
 TEST_F(PressTest, PressOverNothingPicksNothingButTurnsTheCursor) {
+  gc->finger->setPosition(hh::Vec3{-200, -200, 0});
+  steps(3, {40, 60}, false);
+  EXPECT_EQ(gc->finger->position().x, -200) << "no ring where the untouched pointer rests";
   press({0, -3, 0});
+  EXPECT_EQ(gc->finger->position().x, screenOf({0, -3, 0}).x);
   EXPECT_EQ(gc->heldGrip(), nullptr);
   EXPECT_TRUE(left->joint);
   EXPECT_NEAR(gc->finger->eulerAngles().y, 1.0f, 1e-3f);

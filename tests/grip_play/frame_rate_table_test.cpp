@@ -16,9 +16,8 @@
 namespace handhold::test {
 namespace {
 
-// The table's size per level and its seed; both limb orders by turns.
+// The table's size per level; both limb orders by turns.
 constexpr int kRunsPerLevel = 12;
-constexpr uint32_t kSeed = 29;
 
 std::vector<Pace> tablePaces() {
   std::vector<Pace> out{{"1/30 s", {1.0f / 30}}, {"1/10 s", {0.1f}}};
@@ -44,7 +43,7 @@ TEST_P(HurriedFrameRate, EveryRunEndsAlikeAtEveryPace) {
   const Pace sixty{"1/60 s", {1.0f / 60}};
   int agreeing = 0, compared = 0, cleared = 0, fell = 0;
   const std::vector<Hurry> table =
-      hurriedTable(kSeed + static_cast<uint32_t>(level), kRunsPerLevel);
+      hurriedTable(kHurriedSeed + static_cast<uint32_t>(level), kRunsPerLevel);
   for (size_t i = 0; i < table.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "run " << i);
     const hh::Replay replay = HurriedPlayer(level, table[i]).play();

@@ -498,8 +498,8 @@ TEST_F(SavesTable, AFailedSaveDuringPlayIsShownOnceAndTheRunEndsWithExitOne) {
     if (!limited) args.insert(args.end(), {"--trace", (dir / "out" / "t.jsonl").string()});
     // A tap on the title's sound switch, at its place on a 540 x 1080 screen.
     std::ofstream(dir / "out" / "tap.json")
-        << R"({"screen": [540, 1080], "samples": [{"t": 0.1, "x": 152, "y": 100, "down": true},)"
-        << R"( {"t": 0.2, "x": 152, "y": 100, "down": false}]})";
+        << R"({"screen": [540, 1080], "samples": [{"t": 0.1, "x": 152, "y": 65, "down": true},)"
+        << R"( {"t": 0.2, "x": 152, "y": 65, "down": false}]})";
     for (const std::string& a : c.args)
       args.push_back(a == "@tap" ? (dir / "out" / "tap.json").string() : a);
     const handhold::test::CommandResult run = handhold::test::runBinary(

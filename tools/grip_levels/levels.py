@@ -73,8 +73,10 @@ def tutorial(steps, hints):
         "children": [canvas("TutorialCanvas", 3, [
             {"id": "tut_mask", "name": "Mask", "layer": "UI",
              "components": [stretch(), image((1, 1, 1, 1), material="grip_tutorial_mask")]},
-            {"id": "tut_hint", "name": "Hint", "layer": "UI",
-             "components": [rect((0.5, 0), None, (0, 230), (1000, 200)), text(hints[0], 58, (1, 1, 1, 0.97))]},
+            # Inside the safe area and clear of the level badge under it (its top at 135).
+            {"name": "SafeArea", "layer": "UI", "components": [stretch(), {"type": "SafeArea"}], "children": [
+                {"id": "tut_hint", "name": "Hint", "layer": "UI",
+                 "components": [rect((0.5, 0), None, (0, 290), (1000, 200)), text(hints[0], 58, (1, 1, 1, 0.97))]}]},
             {"id": "tut_finger", "name": "Finger", "layer": "UI",
              "components": [rect((0, 0), None, (0, 0), (90, 90)), image((1, 1, 1, 1), "circle")],
              "children": [{"name": "Ring", "layer": "UI", "components": [rect((0.5, 0.5), None, (0, 0), (140, 140)), image((1, 1, 1, 1), "ring")]}]},
@@ -181,27 +183,28 @@ def traverse_level():
 
 
 def spacing_level():
-    # Uneven spacing: two short steps for each foot, then a long reach for the left hand that
-    # only opens once both feet stand high.
+    # A ladder, the hands wide and the feet close: each pair of limbs steps up a row in turn,
+    # the hands' second row a stretch from the feet's first, and a hand takes the goal once
+    # the feet stand on their third.
     L = Level(5, 3)
     L.add("lf_a", -0.30, -0.62, "ledge", 10)
-    L.add("rf_a", 0.36, -0.52, "ledge", -10)
-    L.add("lf_b", -0.38, -0.20, "crimp", 4)
-    L.add("rf_b", 0.34, -0.12, "ledge", 12)
-    L.add("lh_far", -0.42, 1.74, "jug", -16)
-    L.add("rh_a", 0.50, 1.64, "pebble", 0)
-    L.add("lf_c", -0.28, 0.22, "crimp", -20)
-    L.add("rf_c", 0.40, 0.30, "ledge", 6)
-    L.add("lh_b", -0.36, 2.08, "pebble", 18)
-    L.add("goal", 0.34, 2.24, goal=True)
-    L.add("odd_r", 1.05, 0.80, "crimp", -8)
-    L.add("odd_l", -1.10, 0.60, "pebble", 0)
-    L.route = [(LF, "lf_a"), (RF, "rf_a"), (LF, "lf_b"), (RF, "rf_b"), (LH, "lh_far"), (RH, "rh_a"),
-               (LF, "lf_c"), (RF, "rf_c"), (LH, "lh_b"), (RH, "goal")]
-    # The right hand goes up between the feet's second steps: after both, a quick swipe of them
-    # can leave the body hung to the left, too strained for the hands to move.
-    L.alternates = {"right_first": [(RF, "rf_a"), (LF, "lf_a"), (RF, "rf_b"), (RH, "rh_a"), (LF, "lf_b"),
-                                    (LH, "lh_far"), (RF, "rf_c"), (LF, "lf_c"), (LH, "lh_b"), (RH, "goal")]}
+    L.add("rf_a", 0.36, -0.58, "ledge", -10)
+    L.add("lh_a", -0.62, 1.38, "pebble", 12)
+    L.add("rh_a", 0.62, 1.38, "jug", -6)
+    L.add("lf_b", -0.36, -0.22, "crimp", 4)
+    L.add("rf_b", 0.30, -0.18, "ledge", 12)
+    L.add("lh_b", -0.62, 1.84, "jug", -16)
+    L.add("rh_b", 0.60, 1.80, "pebble", 0)
+    L.add("lf_c", -0.30, 0.20, "crimp", -20)
+    L.add("rf_c", 0.38, 0.24, "ledge", 6)
+    L.add("goal", 0.10, 2.12, goal=True)
+    L.add("odd_r", 1.10, 0.70, "crimp", -8)
+    L.add("odd_l", -1.12, 0.50, "pebble", 0)
+    L.route = [(LF, "lf_a"), (RF, "rf_a"), (LH, "lh_a"), (RH, "rh_a"), (LF, "lf_b"), (RF, "rf_b"),
+               (LH, "lh_b"), (RH, "rh_b"), (LF, "lf_c"), (RF, "rf_c"), (LH, "goal")]
+    L.alternates = {"right_first": [(RF, "rf_a"), (LF, "lf_a"), (RH, "rh_a"), (LH, "lh_a"), (RF, "rf_b"),
+                                    (LF, "lf_b"), (RH, "rh_b"), (LH, "lh_b"), (RF, "rf_c"), (LF, "lf_c"),
+                                    (RH, "goal")]}
     return L
 
 
@@ -215,8 +218,8 @@ def crack_level():
     L.add("rh1", 0.17, 1.34, "jug", 12)
     L.add("lf2", -0.58, -0.28, "ledge", -10)
     L.add("rf2", 0.60, -0.22, "crimp", 8)
-    L.add("lh2", -0.16, 1.70, "jug", 16)
-    L.add("rh2", 0.18, 1.76, "pebble", -8)
+    L.add("lh2", -0.16, 1.64, "jug", 16)
+    L.add("rh2", 0.18, 1.72, "pebble", -8)
     L.add("lf3", -0.54, 0.14, "crimp", 14)
     L.add("rf3", 0.56, 0.20, "ledge", -12)
     L.add("rh3", 0.16, 2.12, "jug", 10)
@@ -235,16 +238,17 @@ def crack_level():
 def fork_level():
     # A fork above the first holds: the line straight up the right is the friendly one and
     # ends in a corner from which the goal is out of reach; the way drifts up and left, row by
-    # row, to the goal over the left.
+    # row, to the goal over the left. The feet start wide and the right hand in the middle, so
+    # its first reach up is a long one.
     L = Level(4, 5)
-    L.add("rf1", 0.34, -0.62, "ledge", -6)
-    L.add("lf1", -0.34, -0.58, "crimp", 10)
-    L.add("rh1", 0.58, 1.34, "jug", 12)
+    L.add("rf1", 0.60, -0.64, "ledge", -6)
+    L.add("lf1", -0.60, -0.60, "crimp", 10)
+    L.add("rh1", 0.14, 1.36, "jug", 12)
     L.add("lh1", -0.56, 1.32, "pebble", -10)
     L.add("rf2", 0.14, -0.24, "ledge", 10)
     L.add("lf2", -0.52, -0.18, "ledge", -8)
-    L.add("rh2", 0.22, 1.76, "pebble", 0)
-    L.add("lh2", -0.66, 1.80, "jug", 16)
+    L.add("rh2", 0.10, 1.80, "pebble", 0)
+    L.add("lh2", -0.40, 1.74, "jug", 16)
     L.add("rf3", 0.00, 0.22, "crimp", -12)
     L.add("lf3", -0.62, 0.28, "ledge", 6)
     L.add("rh3", 0.02, 2.22, "jug", -16)

@@ -45,7 +45,8 @@ def scene():
         # controller places it and colours it as the heart.
         {"id": "strain_line", "name": "StrainLine", "active": False,
          "components": [{"type": "MeshRenderer", "mesh": "box", "material": "grip_strain_line"}]},
-        canvas("HudCanvas", 1, [
+        # Over the tutorial's dimming (3), so the level label reads at full contrast under it.
+        canvas("HudCanvas", 4, [
           # The heart and the badge keep inside what a notch or a rounded corner leaves visible.
           {"name": "SafeArea", "layer": "UI", "components": [stretch(), {"type": "SafeArea"}], "children": [
             {"id": "heart", "name": "Heart", "layer": "UI",
@@ -57,8 +58,8 @@ def scene():
              ]},
             # The level number, on a dark tab so it reads over the wall and the grass alike; at
             # the foot of the screen, since the top is where each level puts its goal.
-            {"name": "LevelBadge", "layer": "UI",
-             "components": [rect((1, 0), None, (-40, 80), (330, 110), (1, 0.5)), image((0.05, 0.07, 0.12, 0.45))],
+            {"id": "level_badge", "name": "LevelBadge", "layer": "UI",
+             "components": [rect((1, 0), None, (-40, 80), (330, 110), (1, 0.5)), image((0.05, 0.07, 0.12, 0.7))],
              "children": [{"id": "level_label", "name": "LevelLabel", "layer": "UI",
                            "components": [stretch(), text("Level", 64), {"type": "LevelLabel", "label": "level_label"}]}]},
           ]},
@@ -76,10 +77,13 @@ def scene():
             {"id": "clear_effect", "name": "ClearEffect", "layer": "UI", "active": False,
              "components": [stretch(), {"type": "ClearEffect", "banner": "clear_banner", "bannerDelay": 1.0}]},
         ]),
+        # In the safe area, as the card is, so it stays on the card's top edge over a notch.
         canvas("BannerCanvas", 11, [
+          {"name": "SafeArea", "layer": "UI", "components": [stretch(), {"type": "SafeArea"}], "children": [
             {"id": "clear_banner", "name": "Banner", "layer": "UI", "scale": [0, 0, 1],
              "components": [rect((0.5, 0), None, (0, 655), (640, 130)), image((1, 0.78, 0.15, 1))],
              "children": [{"name": "Label", "layer": "UI", "components": [stretch(), text("CLEAR!", 96, (0.35, 0.15, 0.02, 1))]}]},
+          ]},
         ]),
         canvas("PanelCanvas", 10, [
             panel("ui_success", "Nice climb!", "You reached the top.", (0.18, 0.65, 0.4, 1), "btn_next", "Next"),

@@ -46,7 +46,7 @@ def panel(oid, title, subtitle, accent, btn_id, btn_label):
     # out above it, and PanelReveal brings the card in from below only after a moment.
     card = oid + "_card"
     return {"id": oid, "name": oid, "layer": "UI", "active": False,
-            "components": [stretch(), {"type": "SafeArea"}, {"type": "PanelReveal", "card": card, "delay": 1.0, "slideSeconds": 0.45}],
+            "components": [stretch(), {"type": "SafeArea"}, {"type": "PanelReveal", "card": card, "delay": 1.0, "slideSeconds": 0.45, "hides": "level_badge"}],
             "children": [
                 {"id": card, "name": "Card", "layer": "UI",
                  "components": [rect((0.5, 0), None, (0, 70), (900, 560), (0.5, 0)), image((0.98, 0.97, 0.94, 1))],

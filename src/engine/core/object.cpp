@@ -92,6 +92,7 @@ void Component::setEnabled(bool on) {
   if (on == enabled_) return;
   bool was = isActiveAndEnabled();
   enabled_ = on;
+  if (on) ++world().startableChanges_;
   bool now = isActiveAndEnabled();
   if (was != now && created_) {
     World::guarded(now ? "onEnable" : "onDisable", this, [&] { now ? onEnable() : onDisable(); });
@@ -136,6 +137,7 @@ void SceneObject::propagateActive() {
     bool now = o->active_ && (!parent || parent->object().activeInHierarchy_);
     if (now == o->activeInHierarchy_) continue;
     o->activeInHierarchy_ = now;
+    if (now) ++world_.startableChanges_;
     changed.push_back(o);
     for (auto it = o->transform_.children_.rbegin(); it != o->transform_.children_.rend(); ++it)
       todo.push_back(&(*it)->object());
@@ -167,6 +169,7 @@ void SceneObject::attachComponent(std::unique_ptr<Component> c) {
 void SceneObject::createComponent(Component& c) {
   if (c.created_) return;
   c.created_ = true;
+  ++world_.startableChanges_;
   World::guarded("onCreate", &c, [&] { c.onCreate(); });
   if (c.isActiveAndEnabled()) World::guarded("onEnable", &c, [&] { c.onEnable(); });
 }

@@ -78,6 +78,9 @@ void ReportFields::setVec2(const std::string& k, Vec2 v) {
 void ReportFields::setVec3(const std::string& k, Vec3 v) {
   set(k, "[" + number(v.x) + "," + number(v.y) + "," + number(v.z) + "]");
 }
+void ReportFields::setVec4(const std::string& k, Vec4 v) {
+  set(k, "[" + number(v.x) + "," + number(v.y) + "," + number(v.z) + "," + number(v.w) + "]");
+}
 void ReportFields::setObjects(const std::string& k, const std::vector<ReportFields>& items) {
   std::string out = "[";
   for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + items[i].json();
@@ -145,6 +148,7 @@ void World::registerObject(SceneObject* o) {
 void World::registerComponent(Component* c) {
   components_.push_back(c);
   pendingStart_.push_back(c);
+  ++startableChanges_;
   if (!c->skipUpdate_) updaters_.push_back(c);
   if (!c->skipPhysicsStep_) physicsSteppers_.push_back(c);
   for (auto& [type, list] : typeLists_) list->add(c);
@@ -200,6 +204,8 @@ void World::beginFrame(float unscaledDelta) {
 }
 
 void World::runStarts() {
+  if (startsLookedAt_ == startableChanges_) return;
+  startsLookedAt_ = startableChanges_;  // a start below that lets another start is seen next time
   // Index loop: components added by a start callback start in the same pass.
   for (size_t i = 0; i < pendingStart_.size(); ++i) {
     Component* c = pendingStart_[i];

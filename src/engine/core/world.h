@@ -51,6 +51,7 @@ class ReportFields {
   void setBool(const std::string& key, bool value);
   void setVec2(const std::string& key, Vec2 v);
   void setVec3(const std::string& key, Vec3 v);
+  void setVec4(const std::string& key, Vec4 v);
   // An array of objects, each one's fields in order.
   void setObjects(const std::string& key, const std::vector<ReportFields>& items);
   // A value already written as JSON.
@@ -253,6 +254,10 @@ class World {
   std::vector<SceneObject*> objectOrder_;
   std::vector<Component*> components_;  // order of creation
   std::vector<Component*> pendingStart_;
+  // Moved by whatever may let a waiting component start (one added, made or enabled, an object
+  // made active): the waiting list is looked through only when it has moved since the last look.
+  uint64_t startableChanges_ = 0;
+  uint64_t startsLookedAt_ = ~uint64_t{0};
   std::vector<SceneObject*> pendingDestroyObjects_;
   std::vector<Component*> pendingDestroyComponents_;
   std::vector<std::unique_ptr<System>> systems_;

@@ -266,7 +266,15 @@ void GameRun::Impl::setUp() {
       throw UsageError(opt->name + ": " + e.what());
     }
   }
-  world->loadSceneNow(o.scene.empty() ? setup.buildList.at(0) : o.scene);
+  const std::string& firstScene = o.scene.empty() ? setup.buildList.at(0) : o.scene;
+  if (setup.checkStartScene) {
+    try {
+      setup.checkStartScene(firstScene);
+    } catch (const std::invalid_argument& e) {
+      throw UsageError(e.what());
+    }
+  }
+  world->loadSceneNow(firstScene);
 
   maxFrames = o.frames.value_or(-1);
   if (o.headless && !o.frames) {
@@ -317,12 +325,13 @@ bool GameRun::Impl::frame() {
   hooks.input = [this](World& w) { readInput(w); };
   if (trace || window)
     hooks.draw = [this](World& w) {
-      if (trace) trace->writeFrame(w);
+      // Drawn first, so the trace has the boxes this frame's texts were drawn in.
       if (window) {
         window->draw(w);
         window->present();
         if (!firstFrameShown) afterFirstFrame();
       }
+      if (trace) trace->writeFrame(w);
     };
   world->frame(dt, hooks);
   if (!o.record.empty()) recorder.record(world->pointer().input(world->time().frameInput).events());

@@ -46,6 +46,10 @@ struct GameSetup {
     std::function<void(World&, const std::string&)> apply;
   };
   std::vector<Option> options;
+  // Once the options are applied, before the first scene loads: the scene the run opens with
+  // (--scene's, or the build list's first). Throws std::invalid_argument to refuse that scene
+  // with these options, a usage error.
+  std::function<void(const std::string& scene)> checkStartScene;
   // Failures the game played on through (a save that could not be written): a headless run
   // with any exits 1, after its closing line.
   std::function<int(World&)> failures;

@@ -7,6 +7,15 @@
 
 namespace hh {
 
+namespace {
+
+// [left, bottom, right, top] in screen pixels.
+Vec4 corners(const Rect& r) {
+  return {r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
+}  // namespace
+
 std::string traceLine(World& world) {
   ReportFields line;
   line.setInt("frame", world.time().frameCount);
@@ -17,9 +26,20 @@ std::string traceLine(World& world) {
     ReportFields f;
     f.setString("label", b.label);
     f.setVec2("screen", b.screen);
+    f.setVec4("rect", corners(b.rect));
+    if (b.covered) f.setBool("covered", true);
     buttons.push_back(std::move(f));
   }
   line.setObjects("buttons", buttons);
+  std::vector<ReportFields> texts;
+  for (const ui::TextView& t : ui::drawnTexts(world)) {
+    ReportFields f;
+    f.setString("text", t.text);
+    f.setVec4("rect", corners(t.box));
+    if (t.covered) f.setBool("covered", true);
+    texts.push_back(std::move(f));
+  }
+  line.setObjects("texts", texts);
   // The fixed fields come first and keep their place: a component cannot overwrite them.
   const ReportFields scene = world.traceFields();
   for (const auto& [key, json] : scene.fields())

@@ -1,8 +1,13 @@
 // The --trace file: one JSON object per frame, what a level designer, a bug report or a test
 // reads to see what a run did frame by frame.
-//   {"frame":12,"t":0.2,"scene":"Title","buttons":[{"label":"Climb","screen":[270,600]}],...}
-// "t" is scaled seconds, "screen" a button's centre in pixels from the bottom-left corner; the
-// scene's components add their own fields (Component::addTraceFields).
+//   {"frame":12,"t":0.2,"scene":"Title",
+//    "buttons":[{"label":"Climb","screen":[270,600],"rect":[110,557,430,643]}],
+//    "texts":[{"text":"handhold","rect":[92,781,448,857]}],...}
+// "t" is scaled seconds; "screen" a button's centre and "rect" its bounds [left, bottom, right,
+// top], in pixels from the bottom-left corner; "texts" the box each drawn text's lines took (a
+// run that draws nothing has none); "covered": true marks what a later canvas takes presses
+// over (a panel's shade, a fade). The scene's components add their own fields
+// (Component::addTraceFields).
 #pragma once
 
 #include <optional>

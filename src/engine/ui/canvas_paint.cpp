@@ -130,6 +130,17 @@ void drawImage(UiBuilder& ui, Image& img) {
   }
 }
 
+// The screen rectangle around a local one taken through the affine (rotated, its bounding box).
+Rect screenBounds(const Affine2& m, const Rect& r) {
+  Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+  for (Vec2 p : {r.min(), r.max(), Vec2{r.x, r.y + r.height}, Vec2{r.x + r.width, r.y}}) {
+    Vec2 q = m.apply(p);
+    lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)},
+    hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
+  }
+  return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
 void drawText(UiBuilder& ui, Text& text, FontCache& fonts) {
   if (text.text().empty() || text.color().a <= 0) return;
   RectTransform& rt = text.rectTransform();
@@ -174,10 +185,12 @@ void drawText(UiBuilder& ui, Text& text, FontCache& fonts) {
   Affine2 m = rt.localToScreen();
   ui.use(atlas->texture.get(), nullptr);
   Color c = text.color();
+  float left = r.x + r.width, right = r.x;
   for (size_t l = 0; l < lines.size(); ++l) {
     float x = col == 0   ? r.x
               : col == 1 ? r.x + (r.width - widths[l]) * 0.5f
                          : r.x + r.width - widths[l];
+    left = std::min(left, x), right = std::max(right, x + widths[l]);
     float base = top - l * lineH - atlas->ascent * k;
     for (unsigned cp : lines[l]) {
       const Glyph& g = atlas->glyph(cp);
@@ -187,6 +200,7 @@ void drawText(UiBuilder& ui, Text& text, FontCache& fonts) {
       x += g.advance * k;
     }
   }
+  text.setDrawnBox(screenBounds(m, {left, top - total, right - left, total}));
 }
 
 void paintCanvases(World& world, FontCache& fonts, DrawList& out) {

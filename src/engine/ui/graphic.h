@@ -2,12 +2,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/render/material.h"
 #include "engine/render/texture.h"
+#include "engine/ui/rect_transform.h"
 
 namespace hh {
 
@@ -91,11 +93,16 @@ class Text : public Graphic {
   void setFontSize(int s) { fontSize_ = s < 1 ? 1 : s; }
   Alignment alignment() const { return alignment_; }
   void setAlignment(Alignment a) { alignment_ = a; }
+  // The box its lines took when last drawn, in screen pixels (none before the first drawing):
+  // what a layout check compares, since the lines may be narrower or taller than the rectangle.
+  const std::optional<Rect>& drawnBox() const { return drawnBox_; }
+  void setDrawnBox(Rect box) { drawnBox_ = box; }
 
  private:
   std::string text_;
   int fontSize_ = 14;
   Alignment alignment_ = Alignment::UpperLeft;
+  std::optional<Rect> drawnBox_;
 };
 
 }  // namespace hh

@@ -101,8 +101,44 @@ Graphic* raycast(World& world, Vec2 p) {
   return nullptr;
 }
 
+namespace {
+
+// Whether a press at the point goes to a canvas drawn after `own`: what is under a panel's
+// shade or a fade is out of the player's view and reach.
+bool coveredAt(World& world, const std::vector<Canvas*>& order, const Canvas* own, Vec2 point) {
+  const Graphic* hit = raycast(world, point);
+  if (!hit) return false;
+  const auto ownAt = std::find(order.begin(), order.end(), own);
+  const auto hitAt = std::find(order.begin(), order.end(), hit->canvas());
+  return hitAt != order.end() && hitAt > ownAt;
+}
+
+Rect bounds(const std::array<Vec2, 4>& corners) {
+  Vec2 lo = corners[0], hi = corners[0];
+  for (Vec2 c : corners)
+    lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)},
+    hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
+  return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+}  // namespace
+
+std::vector<TextView> drawnTexts(World& world) {
+  std::vector<TextView> out;
+  const std::vector<Canvas*> order = canvasesInDrawOrder(world);
+  for (Canvas* canvas : order)
+    for (Graphic* g : graphicsInDrawOrder(*canvas)) {
+      auto* text = dynamic_cast<Text*>(g);
+      if (!text || text->text().empty() || text->color().a <= 0 || !text->drawnBox()) continue;
+      const Rect box = *text->drawnBox();
+      out.push_back({text->text(), box, coveredAt(world, order, canvas, box.center())});
+    }
+  return out;
+}
+
 std::vector<ButtonView> visibleButtons(World& world) {
   std::vector<ButtonView> out;
+  const std::vector<Canvas*> order = canvasesInDrawOrder(world);
   for (EventTrigger* t : world.findAll<EventTrigger>()) {
     bool clicks = std::any_of(t->triggers.begin(), t->triggers.end(), [](const auto& e) {
       return e && e->eventID == EventType::PointerClick;
@@ -113,11 +149,14 @@ std::vector<ButtonView> visibleButtons(World& world) {
     ButtonView b;
     auto texts = t->object().getComponentsInChildren<Text>();
     if (!texts.empty()) b.label = texts.front()->text();
-    for (Vec2 corner : rect->screenCorners()) b.screen = b.screen + corner * 0.25f;
+    const std::array<Vec2, 4> corners = rect->screenCorners();
+    for (Vec2 corner : corners) b.screen = b.screen + corner * 0.25f;
+    b.rect = bounds(corners);
     // A panel still sliding in from below the screen shows nothing to tap yet.
     const Screen& screen = world.screen();
     if (b.screen.x < 0 || b.screen.y < 0 || b.screen.x > screen.width || b.screen.y > screen.height)
       continue;
+    b.covered = coveredAt(world, order, canvas, b.screen);
     out.push_back(std::move(b));
   }
   return out;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/ui/rect_transform.h"
 
 namespace hh {
 
@@ -25,14 +26,29 @@ std::vector<Graphic*> graphicsInDrawOrder(Canvas& canvas);
 // wins, and within it the graphic drawn last. nullptr when nothing is hit.
 Graphic* raycast(World& world, Vec2 screenPixels);
 
-// A button as the player sees it: its label and the centre of its rectangle in screen pixels.
+// A button as the player sees it: its label, the centre of its rectangle and the rectangle's
+// bounds in screen pixels, and whether a later canvas takes presses at its centre (a panel's
+// shade or a fade over it).
 struct ButtonView {
   std::string label;  // the first text under the button, or empty
   Vec2 screen{};
+  Rect rect{};
+  bool covered = false;
 };
 // Every enabled event trigger with a click entry on an active object of a drawing canvas, in
 // the order of creation.
 std::vector<ButtonView> visibleButtons(World& world);
+
+// A text as last drawn: its words, the box its lines took (screen pixels) and whether a later
+// canvas takes presses at the box's centre.
+struct TextView {
+  std::string text;
+  Rect box{};
+  bool covered = false;
+};
+// The texts with words and colour on the drawing canvases, in drawing order, that have been
+// drawn (none in a run that draws nothing).
+std::vector<TextView> drawnTexts(World& world);
 
 // Adds the UI's part of the pointer to the world (once): as each press arrives it tells the
 // pointer whether an event trigger takes it; after the physics steps and before the per-frame

@@ -137,6 +137,10 @@ class HurriedPlayer {
   long long frame_ = 0;
 };
 
+// The table's seed: a level's runs are hurriedTable(kHurriedSeed + level, n); a longer table
+// begins with a shorter one's runs.
+constexpr uint32_t kHurriedSeed = 29;
+
 // What a run shows that does not depend on its frame rate, read after every physics step: each
 // change of the hold a limb is fixed to ("LF:lf_a", "LF:-" when it lets go), the outcome and the
 // step it came in.
@@ -145,6 +149,10 @@ struct StepFigures {
   std::string outcome = "playing";
   long long outcomeStep = -1;
   int fixedSteps = 0;  // steps any limb was fixed, summed over the limbs
+  // A fall: whether a break caused it (the breaking cue shows on its step) and the steps the
+  // cue had shown without a gap up to and with it.
+  bool broke = false;
+  int cueSteps = 0;
 };
 
 class StepLog : public hh::Component {
@@ -168,15 +176,20 @@ class StepLog : public hh::Component {
         if (on != last_[i]) out_->holds.push_back(std::to_string(i) + ":" + on);
         last_[i] = on;
       }
-      if (out_->outcomeStep < 0 && (c->isCleared || c->isDead)) {
+      if (out_->outcomeStep >= 0) continue;
+      cueSteps_ = c->breaking() ? cueSteps_ + 1 : 0;
+      if (c->isCleared || c->isDead) {
         out_->outcome = c->isCleared ? "cleared" : "fallen";
         out_->outcomeStep = world().time().physicsStepCount;
+        out_->broke = c->isDead && c->breaking();
+        out_->cueSteps = out_->broke ? cueSteps_ : 0;
       }
     }
   }
 
   StepFigures* out_;
   std::vector<std::string> last_;
+  int cueSteps_ = 0;
 };
 
 // The replay played on `level` in-process at `pace`, read step by step.
