@@ -21,7 +21,8 @@
 namespace handhold {
 
 struct Climb {
-  // Day: a day's wall (the day's climb), named by its day number in `seed`.
+  // Day: a day's wall (the day's climb), named in `seed` by its day number and the version of
+  // the generator that drew it (DayBests::seedOf).
   enum class Mode : uint8_t { Grip = 0, Jump = 1, Day = 2 };
   Mode mode = Mode::Grip;
   int level = 0;      // the grip level, 1 to 5; 0 for a jump run or a day

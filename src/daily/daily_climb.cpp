@@ -131,7 +131,7 @@ void DailyClimb::addReportFields(hh::ReportFields& fields) const {
 Climb DailyClimb::place() const {
   Climb c;
   c.mode = Climb::Mode::Day;
-  c.seed = static_cast<uint64_t>(day_);
+  c.seed = DayBests::seedOf(day_);
   return c;
 }
 
@@ -175,6 +175,7 @@ std::string DailyClimb::watchedLine() const {
 }
 
 std::optional<std::string> DailyClimb::linkRefusal(const Climb& climb) {
+  if (DayBests::ofOtherWalls(climb)) return ClimbLink::kOtherVersionText;
   const std::optional<int32_t> day = DayBests::dayOf(climb);
   const int32_t now = today();
   if (day && linkDayAccepted(*day, now)) return std::nullopt;
@@ -195,7 +196,7 @@ void registerDailyComponents() {
   hh::ComponentRegistry::instance().add<DailyClimb>("DailyClimb");
   ClimbRequest::setPlace(Climb::Mode::Day, {DailyClimb::sceneName,
                                             [](const Climb& c) {
-                                              const int32_t day = static_cast<int32_t>(c.seed);
+                                              const int32_t day = DayBests::dayOf(c).value_or(0);
                                               return "The climb of " + templateName(day) + " " +
                                                      std::to_string(dateOf(day).year);
                                             },

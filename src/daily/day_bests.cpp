@@ -7,6 +7,7 @@
 #include "app/best_climbs.h"
 #include "app/save_notice.h"
 #include "daily/calendar.h"
+#include "daily/wall.h"
 #include "engine/platform/log.h"
 #include "store/data_serializer.h"
 
@@ -44,10 +45,17 @@ std::optional<std::pair<int32_t, DayBests::Best>> parseLine(std::string_view lin
   return std::make_pair(*day, std::move(best));
 }
 
-// A line of a day that has left the window: no damage, it has only aged.
+// A line of a day that has left the window, or a best on another version's wall: no damage,
+// it has only aged.
 bool aged(std::string_view line, int32_t today) {
   const std::optional<int32_t> day = parseDate(std::string(line.substr(0, 10)));
-  return day && !linkDayAccepted(*day, today);
+  if (day && !linkDayAccepted(*day, today)) return true;
+  const size_t code = line.rfind(' ');
+  if (code == std::string_view::npos) return false;
+  const std::optional<uint32_t> physics = ClimbLink::physicsOf(line.substr(code + 1));
+  if (!physics) return false;
+  const ClimbLink::Decoded d = ClimbLink::decode(line.substr(code + 1), *physics);
+  return d.climb && DayBests::ofOtherWalls(*d.climb);
 }
 
 DayBests::Days daysIn(const Value& stored, int32_t today) {
@@ -141,10 +149,19 @@ void DayBests::replace(hh::World& world, int32_t day, int32_t today,
 }
 
 std::optional<int32_t> DayBests::dayOf(const Climb& climb) {
-  if (climb.mode != Climb::Mode::Day || climb.level != 0 ||
-      climb.seed > static_cast<uint64_t>(kLastDay))
+  if (climb.mode != Climb::Mode::Day || climb.level != 0 || ofOtherWalls(climb))
     return std::nullopt;
-  return static_cast<int32_t>(climb.seed);
+  const uint64_t day = climb.seed & 0xffffffffu;
+  if (day > static_cast<uint64_t>(kLastDay)) return std::nullopt;
+  return static_cast<int32_t>(day);
+}
+
+uint64_t DayBests::seedOf(int32_t day) {
+  return uint64_t{kWallsVersion} << 32 | static_cast<uint32_t>(day);
+}
+
+bool DayBests::ofOtherWalls(const Climb& climb) {
+  return climb.mode == Climb::Mode::Day && climb.seed >> 32 != kWallsVersion;
 }
 
 }  // namespace handhold::daily

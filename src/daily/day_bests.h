@@ -45,8 +45,14 @@ class DayBests {
   static void replace(hh::World& world, int32_t day, int32_t today,
                       const std::optional<Best>& best);
 
-  // The day of a climb's code, undamaged, of any physics; nothing when it is no day's climb.
+  // The day of a climb's code, undamaged, of any physics; nothing when it is no day's climb or
+  // one on another version's walls.
   static std::optional<int32_t> dayOf(const Climb& climb);
+  // A day's climb names the day and the generator's version: the day in the seed's low 32 bits,
+  // the version above them.
+  static uint64_t seedOf(int32_t day);
+  // A day's climb made on the walls of another version of the generator.
+  static bool ofOtherWalls(const Climb& climb);
 };
 
 }  // namespace handhold::daily

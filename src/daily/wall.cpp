@@ -168,11 +168,18 @@ Style styleOf(Theme theme, Prng& rng) {
   return {480, 345, 0, 0};
 }
 
-// A pair's rise: a fifth of the climber's span from feet to hands, so that after five pairs of
-// foot moves the feet reach the first hand row and step on its holds, and no foot row ever
-// lands between two hand rows, where it would crowd them.
+// Monday's rise of a pair: a fifth of the climber's span from feet to hands, so that after
+// five pairs of foot moves the feet reach the first hand row and step on its holds.
 constexpr int32_t kStep = 2016 / 5;
-static_assert(kStep <= kSafeStep, "the step is within the feet's measured reach");
+// Each day after Monday the rows rise further apart and the line leans further sideways, so
+// the moves grow longer toward the edge of the measured reach: a hurried swipe leaves a limb
+// short of its hold more often, and a slow, sure move still takes it. Sunday's rise is a quarter
+// of the span: its feet come up exactly onto the old hand rows.
+constexpr int32_t kStepGrowth = 17, kDriftGrowth = 20;
+constexpr int32_t stepOn(int weekday) {
+  return kStep + kStepGrowth * weekday;
+}
+static_assert(stepOn(6) <= kSafeStep, "every day's step is within the feet's measured reach");
 
 void drawRoute(Wall& wall, Drawing& d, Prng& rng, const Style& style, int pairs) {
   int32_t centre = 0;
@@ -362,7 +369,10 @@ Wall drawWall(int32_t day, int subSeed, Theme theme, int32_t step, Prng& rng) {
   wall.step = step;
   Drawing d(wall, rng);
   drawStart(d, rng);
-  const Style style = styleOf(theme, rng);
+  Style style = styleOf(theme, rng);
+  // The theme gives the lean's side, the weekday its size.
+  const int32_t side = style.drift < 0 ? -1 : style.drift > 0 ? 1 : (rng.chance(50) ? 1 : -1);
+  style.drift = side * (kDriftGrowth * weekday(day) + rng.range(0, 20));
   drawRoute(wall, d, rng, style, pairsOn(weekday(day)));
   if (!wall.valid) return wall;
   drawAlternates(wall, d, rng);
@@ -385,7 +395,9 @@ int Wall::startOf(int limb) const {
 }
 
 int pairsOn(int weekday) {
-  return 4 + weekday;
+  // From Friday on the wall grows by its longer rises: more pairs of those crowd the old hand
+  // rows past what the reach allows.
+  return 4 + std::min(weekday, 4);
 }
 
 HalfBox halfBoxOf(const Hold& h) {
@@ -407,12 +419,8 @@ bool standApart(const Hold& a, const Hold& b) {
 Wall generateWall(int32_t day, int subSeed) {
   if (!hasWall(day)) return Wall{};
   Prng rng(seedOf(day, subSeed));
-  // Past four rises the feet come up to the start's hand holds, which stand too wide for
-  // them: the long walls of the weekend travel sideways, so the feet pass them by or step on one.
-  const bool longWall = pairsOn(weekday(day)) > 8;
-  const Theme theme = longWall ? (rng.chance(50) ? Theme::Traverse : Theme::Fork)
-                               : static_cast<Theme>(rng.range(0, 4));
-  return drawWall(day, subSeed, theme, kStep, rng);
+  const Theme theme = static_cast<Theme>(rng.range(0, 4));
+  return drawWall(day, subSeed, theme, stepOn(weekday(day)), rng);
 }
 
 Wall fallbackWall(int32_t day) {

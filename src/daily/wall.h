@@ -52,14 +52,19 @@ struct Wall {
   int startOf(int limb) const;
 };
 
+// The generator's version. A day's links and bests carry it: another version draws the day's
+// wall otherwise, and touches made on one wall do not replay on another.
+inline constexpr uint32_t kWallsVersion = 1;
+
 // How many pairs of moves the drawn route has on a weekday (0 Monday .. 6 Sunday), and so
-// its length and the goal's height: both rise from Monday to Sunday.
+// with the rise of a pair, the route's length and the goal's height: all rise from Monday to
+// Sunday.
 int pairsOn(int weekday);
 Wall generateWall(int32_t day, int subSeed);
 // The weekday's wall of the first week (2024-01-01 to 07), used when no sub-seed of the day is
 // proven within the work; kFallbackSubSeeds are the sub-seeds that passed there.
 Wall fallbackWall(int32_t day);
-inline constexpr int kFallbackSubSeeds[7] = {0, 1, 1, 0, 0, 1, 0};
+inline constexpr int kFallbackSubSeeds[7] = {0, 0, 0, 3, 0, 0, 10};
 // The level template: the shipped levels' format, with a level object that advances no
 // level key.
 std::string templateJson(const Wall& wall);

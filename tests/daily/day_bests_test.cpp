@@ -16,7 +16,7 @@ namespace {
 Climb dayClimb(int32_t day) {
   Climb c;
   c.mode = Climb::Mode::Day;
-  c.seed = static_cast<uint64_t>(day);
+  c.seed = DayBests::seedOf(day);
   c.replay.screen = std::make_pair(540, 1080);
   c.replay.samples = {{0.01, {10, 10}, true}, {0.03, {10, 10}, false}};
   return c;
@@ -111,6 +111,24 @@ TEST_F(DayBestsTest, ADamagedLineIsNoBest) {
   }
 }
 
+// A best of a day's wall as the first generator drew it cannot replay on today's wall: it is
+// no best, dropped at the next write like an aged day, and no damage is logged for it.
+TEST_F(DayBestsTest, ABestOnAnotherGeneratorsWallIsDroppedAsAged) {
+  Climb old = dayClimb(1100);
+  old.seed = 1100;
+  const std::string line = "2027-01-05 800 2 " + ClimbLink::encode(old) + "\n";
+  DataSerializer::SetData(DayBests::kKey, line, true);
+  hh::log::clear();
+  EXPECT_FALSE(DayBests::read(1100, 1100).has_value());
+  EXPECT_EQ(hh::log::errorCount(), 0);
+  DataSerializer::SetData(DayBests::kKey, line + "garbage\n", true);
+  EXPECT_FALSE(DayBests::read(1100, 1100).has_value());
+  EXPECT_EQ(hh::log::errorCount(), 1);
+  ASSERT_TRUE(DayBests::offer(world_, 1099, 1100, {900, 1, dayCode(1099)}).has_value());
+  EXPECT_EQ(DataSerializer::GetData<std::string>(DayBests::kKey),
+            "2027-01-04 900 1 " + dayCode(1099) + "\n");
+}
+
 // A line's time is 1 to 4,320,000 steps (a day of them) and its stars 1 to 3.
 TEST_F(DayBestsTest, ALinesTimeAndStarsFromBothSidesOfTheirBounds) {
   struct Case {
@@ -146,28 +164,34 @@ TEST_F(DayBestsTest, ADamagedKeyIsNoBest) {
   EXPECT_EQ(DayBests::read(1100, 1100)->steps, 950);
 }
 
-TEST(DayOfAClimb, OnlyADaysClimbWithinTheWallsYearsHasADay) {
+// The seed holds the day in its low 32 bits and the generator's version (1) above them.
+TEST(DayOfAClimb, OnlyADaysClimbOnThisGeneratorsWallsWithinItsYearsHasADay) {
+  constexpr uint64_t kVersion1 = uint64_t{1} << 32;
   struct Case {
     Climb::Mode mode;
     int level;
     uint64_t seed;
     std::optional<int32_t> day;
+    bool otherWalls;
   };
-  const Case cases[] = {{Climb::Mode::Day, 0, 0, 0},
-                        {Climb::Mode::Day, 0, 1100, 1100},
-                        {Climb::Mode::Day, 0, 73000, 73000},
-                        {Climb::Mode::Day, 0, 73001, std::nullopt},
-                        {Climb::Mode::Day, 0, uint64_t{1} << 40, std::nullopt},
-                        {Climb::Mode::Day, 1, 1100, std::nullopt},
-                        {Climb::Mode::Grip, 3, 0, std::nullopt},
-                        {Climb::Mode::Jump, 0, 1100, std::nullopt}};
+  const Case cases[] = {{Climb::Mode::Day, 0, kVersion1 + 0, 0, false},
+                        {Climb::Mode::Day, 0, kVersion1 + 1100, 1100, false},
+                        {Climb::Mode::Day, 0, kVersion1 + 73000, 73000, false},
+                        {Climb::Mode::Day, 0, kVersion1 + 73001, std::nullopt, false},
+                        {Climb::Mode::Day, 0, 1100, std::nullopt, true},  // the first generator's
+                        {Climb::Mode::Day, 0, 2 * kVersion1 + 1100, std::nullopt, true},
+                        {Climb::Mode::Day, 1, kVersion1 + 1100, std::nullopt, false},
+                        {Climb::Mode::Grip, 3, 0, std::nullopt, false},
+                        {Climb::Mode::Jump, 0, 1100, std::nullopt, false}};
   for (const Case& c : cases) {
     Climb climb;
     climb.mode = c.mode;
     climb.level = c.level;
     climb.seed = c.seed;
     EXPECT_EQ(DayBests::dayOf(climb), c.day) << c.seed;
+    EXPECT_EQ(DayBests::ofOtherWalls(climb), c.otherWalls) << c.seed;
   }
+  EXPECT_EQ(DayBests::seedOf(1100), kVersion1 + 1100);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ const Proof& proofOfTheDay() {
 Climb proofClimb() {
   Climb c;
   c.mode = Climb::Mode::Day;
-  c.seed = kDay;
+  c.seed = DayBests::seedOf(kDay);
   c.replay = proofOfTheDay().replay;
   return c;
 }
@@ -110,8 +110,8 @@ class DayRace : public ::testing::Test {
 };
 
 // The proof clears Monday's wall in 700 frames: 583 steps, lines 728 and 1166 steps. Its touches
-// made from the level's first frame in the player's world clear in 582 steps (the panel's time is
-// the clear played again), three stars.
+// made from the level's first frame in the player's world clear in 583 steps too (the panel's
+// time is the clear played again), three stars.
 TEST_F(DayRace, AClearKeepsTheDaysBestWithItsStarsAndRetryRacesItsGhost) {
   // A damaged best of the day stands in the store: it counts as none.
   DataSerializer::SetData(DayBests::kKey, std::string("2027-01-11 12 3 not-a-code\n"), true);
@@ -127,9 +127,9 @@ TEST_F(DayRace, AClearKeepsTheDaysBestWithItsStarsAndRetryRacesItsGhost) {
   EXPECT_EQ(proofOfTheDay().clearFrames[0], 700);
   EXPECT_EQ(proofOfTheDay().stars.threeStars, 728);
   EXPECT_EQ(proofOfTheDay().stars.twoStars, 1166);
-  EXPECT_EQ(*race->shownSteps(), 582);
+  EXPECT_EQ(*race->shownSteps(), 583);
   EXPECT_EQ(race->starsShown(), 3);
-  EXPECT_EQ(textOf("Time"), "11.64 s  \u00b7  best 11.64 s");
+  EXPECT_EQ(textOf("Time"), "11.66 s  \u00b7  best 11.66 s");
   const std::optional<DayBests::Best> best = DayBests::read(kDay, kDay);
   ASSERT_TRUE(best.has_value());
   EXPECT_EQ(best->steps, *race->shownSteps());
@@ -141,7 +141,7 @@ TEST_F(DayRace, AClearKeepsTheDaysBestWithItsStarsAndRetryRacesItsGhost) {
   const ClimbLink::Decoded link = ClimbLink::decode(handhold::test::readText(shared.string()));
   ASSERT_TRUE(link.climb.has_value());
   EXPECT_EQ(link.climb->mode, Climb::Mode::Day);
-  EXPECT_EQ(link.climb->seed, uint64_t{kDay});
+  EXPECT_EQ(link.climb->seed, DayBests::seedOf(kDay));
 
   // Retry: the ghost of the best climbs beside the player, on this day's wall.
   world.scenes().load(DailyClimb::sceneName);
@@ -254,26 +254,30 @@ TEST_F(DayRace, TheStoredLinkIsTheProofsClimbOfItsDay) {
   EXPECT_EQ(handhold::test::readText(file), link);
 }
 
-// Today is 2027-01-11: a link may name 2026-12-13 to 2027-01-12.
+// Today is 2027-01-11: a link may name 2026-12-13 to 2027-01-12, on this generator's walls.
 TEST_F(DayRace, ALinkOfADayOutOfReachIsRefusedInOneLine) {
+  constexpr uint64_t kVersion1 = uint64_t{1} << 32;
   struct Case {
-    uint64_t day;
+    uint64_t seed;
     const char* refusal;  // none: accepted
   };
   const Case cases[] = {
-      {0, "This day's climb is more than 30 days old"},  // the first day
-      {1076, "This day's climb is more than 30 days old"},
-      {1077, nullptr},
-      {1106, nullptr},
-      {1107, nullptr},
-      {1108, "This day's climb is not out yet"},
-      {40000, "This day's climb is not out yet"},
-      {uint64_t{1} << 40, "This day's climb is not out yet"},
+      {kVersion1 + 0, "This day's climb is more than 30 days old"},  // the first day
+      {kVersion1 + 1076, "This day's climb is more than 30 days old"},
+      {kVersion1 + 1077, nullptr},
+      {kVersion1 + 1106, nullptr},
+      {kVersion1 + 1107, nullptr},
+      {kVersion1 + 1108, "This day's climb is not out yet"},
+      {kVersion1 + 40000, "This day's climb is not out yet"},
+      {kVersion1 + 0xffffffff, "This day's climb is not out yet"},
+      // Today's wall as the first generator drew it, and as a later one will.
+      {1106, "This climb was made by another version of the game"},
+      {2 * kVersion1 + 1106, "This climb was made by another version of the game"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.day);
+    SCOPED_TRACE(c.seed);
     Climb climb = proofClimb();
-    climb.seed = c.day;
+    climb.seed = c.seed;
     ClimbRequest::open("#climb=" + ClimbLink::encode(climb));
     const ClimbRequest::Pending* p = ClimbRequest::pending();
     ASSERT_NE(p, nullptr);
@@ -282,7 +286,7 @@ TEST_F(DayRace, ALinkOfADayOutOfReachIsRefusedInOneLine) {
   }
   // On the title: the line and OK, and the day's scene never starts.
   Climb climb = proofClimb();
-  climb.seed = 1108;
+  climb.seed = DayBests::seedOf(1108);
   ClimbRequest::open("#climb=" + ClimbLink::encode(climb));
   world.loadSceneNow("Title");
   idle(2);

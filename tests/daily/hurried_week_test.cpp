@@ -1,14 +1,15 @@
-// A week of walls climbed by the grip tests' seeded table of hurried play (each limb in turn
+// Weeks of walls climbed by the grip tests' seeded table of hurried play (each limb in turn
 // swiped to the nearest free hold above it, quick swipes let go at once, short pauses): the runs
 // are recorded in-process, then played again on the day's wall frame by frame. Every fall a
 // break causes comes after the breaking cue has shown for the break rule's 15 steps of 0.02 s in
 // a row: the first and the fifteenth lie 0.28 s apart, so the cue shows at the end of at least 16
 // frames of 1/60 s before the fall. Falls from a dead end, where nothing broke, are counted
 // apart. The proven walls' goals rise from Monday to Sunday and Sunday's route is at least twice
-// Monday's. The share of hurried runs that clear is printed, not held: on this week 23 of 30 on
-// Monday and 11 to 15 from Wednesday to Sunday, on the three weeks after it about half on every
-// day, since this player either finds its way from the start or is stuck near it, whatever the
-// wall's length. The proof's own stop at the first red frame is checked on a reach too far.
+// Monday's. Fewer hurried runs clear as the week goes on: the moves grow longer, and a hurried
+// swipe more often leaves a limb short of its hold. With one wall a day and 30 runs the fall is
+// not strict: a day may clear up to two runs more than the day before, and Sunday clears at
+// least eight fewer than Monday. The proof's own stop at the first red frame is checked on a
+// reach too far.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -94,29 +95,47 @@ class HurriedWeek : public ::testing::Test {
   hh::World registry_;
 };
 
-TEST_F(HurriedWeek, FallsOnlyAfterTheFullWarningAndGoalsRiseOverTheWeek) {
+// The Monday a week starts on: 2027-01-11, the two weeks after it, and one in August.
+class HurriedWeekOf : public HurriedWeek, public ::testing::WithParamInterface<int32_t> {};
+
+constexpr int kMostClearsOverTheDayBefore = 2;
+constexpr int kLeastClearsSundayUnderMonday = 8;
+
+TEST_P(HurriedWeekOf, FallsOnlyAfterTheFullWarningAndFewerClearFromMondayToSunday) {
   hh::log::setEcho(false);
+  const int32_t monday = GetParam();
+  ASSERT_EQ(weekday(monday), 0);
   int32_t lastGoal = -100000;
   size_t mondayMoves = 0, sundayMoves = 0;
-  for (int32_t day = 1106; day <= 1112; ++day) {  // Monday 2027-01-11 to Sunday
+  int clears[7] = {};
+  for (int w = 0; w < 7; ++w) {
+    const int32_t day = monday + w;
     SCOPED_TRACE(dateText(day));
     const Proof p = proveDay(day);
     const DayRuns r = playTable(p);
     const int32_t goal = p.wall.holds[p.wall.goal()].y;
     std::printf(
         "%s: %zu moves, goal %d mm; hurried: %d of %d cleared, %d breaks (cue least %d "
-        "frames), %d dead ends\n",
+        "frames), %d dead ends; proof %ld frames, %d of %d sub-seeds rejected\n",
         dateText(day).c_str(), p.routes[0].size(), goal, r.cleared, kRunsPerDay, r.breaks,
-        r.leastCue, r.deadEnds);
+        r.leastCue, r.deadEnds, p.framesUsed, p.rejected, p.subSeedsTried);
     RecordProperty("cleared_" + dateText(day), r.cleared);
+    EXPECT_FALSE(p.fallback);
     EXPECT_GT(goal, lastGoal);
     lastGoal = goal;
-    if (day == 1106) mondayMoves = p.routes[0].size();
-    if (day == 1112) sundayMoves = p.routes[0].size();
+    clears[w] = r.cleared;
+    if (w > 0) {
+      EXPECT_LE(clears[w], clears[w - 1] + kMostClearsOverTheDayBefore);
+    }
+    if (w == 0) mondayMoves = p.routes[0].size();
+    if (w == 6) sundayMoves = p.routes[0].size();
   }
   hh::log::setEcho(true);
+  EXPECT_LE(clears[6], clears[0] - kLeastClearsSundayUnderMonday);
   EXPECT_GE(sundayMoves, 2 * mondayMoves);
 }
+
+INSTANTIATE_TEST_SUITE_P(Weeks, HurriedWeekOf, ::testing::Values(1106, 1113, 1120, 1330));
 
 // A drag toward a hold far out of reach stops the proof at its first red frame, before any
 // breaking cue; played on, the same drag shows the cue for the full 0.3 s before the fall.

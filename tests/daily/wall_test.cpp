@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 
@@ -103,20 +104,38 @@ TEST(Generator, NoSpotOnTheBuiltWallTouchesTwoHolds) {
   }
 }
 
-// Monday's wall is the lowest and shortest, Sunday's the highest and longest.
+// The drawn route's length, millimetres: each limb's way from hold to hold, summed.
+int64_t drawnLength(const Wall& w) {
+  int at[4] = {0, 1, 2, 3};
+  double length = 0;
+  for (const Move& m : w.drawnRoute) {
+    const Hold &from = w.holds[at[m.limb]], &to = w.holds[m.hold];
+    length += std::hypot(double(to.x - from.x), double(to.y - from.y));
+    at[m.limb] = m.hold;
+  }
+  return static_cast<int64_t>(length);
+}
+
+// Monday's wall is the lowest and shortest, Sunday's the highest and longest: the route's way
+// grows every day, its moves from Monday to Friday (the weekend's are as many, and longer).
 TEST(Generator, GoalsAndRoutesRiseFromMondayToSunday) {
   int32_t lastGoal = -100000;
-  size_t lastRoute = 0;
+  int64_t lastLength = 0;
+  size_t lastMoves = 0, mondayMoves = 0;
   for (int32_t day = 1106; day <= 1112; ++day) {  // 2027-01-11, a Monday, to the Sunday
     SCOPED_TRACE(dateText(day));
     Wall w;
     for (int sub = 0; !w.valid; ++sub) w = generateWall(day, sub);
     const int32_t goalY = w.holds[w.goal()].y;
     EXPECT_GT(goalY, lastGoal);
-    EXPECT_GT(w.drawnRoute.size(), lastRoute);
+    EXPECT_GT(drawnLength(w), lastLength);
+    EXPECT_GE(w.drawnRoute.size(), lastMoves);
     lastGoal = goalY;
-    lastRoute = w.drawnRoute.size();
+    lastLength = drawnLength(w);
+    lastMoves = w.drawnRoute.size();
+    if (day == 1106) mondayMoves = lastMoves;
   }
+  EXPECT_GE(lastMoves, 2 * mondayMoves);
 }
 
 TEST(Generator, TheTemplateLoadsAsALevelThatAdvancesNoLevelKey) {

@@ -120,3 +120,20 @@ test('a link of a day out of reach is refused on the title in one line', async (
     }
   }
 });
+
+// The same day's link as the first generator drew its wall: its touches would not replay on
+// today's wall, so it is refused, though the day is in reach.
+test('a link of a day on another version\'s wall is refused on the title in one line', async () => {
+  const oldLink = fs.readFileSync(path.join(root, 'tests', 'data', 'daily',
+                                            'link-2027-01-11-first-walls.txt'), 'utf8').trim();
+  const context = await browser.createBrowserContext();
+  const game = await Game.open(browser, `${url}?today=2027-01-12${oldLink}`,
+                               { page: await context.newPage() });
+  try {
+    const report = await game.report();
+    assert.equal(report.scene, 'Title');
+    assert.equal(report.link, 'This climb was made by another version of the game');
+  } finally {
+    await context.close();
+  }
+});

@@ -252,6 +252,7 @@ for (const screen of screens) {
         if (screen.labelContrast && !landscape(shape)) {
           assert.ok(levelLabel, `${shape.name}: the level label in view`);
           const ratio = await drawnContrast(game, levelLabel.rect);
+          console.log(`${shape.name}: the level label reads at ${ratio.toFixed(2)}:1`);
           if (ratio < 4.5) faults.push(`${shape.name}: the level label reads at ${ratio.toFixed(2)}:1`);
         }
         if (landscape(shape)) {
