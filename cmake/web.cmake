@@ -17,6 +17,9 @@ add_link_options(-fwasm-exceptions)
 file(GLOB_RECURSE web_cold_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp")
 list(FILTER web_cold_sources EXCLUDE REGEX "/src/engine/maths/")
 set_source_files_properties(${web_cold_sources} PROPERTIES COMPILE_OPTIONS -Os)
+# Optimised across files at the link (LTO): 8 kB less, the link half a minute longer.
+add_compile_options(-flto)
+add_link_options(-flto)
 # The coroutine header of this libc++ warns that it is deprecated; there is no other.
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 # The C++20 pieces this libc++ lacks, for every C++ file.

@@ -193,7 +193,7 @@ sdl2_sources() {
     filesystem/emscripten timer/unix thread/generic loadso/dlopen locale/emscripten \
     misc/emscripten haptic/dummy main/dummy render/software render/opengles2; do
     printf '%s\n' "$d"/*.c
-  done | grep -v '^video/SDL_blit'
+  done | grep -v -e '^video/SDL_blit' -e '^video/SDL_RLEaccel'
 }
 
 # Without joysticks (a phone's browser plays by touch; SDL's controller tables were 60 kB of
@@ -319,11 +319,11 @@ lay_out_dist() {
 
 # The project's notices and, after them, those of the runtime emscripten compiles into the
 # wasm and its JavaScript, as Debian's emscripten package states them (one file covering
-# musl, the LLVM runtime libraries, dlmalloc and emscripten's own).
+# musl, the LLVM runtime libraries and emscripten's own).
 emscripten_runtime="musl libc (libc.a), libc++ (libc++-except.a), libc++abi (libc++abi-except.a), \
-libunwind (libunwind-except.a), compiler-rt (libcompiler_rt.a), dlmalloc (libdlmalloc.a), and \
-emscripten's own libraries (libGL-webgl2.a, libal.a, libhtml5.a, libnoexit.a, libsockets.a, \
-libstubs.a) and JavaScript runtime (in handhold.js)"
+libunwind (libunwind-except.a), compiler-rt (libcompiler_rt.a), and emscripten's own libraries \
+(libemmalloc.a, libGL-webgl2.a, libal.a, libhtml5.a, libnoexit.a, libsockets.a, libstubs.a) and \
+JavaScript runtime (in handhold.js)"
 runtime_notices() {
   local copyright=/usr/share/doc/emscripten/copyright
   [[ -f $copyright ]] || { log "no $copyright: install Debian's emscripten package"; exit 1; }

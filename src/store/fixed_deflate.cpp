@@ -1,6 +1,6 @@
 // Gzip members of deflate's fixed codes (RFC 1951 3.2.6, RFC 1952). In this file:
 //   tables        the fixed codes, the length and distance bases, their reading tables
-//   crcOf         gzip's check, eight bytes a step
+//   crcOf         gzip's check, sixteen bytes a step
 //   BitWriter     bits into bytes, least significant first
 //   gzip          a greedy pass for repeats, then one final fixed-code block
 //   BitReader     bytes into bits, refusing to read past the data
@@ -139,10 +139,10 @@ uint64_t le64(const uint8_t* p) {
   return little<uint64_t>(p);
 }
 
-// Gzip's check (CRC-32, reflected polynomial 0xedb88320) eight bytes a step: table k holds the
-// check's step over a byte followed by k zero bytes.
+// Gzip's check (CRC-32, reflected polynomial 0xedb88320) sixteen bytes a step: table k holds
+// the check's step over a byte followed by k zero bytes.
 constexpr auto kCrcTables = [] {
-  std::array<std::array<uint32_t, 256>, 8> t{};
+  std::array<std::array<uint32_t, 256>, 16> t{};
   for (uint32_t n = 0; n < 256; ++n) {
     uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
@@ -155,10 +155,13 @@ constexpr auto kCrcTables = [] {
 uint32_t crcOf(const uint8_t* p, size_t n) {
   const auto& t = kCrcTables;
   uint32_t c = 0xffffffffu;
-  for (; n >= 8; n -= 8, p += 8) {
-    const uint32_t lo = c ^ le32(p), hi = le32(p + 4);
-    c = t[7][lo & 0xff] ^ t[6][(lo >> 8) & 0xff] ^ t[5][(lo >> 16) & 0xff] ^ t[4][lo >> 24] ^
-        t[3][hi & 0xff] ^ t[2][(hi >> 8) & 0xff] ^ t[1][(hi >> 16) & 0xff] ^ t[0][hi >> 24];
+  for (; n >= 16; n -= 16, p += 16) {
+    // A byte's table: how many bytes follow it among the sixteen.
+    const uint32_t a = c ^ le32(p), b = le32(p + 4), d = le32(p + 8), e = le32(p + 12);
+    c = t[15][a & 0xff] ^ t[14][(a >> 8) & 0xff] ^ t[13][(a >> 16) & 0xff] ^ t[12][a >> 24] ^
+        t[11][b & 0xff] ^ t[10][(b >> 8) & 0xff] ^ t[9][(b >> 16) & 0xff] ^ t[8][b >> 24] ^
+        t[7][d & 0xff] ^ t[6][(d >> 8) & 0xff] ^ t[5][(d >> 16) & 0xff] ^ t[4][d >> 24] ^
+        t[3][e & 0xff] ^ t[2][(e >> 8) & 0xff] ^ t[1][(e >> 16) & 0xff] ^ t[0][e >> 24];
   }
   for (; n > 0; --n) c = t[0][(c ^ *p++) & 0xff] ^ (c >> 8);
   return ~c;

@@ -115,7 +115,7 @@ test('two lay-outs of the same build are byte for byte the same, whatever ids th
     assert.ok(!a[files['handhold.js']].toString().includes('62b1c6b6'), 'the random id replaced');
     // The notices name the runtime compiled into the wasm.
     const notices = a['THIRD_PARTY_NOTICES.txt'].toString();
-    for (const lib of ['musl libc', 'libc++', 'libc++abi', 'libunwind', 'compiler-rt', 'dlmalloc', 'libhtml5.a']) {
+    for (const lib of ['musl libc', 'libc++', 'libc++abi', 'libunwind', 'compiler-rt', 'libemmalloc.a', 'libhtml5.a']) {
       assert.ok(notices.includes(lib), lib);
     }
   } finally {

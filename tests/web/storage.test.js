@@ -33,6 +33,8 @@ after(async () => {
 async function freshPage(setUp) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  // Upright: a window wider than tall shows the note asking to turn the phone over the title.
+  await page.setViewport({ width: 600, height: 800 });
   await page.evaluateOnNewDocument((text) => { window.handholdFiles = { '/tmp/lv001-clear.json': text }; }, clearReplay);
   if (setUp) await page.evaluateOnNewDocument(setUp);
   return { context, page, game: new Game(page) };
