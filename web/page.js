@@ -521,6 +521,8 @@
       let onTitle = false;
       try {
         onTitle = handhold.firstFrameMs !== null && handhold.report().scene === 'Title';
+        // A turned phone shows the game's note to turn it back, and nothing over it.
+        onTitle = onTitle && innerWidth <= innerHeight;
       } catch {
         // not started yet
       }

@@ -259,6 +259,7 @@ for (const screen of screens) {
           // Nothing but the note is in view, and it asks in words.
           const shown = [...trace.buttons, ...trace.texts].filter((x) => !x.covered);
           assert.ok(shown.every((x) => x.text && x.text !== '' && !x.label), `${shape.name}: ${JSON.stringify(shown)}`);
+          assert.deepEqual(await pageNotices(game, shape.height), [], `${shape.name}: no page line over the note`);
         } else {
           assert.ok(!text(trace, turnNote), `${shape.name}: no note upright`);
         }
