@@ -92,7 +92,7 @@ void ClimbRace::onStart() {
   best_ = readBest();
   if (role_ == Role::Race && (course_ || watched_->level == level_)) {
     startGhost(*watched_, false);
-  } else if (std::optional<Climb> given = ClimbShare::commandLineGhost(level_); given && !course_) {
+  } else if (std::optional<Climb> given = commandLineGhost()) {
     startGhost(*given, false);
   } else if (!ClimbShare::headless() && best_ && GhostSetting::isOn()) {
     const ClimbLink::Decoded d = ClimbLink::decode(best_->code);
@@ -105,6 +105,14 @@ Climb ClimbRace::place() const {
   Climb level;
   level.level = level_;
   return level;
+}
+
+// --ghost FILE, when its climb is of this wall: a level's, or the course's (a day's climb).
+std::optional<Climb> ClimbRace::commandLineGhost() const {
+  const Climb here = place();
+  std::optional<Climb> given = ClimbShare::commandLineGhost(here.level, here.mode);
+  if (given && course_ && !course_->holds(*given)) return std::nullopt;
+  return given;
 }
 
 bool ClimbRace::ofThisWall(const Climb& climb) const {

@@ -59,6 +59,8 @@ class ClimbRace : public hh::Component {
   Climb place() const;
   std::optional<StarTimes::Lines> starLines() const;
   std::optional<BestClimbs::Best> readBest();
+  // --ghost FILE's climb when it is of this level or course.
+  std::optional<Climb> commandLineGhost() const;
   // A grip climb on a grip level (of any level: a watched one picks it), else the course's.
   bool ofThisWall(const Climb& climb) const;
   void startGhost(const Climb& climb, bool opaque);
