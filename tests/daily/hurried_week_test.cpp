@@ -104,6 +104,10 @@ constexpr int kLeastClearsSundayUnderMonday = 8;
 TEST_P(HurriedWeekOf, FallsOnlyAfterTheFullWarningAndFewerClearFromMondayToSunday) {
   hh::log::setEcho(false);
   const int32_t monday = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  // 210 hurried runs a week take some 90 s under the sanitizers: one week there is enough.
+  if (monday != 1106) GTEST_SKIP() << "one week under the sanitizers";
+#endif
   ASSERT_EQ(weekday(monday), 0);
   int32_t lastGoal = -100000;
   size_t mondayMoves = 0, sundayMoves = 0;
