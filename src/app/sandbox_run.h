@@ -24,6 +24,9 @@ class SandboxRun {
   static constexpr float kFrameSeconds = 1.0f / 60;
   // A run whose touches have ended and that has not come to its end stops this much later.
   static constexpr double kTailSeconds = 2.0;
+  // Frames a mode's check of a finished climb plays per frame of the play scene: under a
+  // millisecond a frame, the longest climbs in one to two seconds while the end card comes in.
+  static constexpr int kCheckFramesPerFrame = 24;
 
   SandboxRun(const std::string& scene, const Climb& climb, void (*nameLayers)(hh::World&),
              std::shared_ptr<const hh::Template> placed = nullptr);

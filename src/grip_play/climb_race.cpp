@@ -12,6 +12,7 @@
 #include "app/climb_share.h"
 #include "app/ghost_setting.h"
 #include "app/sandbox.h"
+#include "app/sandbox_run.h"
 #include "app/scene_loader.h"
 #include "app/star_times.h"
 #include "app/ui_build.h"
@@ -168,7 +169,7 @@ void ClimbRace::checkClear() {
   if (hh::host::savesStoring()) return;
   if (!check_)
     check_ = std::make_unique<ClimbRun>(*lastClimb_, course_ ? course_->wall() : nullptr);
-  for (int i = 0; i < kCheckFramesPerFrame && !check_->over(); ++i) check_->frame();
+  for (int i = 0; i < SandboxRun::kCheckFramesPerFrame && !check_->over(); ++i) check_->frame();
   if (!check_->over()) return;
   const std::optional<long> again = check_->clearSteps();
   check_.reset();

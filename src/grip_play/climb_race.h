@@ -30,9 +30,6 @@ class RaceCourse;
 class ClimbRace : public hh::Component {
  public:
   enum class Role { None, Play, Race, Watch };
-  // Frames of the clear's copy played per frame of the level: under a millisecond a frame, and
-  // the longest level's in about a second, while the success panel waits to come in.
-  static constexpr int kCheckFramesPerFrame = 24;
 
   ClimbRace();
   ~ClimbRace() override;

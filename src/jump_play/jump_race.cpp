@@ -14,6 +14,7 @@
 #include "app/ghost_setting.h"
 #include "app/safe_area.h"
 #include "app/sandbox.h"
+#include "app/sandbox_run.h"
 #include "app/title_menu.h"
 #include "app/ui_build.h"
 #include "engine/core/world.h"
@@ -104,7 +105,7 @@ void JumpRace::onPhysicsStep() {
 }
 
 void JumpRace::onUpdate() {
-  if (check_) checkRun(kCheckFramesPerFrame);
+  if (check_) checkRun(SandboxRun::kCheckFramesPerFrame);
 }
 
 void JumpRace::onDestroy() {

@@ -25,9 +25,6 @@ class JumpRun;
 class JumpRace : public hh::Component {
  public:
   enum class Role { None, Play, Race, Watch };
-  // Frames of the run's copy played per frame once the run is over: the climb to the top's in
-  // about a second and a half, while the fall plays out.
-  static constexpr int kCheckFramesPerFrame = 24;
   // Where Share stands once the run is over, canvas units up from the safe area's foot.
   static constexpr float kOverFallBadge = 640;
   static constexpr float kOverTopCard = 1120;
