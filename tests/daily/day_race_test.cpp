@@ -30,7 +30,9 @@ namespace handhold::daily {
 namespace {
 
 namespace fs = std::filesystem;
+using handhold::test::idleFrames;
 using handhold::test::pointerFrame;
+using handhold::test::tapButton;
 
 // Monday 2027-01-11: the week's shortest wall.
 constexpr int32_t kDay = 1106;
@@ -60,18 +62,8 @@ class DayRace : public ::testing::Test {
     setTodayOverride(std::nullopt);
     hh::log::setEcho(true);
   }
-  void idle(int frames) {
-    for (int i = 0; i < frames; ++i) pointerFrame(world, {0, 0}, false, false, false);
-  }
-  void tap(const std::string& label) {
-    for (const hh::ui::ButtonView& b : hh::ui::visibleButtons(world))
-      if (b.label == label) {
-        pointerFrame(world, b.screen, true, true, false);
-        pointerFrame(world, b.screen, false, false, true);
-        return;
-      }
-    ADD_FAILURE() << "no button " << label;
-  }
+  void idle(int frames) { idleFrames(world, frames); }
+  void tap(const std::string& label) { tapButton(world, label); }
   // Frames until the day's scene has built its wall; the last of them built it.
   DailyClimb* untilBuilt() {
     for (int i = 0; i < 2000; ++i) {

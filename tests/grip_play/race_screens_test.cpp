@@ -49,20 +49,8 @@ class RaceScreens : public ::testing::Test {
     ClimbRequest::clear();
     hh::log::setEcho(true);
   }
-  void idle(int frames) {
-    for (int i = 0; i < frames; ++i) pointerFrame(world, {0, 0}, false, false, false);
-  }
-  void tap(const std::string& label) {
-    for (const hh::ui::ButtonView& b : hh::ui::visibleButtons(world))
-      if (b.label == label) {
-        pointerFrame(world, b.screen, true, true, false);
-        pointerFrame(world, b.screen, false, false, true);
-        return;
-      }
-    std::string seen;
-    for (const hh::ui::ButtonView& b : hh::ui::visibleButtons(world)) seen += b.label + "|";
-    ADD_FAILURE() << "no button " << label << " among " << seen;
-  }
+  void idle(int frames) { idleFrames(world, frames); }
+  void tap(const std::string& label) { tapButton(world, label); }
   // The level's shipped clear, played in the player's world: the race component after it.
   ClimbRace* playClear(int level) {
     DataSerializer::SetData(SceneLoader::DataKey::PlayLevel, int32_t{level}, true);

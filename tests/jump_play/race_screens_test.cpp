@@ -36,23 +36,13 @@ class JumpRaceScreens : public ::testing::Test {
     ClimbRequest::clear();
     hh::log::setEcho(true);
   }
-  void idle(int frames) {
-    for (int i = 0; i < frames; ++i) pointerFrame(world, {0, 0}, false, false, false);
-  }
+  void idle(int frames) { idleFrames(world, frames); }
   bool shows(const std::string& label) {
     for (const hh::ui::ButtonView& b : hh::ui::visibleButtons(world))
       if (b.label == label) return true;
     return false;
   }
-  void tap(const std::string& label) {
-    for (const hh::ui::ButtonView& b : hh::ui::visibleButtons(world))
-      if (b.label == label) {
-        pointerFrame(world, b.screen, true, true, false);
-        pointerFrame(world, b.screen, false, false, true);
-        return;
-      }
-    ADD_FAILURE() << "no button " << label;
-  }
+  void tap(const std::string& label) { tapButton(world, label); }
   std::map<std::string, std::string> saves() const {
     std::map<std::string, std::string> out;
     const fs::path dir = files_.path() / "serialize_data";

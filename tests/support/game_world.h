@@ -19,6 +19,7 @@
 #include "engine/platform/files.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui.h"
+#include "engine/ui/ui_system.h"
 #include "game_registry.h"
 #include "store/data_serializer.h"
 #include "support/pointer_feed.h"
@@ -44,6 +45,25 @@ inline void pointerFrame(hh::World& world, hh::Vec2 at, bool held, bool pressed,
     hh::test::feedFinger(w.pointer(), at, held, pressed, released);
   };
   world.frame(1.0f / 60, hooks);
+}
+
+// Frames with the finger up, off every button.
+inline void idleFrames(hh::World& world, int frames) {
+  for (int i = 0; i < frames; ++i) pointerFrame(world, {0, 0}, false, false, false);
+}
+
+// A press and release on the visible button of that label; a failure naming the buttons in view
+// when there is none.
+inline void tapButton(hh::World& world, const std::string& label) {
+  for (const hh::ui::ButtonView& b : hh::ui::visibleButtons(world))
+    if (b.label == label) {
+      pointerFrame(world, b.screen, true, true, false);
+      pointerFrame(world, b.screen, false, false, true);
+      return;
+    }
+  std::string seen;
+  for (const hh::ui::ButtonView& b : hh::ui::visibleButtons(world)) seen += b.label + "|";
+  ADD_FAILURE() << "no button " << label << " among " << seen;
 }
 
 // A fresh files directory and store for the running test, removed with it.
